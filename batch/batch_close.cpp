@@ -1,0 +1,47 @@
+#include "batch_close.h"
+
+namespace qex {
+
+int BatchClose::Run(int argc, char** argv) {
+  if (!run_.ParseArguments(argc, argv)) return 1;
+  run_.Start(EchoList::kBatchControl);
+
+  if (control_.f1000_initialise_part1() == 0) {
+    run_.ExitStatus = 1;
+  } else {
+    DBStatement statement(control_.connection);
+    statement.databaseKind = run_.parameters.ws_TargetDataBase;
+    if (control_.f1000_initialise_part2(statement) == 0) {
+      control_.EndAfterFailedValidation(statement);
+      return 1;
+    }
+    if (f2000_close_batch_record() == 0) run_.ExitStatus = 1;
+    statement.Release();
+  }
+  f4000_eoj();
+  run_.EndProgram();
+  return run_.ExitStatus;
+}
+
+int BatchClose::f2000_close_batch_record() {
+  run_.BeginFunction("f2000_close_batch_record");
+  control_.statementText =
+      "UPDATE " + control_.qualifiedTableName + " SET batch_complete_flag = 1 WHERE batch_complete_flag = 0 ";
+  if (!control_.connection.ExecuteDirect(control_.statementText)) {
+    return run_.FailFunction(kConnectionDiagnostics, &control_.connection.diagnostics,
+                             Message(msg::QEXS0131, control_.statementText + "***"));
+  }
+  recordsUpdated_ = control_.connection.rowCount;
+  return run_.EndFunction();
+}
+
+int BatchClose::f4000_eoj() {
+  run_.BeginFunction("f4000_eoj");
+  if (run_.parameters.ws_Audit == 1) {
+    run_.WriteAuditRow("Num Recs Updated on dw batch control table:" + control_.qualifiedTableName, recordsUpdated_);
+  }
+  run_.WriteProgramEnding();
+  return run_.EndFunction();
+}
+
+}  // namespace qex

@@ -1,0 +1,22 @@
+// QEXBM02: closes every open batch of the batch control table.
+#pragma once
+
+#include "batch_control.h"
+
+namespace qex {
+
+class BatchClose {
+ public:
+  BatchClose() : control_(run_) {}
+  int Run(int argc, char** argv);
+
+ private:
+  int f2000_close_batch_record();
+  int f4000_eoj();
+
+  ProgramRun run_{"QEXBM02"};
+  BatchControl control_;
+  long long recordsUpdated_ = 0;
+};
+
+}  // namespace qex

@@ -1,0 +1,29 @@
+// What the two batch control programs share: the process-wide state of a run
+// against the batch control table and its two start-up steps.
+#pragma once
+
+#include <string>
+
+#include "db_connection.h"
+#include "db_statement.h"
+#include "program_run.h"
+
+namespace qex {
+
+struct BatchControl {
+  explicit BatchControl(ProgramRun& programRun) : run(programRun) {}
+
+  // Connects to the warehouse database.
+  int f1000_initialise_part1();
+  // Qualifies the batch control table and proves that it can be read.
+  int f1000_initialise_part2(DBStatement& statement);
+  // The entry point's report of a failed f1000_initialise_part2.
+  void EndAfterFailedValidation(DBStatement& statement);
+
+  ProgramRun& run;
+  DBConnection connection;
+  std::string qualifiedTableName;  // empty until f1000_initialise_part2 built it
+  std::string statementText;
+};
+
+}  // namespace qex

@@ -1,0 +1,71 @@
+#include "batch_open.h"
+
+namespace qex {
+
+int BatchOpen::Run(int argc, char** argv) {
+  if (!run_.ParseArguments(argc, argv)) return 1;
+  run_.Start(EchoList::kBatchControl);
+
+  if (control_.f1000_initialise_part1() == 0) {
+    run_.ExitStatus = 1;
+  } else {
+    DBStatement statement(control_.connection);
+    statement.databaseKind = run_.parameters.ws_TargetDataBase;
+    if (control_.f1000_initialise_part2(statement) == 0) {
+      control_.EndAfterFailedValidation(statement);
+      return 1;
+    }
+    if (f2000_check_batch_finished(statement) == 0) {
+      run_.ExitStatus = 1;
+    } else if (f3000_insert_new_batch_record() == 0) {
+      run_.ExitStatus = 1;
+    }
+    statement.Release();
+  }
+  f4000_eoj();
+  run_.EndProgram();
+  return run_.ExitStatus;
+}
+
+int BatchOpen::f2000_check_batch_finished(DBStatement& statement) {
+  run_.BeginFunction("f2000_check_batch_finished");
+  control_.statementText = "Select count(*) from " + control_.qualifiedTableName + " where batch_complete_flag = 0";
+  if (!statement.OpenQuery(control_.statementText)) {
+    return run_.FailFunction(kStatementDiagnostics, &statement.diagnostics,
+                             Message(msg::QEXS0128, control_.statementText + "***"));
+  }
+  const int openBatches = LeadingInteger(statement.columns.empty() ? std::string() : statement.columns[0].value);
+  ++recordsRead_;
+  statement.Release();
+  if (openBatches != 0) {
+    // The successful count left no diagnostics, so only the messages show.
+    return run_.FailFunction(kStatementDiagnostics, &statement.diagnostics,
+                             Message(msg::QEXS0129, control_.statementText + "***"));
+  }
+  return run_.EndFunction();
+}
+
+int BatchOpen::f3000_insert_new_batch_record() {
+  run_.BeginFunction("f3000_insert_new_batch_record");
+  const std::string& table = control_.qualifiedTableName;
+  control_.statementText =
+      "Insert Into " + table + " select MAX(pk_batch_number) + 1, MAX(batch_date) + 1, 0 from " + table;
+  if (!control_.connection.ExecuteDirect(control_.statementText)) {
+    return run_.FailFunction(kConnectionDiagnostics, &control_.connection.diagnostics,
+                             Message(msg::QEXS0130, control_.statementText + "***"));
+  }
+  ++recordsWritten_;
+  return run_.EndFunction();
+}
+
+int BatchOpen::f4000_eoj() {
+  run_.BeginFunction("f4000_eoj");
+  if (run_.parameters.ws_Audit == 1) {
+    run_.WriteAuditRow("Num Recs Read from dw batch control table:" + control_.qualifiedTableName, recordsRead_);
+    run_.WriteAuditRow("Num Recs Written to dw batch control table:" + control_.qualifiedTableName, recordsWritten_);
+  }
+  run_.WriteProgramEnding();
+  return run_.EndFunction();
+}
+
+}  // namespace qex

@@ -1,0 +1,24 @@
+// QEXBM01: opens the next batch, refusing while one is still open.
+#pragma once
+
+#include "batch_control.h"
+
+namespace qex {
+
+class BatchOpen {
+ public:
+  BatchOpen() : control_(run_) {}
+  int Run(int argc, char** argv);
+
+ private:
+  int f2000_check_batch_finished(DBStatement& statement);
+  int f3000_insert_new_batch_record();
+  int f4000_eoj();
+
+  ProgramRun run_{"QEXBM01"};
+  BatchControl control_;
+  long long recordsRead_ = 0;
+  long long recordsWritten_ = 0;
+};
+
+}  // namespace qex

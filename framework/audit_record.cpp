@@ -1,0 +1,50 @@
+#include "audit_record.h"
+
+#include <cctype>
+
+#include "db_connection.h"
+#include "text_widths.h"
+
+namespace qex {
+namespace {
+
+// The totals are spliced into the statement as numbers, so they must be one:
+// an optional sign, digits, at most one decimal point.
+bool IsDecimalNumber(const std::string& text, std::size_t width) {
+  if (text.empty() || text.size() > width) return false;
+  std::size_t i = (text[0] == '-' || text[0] == '+') ? 1 : 0;
+  bool digits = false, point = false;
+  for (; i < text.size(); ++i) {
+    if (std::isdigit(static_cast<unsigned char>(text[i]))) {
+      digits = true;
+    } else if (text[i] == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  return digits;
+}
+
+}  // namespace
+
+int WriteAudit(AuditRecord& record) {
+  record.result = 0;
+  if (!IsDecimalNumber(record.totalRows, kAuditTotalWidth) ||
+      !IsDecimalNumber(record.integerTotal, kAuditTotalWidth) ||
+      !IsDecimalNumber(record.dollarTotal, kAuditDollarTotalWidth)) {
+    return 0;
+  }
+  DBConnection connection;
+  if (connection.Connect(record.connectionString)) {
+    const std::string insert = "INSERT INTO " + record.auditTableName +
+                               " (program_name, field_name, total_rows, integer_total, dollar_total) VALUES (?, ?, " +
+                               record.totalRows + ", " + record.integerTotal + ", " + record.dollarTotal + ")";
+    std::string fieldName = record.fieldName.substr(0, kAuditFieldNameWidth);
+    record.result = connection.ExecuteDirect(insert, {record.programName, fieldName}) ? 1 : 0;
+  }
+  connection.Disconnect();
+  return record.result;
+}
+
+}  // namespace qex

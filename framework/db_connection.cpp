@@ -1,0 +1,113 @@
+#include "db_connection.h"
+
+#include <sql.h>
+#include <sqlext.h>
+
+namespace qex {
+
+DBConnection::DBConnection() {
+  Record(environment_.Allocate(SQL_HANDLE_ENV, nullptr));
+  if (!callSucceeded) return;
+  Record(SQLSetEnvAttr(environment_.get(), SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0));
+  if (!callSucceeded) return;
+  Record(connection_.Allocate(SQL_HANDLE_DBC, environment_.get()));
+  ClearDiagnostics(diagnostics);
+}
+
+void DBConnection::Record(short returnCode) {
+  diagnostics.lastReturnCode = returnCode;
+  callSucceeded = OdbcSucceeded(returnCode);
+  succeeded = callSucceeded;
+}
+
+void DBConnection::SetConnectionTimeout(int seconds) {
+  if (connection_) {
+    Record(SQLSetConnectAttr(connection_.get(), SQL_ATTR_CONNECTION_TIMEOUT,
+                             reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(seconds)), 0));
+  }
+  connectionTimeout = seconds;
+}
+
+bool DBConnection::Connect(const std::string& connectionString) {
+  if (!connection_) {
+    connected = false;
+    callSucceeded = succeeded = false;
+    return false;
+  }
+  if (connectionTimeout > 0) {
+    SQLSetConnectAttr(connection_.get(), SQL_ATTR_CONNECTION_TIMEOUT,
+                      reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(connectionTimeout)), 0);
+  }
+  SQLSetConnectAttr(connection_.get(), SQL_ATTR_LOGIN_TIMEOUT,
+                    reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(loginTimeout)), 0);
+  std::string text = connectionString;  // the driver manager wants a writable, terminated text
+  const SQLRETURN rc = SQLDriverConnect(connection_.get(), nullptr, reinterpret_cast<SQLCHAR*>(text.data()),
+                                        SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+  Record(rc);
+  connected = callSucceeded;
+  if (!connected) RecordDiagnostics(diagnostics, SQL_HANDLE_DBC, connection_.get());
+  return connected;
+}
+
+bool DBConnection::ExecuteDirect(const std::string& statementText) { return ExecuteDirect(statementText, {}); }
+
+bool DBConnection::ExecuteDirect(const std::string& statementText, const std::vector<std::string>& textParameters) {
+  OdbcHandle statement;
+  Record(statement.Allocate(SQL_HANDLE_STMT, connection_.get()));
+  if (!callSucceeded) return false;
+
+  // Each parameter keeps its own length: a text is never cut or padded.
+  std::vector<SQLLEN> lengths(textParameters.size());
+  for (std::size_t i = 0; i < textParameters.size(); ++i) {
+    lengths[i] = static_cast<SQLLEN>(textParameters[i].size());
+    const SQLULEN columnSize = textParameters[i].empty() ? 1 : textParameters[i].size();
+    Record(SQLBindParameter(statement.get(), static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR,
+                            SQL_VARCHAR, columnSize, 0,
+                            const_cast<char*>(textParameters[i].data()), lengths[i], &lengths[i]));
+    if (!callSucceeded) {
+      RecordDiagnostics(diagnostics, SQL_HANDLE_STMT, statement.get());
+      return false;
+    }
+  }
+
+  std::string text = statementText;
+  const SQLRETURN rc = SQLExecDirect(statement.get(), reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS);
+  Record(rc);
+  if (!callSucceeded) {
+    // No data (100) leaves no records; an error leaves the statement's.
+    RecordDiagnostics(diagnostics, SQL_HANDLE_STMT, statement.get());
+    return false;
+  }
+  SQLLEN affected = 0;
+  Record(SQLRowCount(statement.get(), &affected));
+  if (callSucceeded) rowCount = affected;
+  return callSucceeded;  // the release of the statement handle is not recorded
+}
+
+void DBConnection::Disconnect() {
+  connected = false;
+  if (!connection_) return;
+  short rc = SQLDisconnect(connection_.get());
+  rc = connection_.Free();
+  rc = environment_.Free();
+  callSucceeded = succeeded = OdbcSucceeded(rc);
+}
+
+bool DBConnection::SetAutoCommit(bool on) {
+  Record(SQLSetConnectAttr(connection_.get(), SQL_ATTR_AUTOCOMMIT,
+                           reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF)),
+                           0));
+  if (!callSucceeded) RecordDiagnostics(diagnostics, SQL_HANDLE_DBC, connection_.get());
+  return callSucceeded;
+}
+
+bool DBConnection::EndTransaction(short completion) {
+  Record(SQLEndTran(SQL_HANDLE_DBC, connection_.get(), completion));
+  if (!callSucceeded) RecordDiagnostics(diagnostics, SQL_HANDLE_DBC, connection_.get());
+  return callSucceeded;
+}
+
+bool DBConnection::Commit() { return EndTransaction(SQL_COMMIT); }
+bool DBConnection::Rollback() { return EndTransaction(SQL_ROLLBACK); }
+
+}  // namespace qex

@@ -1,0 +1,54 @@
+// One ODBC environment and connection, with the outcome of its last call.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "diagnostic_slots.h"
+#include "odbc_handle.h"
+
+namespace qex {
+
+class DBConnection {
+ public:
+  DBConnection();  // allocates the handles; the flags tell whether it worked
+  ~DBConnection() { Disconnect(); }
+  DBConnection(const DBConnection&) = delete;
+  DBConnection& operator=(const DBConnection&) = delete;
+
+  void SetConnectionTimeout(int seconds);
+  // Connects without any dialog. Returns connected.
+  bool Connect(const std::string& connectionString);
+  // Runs one statement that returns no rows and keeps its row count. An
+  // execution answered with no data (100) is a failure without diagnostics.
+  bool ExecuteDirect(const std::string& statementText);
+  // As above, with the texts bound in order to the statement's "?" markers,
+  // so that their content cannot change the statement.
+  bool ExecuteDirect(const std::string& statementText, const std::vector<std::string>& textParameters);
+  void Disconnect();
+
+  // Transaction scope for the few operations that must be atomic; everything
+  // else runs in the driver's default auto-commit mode.
+  bool SetAutoCommit(bool on);
+  bool Commit();
+  bool Rollback();
+
+  void* connectionHandle() const { return connection_.get(); }
+
+  int loginTimeout = 5;
+  int connectionTimeout = 0;
+  bool connected = false;
+  long long rowCount = 0;
+  bool callSucceeded = false;
+  bool succeeded = false;
+  DiagnosticSlots diagnostics;
+
+ private:
+  void Record(short returnCode);
+  bool EndTransaction(short completion);
+
+  OdbcHandle environment_;
+  OdbcHandle connection_;
+};
+
+}  // namespace qex

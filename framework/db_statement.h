@@ -1,0 +1,85 @@
+// One ODBC statement on a DBConnection, with the ColumnSet of its result or
+// parameters and the outcome of its last call.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "column_set.h"
+#include "db_connection.h"
+#include "diagnostic_slots.h"
+#include "odbc_handle.h"
+
+namespace qex {
+
+class DBStatement {
+ public:
+  explicit DBStatement(DBConnection& connection);
+  ~DBStatement();
+  DBStatement(const DBStatement&) = delete;
+  DBStatement& operator=(const DBStatement&) = delete;
+
+  // Qualified name from catalog, schema and table by database kind.
+  int BuildQualifiedName();
+  // "SELECT * FROM " + qualified name; describes the result, leaves it open.
+  bool ValidateTable();
+  // Runs a statement; 1 when its result has at least one column.
+  bool ExecuteAndTestColumns(const std::string& text);
+  // Runs a query, describes it and reads the first row. A query without rows
+  // fails with last return code 100 and no diagnostics.
+  bool OpenQuery(const std::string& text);
+  // Reads the next row; at the end returns 0 with endOfData set.
+  bool FetchNext();
+  bool DescribeColumns();
+  bool GetRowData();
+  // Reads one column of the current row whole, however long its text.
+  bool GetColumnData(int index, std::string& value, int& nullFlag);
+
+  // Prepares statementText for repeated execution with bound parameters.
+  bool Prepare();
+  // Binds parameter marker 'number' (from 1) to an entry of the column set:
+  // the entry gets a fixed buffer with room for every text form of its type.
+  bool BindParameter(int number, std::size_t columnIndex);
+  // Copies each bound entry's value into its buffer, refreshes the indicators
+  // from the null flags and executes. A value that does not fit its buffer
+  // fails without execution (oversizedColumn names it).
+  bool ExecutePrepared();
+  // Fills this set's values from another set by column name; entries without
+  // a counterpart become NULL. Fails when a value does not fit the buffer of
+  // a bound entry (oversizedColumn names it); nothing is cut.
+  int CopyValuesByName(const ColumnSet& other);
+
+  int ResultColumnCount();
+  int ParameterCount();
+  bool DescribeColumn(int index, std::string& name, int& type, long long& size, int& digits, int& nullableCode);
+  long long ColumnSize(int index);
+  void ReleaseHandle();
+  bool Release();
+  void ClearDiagnostics();
+
+  std::int16_t& lastReturnCode() { return diagnostics.lastReturnCode; }
+
+  bool callSucceeded = true;
+  bool succeeded = true;
+  std::string catalogName;
+  std::string schemaName;
+  std::string tableName;
+  std::string qualifiedName;
+  int databaseKind = 1;
+  ColumnSet columns;
+  DiagnosticSlots diagnostics;
+  bool endOfData = false;
+  bool firstRowPending = false;
+  std::string statementText;
+  std::string oversizedColumn;  // set when a value did not fit its bound buffer
+
+ private:
+  void Record(short returnCode);
+  bool AllocateAndExecute(const std::string& text);
+  bool Fail();
+
+  void* connectionHandle_;
+  OdbcHandle statement_;
+};
+
+}  // namespace qex

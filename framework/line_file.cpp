@@ -1,0 +1,172 @@
+#include "line_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "text_widths.h"
+
+namespace qex {
+namespace {
+
+constexpr std::size_t kStreamBufferSize = 1 << 20;  // large tables: few system calls
+
+}  // namespace
+
+std::FILE* OpenForWriting(const std::string& path, bool append) {
+  const int flags = O_WRONLY | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
+  bool created = true;
+  int fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL, 0644);
+  if (fd < 0 && errno == EEXIST) {
+    created = false;
+    fd = ::open(path.c_str(), flags);
+  }
+  if (fd < 0) return nullptr;
+  struct stat info{};
+  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    errno = EISDIR;
+    return nullptr;
+  }
+  if (created) ::fchmod(fd, 0644);  // exactly 644, whatever the umask
+  std::FILE* file = ::fdopen(fd, append ? "a" : "w");
+  if (file == nullptr) ::close(fd);
+  return file;
+}
+
+LineFile::~LineFile() {
+  Close();
+  endOfFile = false;
+  moreToRead = false;
+}
+
+bool LineFile::Open() {
+  stream_.reset();
+  endOfFile = lineCut = readError = writeError = false;
+  errorNumber_ = 0;
+  result = true;
+  std::FILE* file = nullptr;
+  if (mode == kInput) {
+    file = std::fopen(fileName.c_str(), "r");
+    if (file != nullptr) {
+      struct stat info{};
+      if (::fstat(::fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
+        std::fclose(file);
+        file = nullptr;
+        errno = EISDIR;
+      }
+    }
+  } else {
+    file = OpenForWriting(fileName, false);
+  }
+  if (file == nullptr) {
+    errorNumber_ = errno;
+    result = false;
+  } else {
+    std::setvbuf(file, nullptr, _IOFBF, kStreamBufferSize);
+    stream_.reset(file);
+  }
+  moreToRead = true;
+  return result;
+}
+
+void LineFile::ReadLine() {
+  lineBuffer.clear();
+  lineCut = false;
+  if (!stream_ || mode != kInput) {
+    endOfFile = true;
+    return;
+  }
+  std::FILE* file = stream_.get();
+  for (;;) {
+    const int c = getc_unlocked(file);
+    if (c == EOF) {
+      if (std::ferror(file)) {
+        readError = true;
+        errorNumber_ = errno;
+      }
+      endOfFile = true;
+      break;
+    }
+    if (c == '\n') break;
+    lineBuffer.push_back(static_cast<char>(c));
+    if (lineBuffer.size() == kLineBufferWidth) {
+      // Keep the rest for the next read, unless only the line end follows.
+      const int next = getc_unlocked(file);
+      if (next != '\n' && next != EOF) {
+        std::ungetc(next, file);
+        lineCut = true;
+      } else if (next == EOF) {
+        endOfFile = true;
+      }
+      break;
+    }
+  }
+  lineEnd = lineBuffer.size();
+}
+
+bool LineFile::WriteText(const std::string& text) {
+  if (!stream_ || mode != kOutput) {
+    result = false;
+    return false;
+  }
+  if (!text.empty() && std::fwrite(text.data(), 1, text.size(), stream_.get()) != text.size()) {
+    writeError = true;
+    errorNumber_ = errno;
+  }
+  result = !writeError;
+  return result;
+}
+
+void LineFile::SplitFields() {
+  for (char& c : lineBuffer) {
+    if (c == delimiter) c = '\0';
+  }
+  fieldCursor = 0;
+  lineEnd = lineBuffer.size();
+}
+
+bool LineFile::NextField() {
+  const std::size_t terminator = lineBuffer.find('\0', fieldCursor);
+  if (terminator == std::string::npos || terminator >= lineEnd) {
+    fieldCursor = lineEnd;
+    result = false;
+    return false;
+  }
+  fieldCursor = terminator + 1;
+  result = true;
+  return true;
+}
+
+std::string LineFile::CurrentField() const {
+  if (fieldCursor >= lineEnd) return std::string();
+  const std::size_t terminator = lineBuffer.find('\0', fieldCursor);
+  const std::size_t end = terminator == std::string::npos || terminator > lineEnd ? lineEnd : terminator;
+  return lineBuffer.substr(fieldCursor, end - fieldCursor);
+}
+
+bool LineFile::Close() {
+  result = true;
+  if (stream_) {
+    std::FILE* file = stream_.release();
+    if (mode == kOutput) {
+      if (std::fflush(file) != 0 && !writeError) {
+        writeError = true;
+        errorNumber_ = errno;
+      }
+      if (std::ferror(file) && !writeError) writeError = true;
+    }
+    if (std::fclose(file) != 0 && mode == kOutput && !writeError) {
+      writeError = true;
+      errorNumber_ = errno;
+    }
+    if (mode == kOutput) result = !writeError;
+  }
+  columns.clear();
+  return result;
+}
+
+}  // namespace qex

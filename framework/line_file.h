@@ -1,0 +1,75 @@
+// A text file opened for input or output, read line by line and split into
+// "~" fields, or written text by text. Write and read errors are kept, never
+// ignored: a file that was not written whole must not pass for a good one.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "column_set.h"
+
+namespace qex {
+
+class LineFile {
+ public:
+  enum Mode { kOutput = 1, kInput = 2 };
+
+  LineFile() = default;
+  ~LineFile();
+  LineFile(const LineFile&) = delete;
+  LineFile& operator=(const LineFile&) = delete;
+
+  // Opens fileName in the current mode: input reads an existing file; output
+  // creates (permission bits 644) or empties it. Every open starts clean.
+  bool Open();
+  // Reads up to the next line end (consumed, not stored), at most 99998
+  // characters into lineBuffer. A longer line is returned in pieces: then
+  // lineCut is set and the next call returns the rest. endOfFile is set when
+  // the input ended before a line end; readError when reading failed.
+  void ReadLine();
+  // Writes the text unchanged; 0 once any write has failed.
+  bool WriteText(const std::string& text);
+  // Splitting: SplitFields replaces every delimiter by a terminator and puts
+  // the cursor at the start; NextField moves to the start of the next field
+  // and returns 0 at the line end.
+  void SplitFields();
+  bool NextField();
+  // The field at the cursor, up to its terminator.
+  std::string CurrentField() const;
+  // Closes the stream of the current mode; for output, 0 when buffered text
+  // could not be written. Releases the column set.
+  bool Close();
+
+  bool isOpen() const { return stream_ != nullptr; }
+  int errorNumber() const { return errorNumber_; }  // errno of the last failure
+
+  int mode = kInput;
+  bool result = true;
+  std::string fileName;
+  ColumnSet columns;
+  std::size_t fieldCursor = 0;
+  bool endOfFile = false;
+  bool moreToRead = false;
+  bool lineCut = false;
+  bool readError = false;
+  bool writeError = false;
+  std::string lineBuffer;
+  char delimiter = '~';
+  std::size_t lineEnd = 0;
+  int columnCount = 0;
+  bool statementFound = false;
+
+ private:
+  struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+  };
+  std::unique_ptr<std::FILE, FileCloser> stream_;
+  int errorNumber_ = 0;
+};
+
+// Opens a file for writing: O_APPEND or O_TRUNC, created with bits 644 when
+// new. Returns null (errno set) when it cannot be opened.
+std::FILE* OpenForWriting(const std::string& path, bool append);
+
+}  // namespace qex

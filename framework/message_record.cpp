@@ -1,0 +1,86 @@
+#include "message_record.h"
+
+#include <cstdio>
+
+#include "line_file.h"
+
+namespace qex {
+
+MessageLine Message(const MessageDef& def, std::string_view appended) {
+  MessageLine line{def.number, def.severity, std::string(def.text)};
+  line.text.append(appended);
+  if (line.text.size() > kMessageTextWidth) line.text.resize(kMessageTextWidth);
+  return line;
+}
+
+std::string FormatMessageLine(const MessageRecord& record, const MessageLine& message) {
+  return "Error Message Issued by ProgramName=" + record.programName + "; Issuing Function Name=" +
+         record.functionName + "; Error Message Number=" + message.number + "; Severity=" + message.severity +
+         "; Error Message=" + message.text + "\n";
+}
+
+std::string FormatDiagnosticLine(const MessageRecord& record, std::int16_t returnCode,
+                                 const DiagnosticRecord& diagnostic) {
+  return "Error Message Issued by ProgramName=" + record.programName + "; Issuing Function Name=" +
+         record.functionName +
+         "; Error Message Number=QEXS9001; Severity=S; An ODBC Error Occurred. Details Following. ; SQL Code=" +
+         std::to_string(returnCode) + "; SQLState=" + diagnostic.sqlState +
+         "; SQLNativeError=" + std::to_string(diagnostic.nativeError) + "; SQL Error Message=" + diagnostic.text +
+         "\n";
+}
+
+std::string DiagnosticRowText(std::int16_t returnCode, const DiagnosticRecord& diagnostic) {
+  return "An ODBC Error Occurred. Details Following.  SQL Code=" + std::to_string(returnCode) +
+         ";SQLState=" + diagnostic.sqlState + ";SQLNativeError=" + std::to_string(diagnostic.nativeError) +
+         ";SQL Error Message=" + diagnostic.text;
+}
+
+const DiagnosticSlots* SourceSlots(const MessageRecord& record) {
+  if (record.diagnosticSource == kConnectionDiagnostics) return record.connection;
+  if (record.diagnosticSource == kStatementDiagnostics) return record.statement;
+  return nullptr;
+}
+
+namespace {
+
+std::string ConsoleLines(const MessageRecord& record) {
+  std::string lines;
+  if (const DiagnosticSlots* slots = SourceSlots(record)) {
+    for (const DiagnosticRecord& diagnostic : slots->records)
+      lines += FormatDiagnosticLine(record, slots->lastReturnCode, diagnostic);
+  }
+  const int count = record.messageCount < 0 ? 0 : record.messageCount;
+  for (int i = 0; i < count && i < static_cast<int>(kMaxMessages); ++i)
+    lines += FormatMessageLine(record, record.messages[static_cast<std::size_t>(i)]);
+  return lines;
+}
+
+void WriteToFile(const std::string& path, const std::string& lines) {
+  std::FILE* file = OpenForWriting(path, true);
+  if (file == nullptr) return;
+  std::fwrite(lines.data(), 1, lines.size(), file);
+  std::fclose(file);
+}
+
+}  // namespace
+
+int WriteMessages(MessageRecord& record) {
+  switch (record.output) {
+    case 2:
+      WriteToFile(record.messageFileName, ConsoleLines(record));
+      break;
+    case 3:
+      WriteMessageRows(record);
+      break;
+    default: {
+      const std::string lines = ConsoleLines(record);
+      std::fwrite(lines.data(), 1, lines.size(), stderr);
+      std::fflush(stderr);
+      break;
+    }
+  }
+  record.result = 1;
+  return 1;
+}
+
+}  // namespace qex

@@ -1,0 +1,30 @@
+// Output 3 of the message log: every line becomes a row of the message table,
+// written over a connection of the writer's own.
+#include <string>
+
+#include "db_connection.h"
+#include "message_record.h"
+
+namespace qex {
+
+void WriteMessageRows(const MessageRecord& record) {
+  DBConnection connection;
+  if (!connection.Connect(record.connectionString)) return;
+  const std::string insert = "INSERT INTO " + record.messageTableName +
+                             " (program_name, function_name, message_number, message_severity, message_text)"
+                             " VALUES (?, ?, ?, ?, ?)";
+  if (const DiagnosticSlots* slots = SourceSlots(record)) {
+    for (const DiagnosticRecord& diagnostic : slots->records) {
+      connection.ExecuteDirect(insert, {record.programName, record.functionName, "QEXS9001", "S",
+                                        DiagnosticRowText(slots->lastReturnCode, diagnostic)});
+    }
+  }
+  for (int i = 0; i < record.messageCount && i < static_cast<int>(kMaxMessages); ++i) {
+    const MessageLine& message = record.messages[static_cast<std::size_t>(i)];
+    connection.ExecuteDirect(insert,
+                             {record.programName, record.functionName, message.number, message.severity, message.text});
+  }
+  connection.Disconnect();
+}
+
+}  // namespace qex

@@ -1,0 +1,65 @@
+// The process-wide state every program shares and the conventions of its
+// entry point and job functions: start messages, traces, failure reports,
+// the end-of-job message.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "audit_record.h"
+#include "message_record.h"
+#include "run_parameters.h"
+
+namespace qex {
+
+// Which parameters a program echoes when tracing.
+enum class EchoList { kMover, kSqlRunner, kDdlGenerator, kBatchControl };
+
+class ProgramRun {
+ public:
+  explicit ProgramRun(std::string programName);
+
+  // Parses the arguments. A command line that does not fit the argument
+  // tables is refused on the console error stream: the caller then ends
+  // with exit status 1 before touching any database or file.
+  bool ParseArguments(int argc, char** argv);
+  // Echo, message and audit records, log table names, start messages and
+  // the program's "Begin" trace. Overrides of parsed values come before it.
+  void Start(EchoList echo);
+  // The program's "End" trace.
+  void EndProgram();
+
+  bool tracing() const { return parameters.ws_DebugLevel > 0; }
+  void Trace(std::string_view line);  // one line on standard output
+
+  // Job function convention.
+  void BeginFunction(std::string_view name);
+  int EndFunction();
+  // Writes the lines after the diagnostics of 'slots' (source 2 or 3).
+  void Report(int diagnosticSource, const DiagnosticSlots* slots, std::initializer_list<MessageLine> lines);
+  // A failure that stops the program's work: the message and QEXS0001.
+  int FailFunction(int diagnosticSource, const DiagnosticSlots* slots, const MessageLine& line);
+  // The entry point's own report of a step it cannot continue without.
+  void ReportStepFailure(const MessageDef& stepMessage);
+
+  // End of job: one audit row (the field name is cut to its width).
+  int WriteAuditRow(const std::string& fieldName, long long totalRows);
+  void WriteProgramEnding();
+
+  std::string ProgramName;
+  std::string FunctionName = "main";
+  int ExitStatus = 0;
+  int status = 1;
+  RunParameters parameters;
+  MessageRecord messageRecord;
+  AuditRecord auditRecord;
+  std::string MessageTableName;
+  std::string AuditTableName;
+};
+
+// The log table names for the target database kind.
+std::string QualifyLogTable(int databaseKind, const std::string& catalog, const std::string& schema,
+                            const std::string& table);
+
+}  // namespace qex

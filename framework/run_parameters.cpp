@@ -1,0 +1,158 @@
+#include "run_parameters.h"
+
+#include <cctype>
+#include <climits>
+
+#include "compare_no_case.h"
+#include "mask_connection_string.h"
+#include "text_widths.h"
+
+namespace qex {
+namespace {
+
+struct ParameterSlot {
+  const char* name;
+  std::size_t width;
+  std::string RunParameters::*field;
+};
+
+// In the order the parser matches them.
+const ParameterSlot kSlots[] = {
+    {"DBConnectionInParameter", kConnectionStringWidth, &RunParameters::DBConnectionInParameter},
+    {"InCatalogName", kNameWidth, &RunParameters::InCatalogName},
+    {"InSchemaName", kNameWidth, &RunParameters::InSchemaName},
+    {"InTableName", kNameWidth, &RunParameters::InTableName},
+    {"DBConnectionOutParameter", kConnectionStringWidth, &RunParameters::DBConnectionOutParameter},
+    {"OutCatalogName", kNameWidth, &RunParameters::OutCatalogName},
+    {"OutSchemaName", kNameWidth, &RunParameters::OutSchemaName},
+    {"OutTableName", kNameWidth, &RunParameters::OutTableName},
+    {"WorkFileName", kFileNameWidth, &RunParameters::WorkFileName},
+    {"InsertUpdateOption", kOptionWidth, &RunParameters::InsertUpdateOption},
+    {"DataMovementOption", kOptionWidth, &RunParameters::DataMovementOption},
+    {"SQLFileName", kFileNameWidth, &RunParameters::SQLFileName},
+    {"LoadFactTable", kShortOptionWidth, &RunParameters::LoadFactTable},
+    {"DebugLevel", kShortOptionWidth, &RunParameters::DebugLevel},
+    {"SourceDatabase", kShortOptionWidth, &RunParameters::SourceDatabase},
+    {"TargetDatabase", kShortOptionWidth, &RunParameters::TargetDatabase},
+    {"ErrorMessageFileName", kFileNameWidth, &RunParameters::ErrorMessageFileName},
+    {"ErrorMessageOutput", kShortOptionWidth, &RunParameters::ErrorMessageOutput},
+    {"Audit", kShortOptionWidth, &RunParameters::Audit},
+};
+
+// Returns the field a name selects (and its width), or null.
+std::string* FindField(RunParameters& p, const std::string& name, std::size_t& width) {
+  for (const ParameterSlot& slot : kSlots) {
+    if (EqualsNoCase(name, slot.name)) {
+      width = slot.width;
+      return &(p.*slot.field);
+    }
+  }
+  for (std::size_t i = 0; i < p.QEXFFileNames.size(); ++i) {
+    const std::string fileParameter =
+        "QEXF0" + std::string(i == 9 ? "10" : "0" + std::to_string(i + 1)) + "FileName";
+    if (EqualsNoCase(name, fileParameter)) {
+      width = kFileNameWidth;
+      return &p.QEXFFileNames[i];
+    }
+  }
+  return nullptr;
+}
+
+bool IsNotSet(const std::string& value) { return EqualsNoCase(value, kNotSet); }
+
+int CodeOf(const std::string& text, std::initializer_list<std::pair<const char*, int>> words, int initial) {
+  for (const auto& [word, code] : words) {
+    if (EqualsNoCase(text, word)) return code;
+  }
+  return initial;
+}
+
+}  // namespace
+
+int LeadingInteger(const std::string& text) {
+  std::size_t i = 0;
+  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  long long value = 0;
+  for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+    if (value < static_cast<long long>(INT_MAX) + 1) value = value * 10 + (text[i] - '0');
+  }
+  if (negative) value = -value;
+  if (value > INT_MAX) return INT_MAX;
+  if (value < INT_MIN) return INT_MIN;
+  return static_cast<int>(value);
+}
+
+std::optional<ArgumentRefusal> ParseRunParameters(const std::vector<std::string>& arguments,
+                                                  RunParameters& p) {
+  p = RunParameters{};
+  if (arguments.size() > kMaxArguments) {
+    return ArgumentRefusal{"QEXS0202", std::to_string(arguments.size()) + " arguments given; at most " +
+                                           std::to_string(kMaxArguments) + " are accepted."};
+  }
+
+  std::vector<std::pair<std::string, std::string>> table;
+  std::string submitted = "::";
+  std::size_t position = 0;
+  for (const std::string& argument : arguments) {
+    ++position;
+    submitted += MaskConnectionString(argument);
+    submitted += "::";
+    const std::size_t equals = argument.find('=');
+    std::string name = equals == std::string::npos ? argument : argument.substr(0, equals);
+    std::string value = equals == std::string::npos ? argument : argument.substr(equals + 1);
+    if (name.size() > kArgumentNameWidth) {
+      // The name is not quoted: a mistyped argument may be a connection string.
+      return ArgumentRefusal{"QEXS0201", "argument " + std::to_string(position) + " (" +
+                                             std::to_string(name.size()) + " characters; at most " +
+                                             std::to_string(kArgumentNameWidth) + ")"};
+    }
+    table.emplace_back(std::move(name), std::move(value));
+  }
+  // A report only: cut to fit rather than refuse.
+  if (submitted.size() > kSubmittedParametersWidth) submitted.resize(kSubmittedParametersWidth);
+  p.SubmittedParameters = std::move(submitted);
+
+  for (const auto& [name, value] : table) {
+    std::size_t width = 0;
+    std::string* field = FindField(p, name, width);
+    if (field == nullptr) continue;
+    if (value.size() > width) {
+      return ArgumentRefusal{"QEXS0200", name + " (" + std::to_string(value.size()) +
+                                             " characters; at most " + std::to_string(width) + ")"};
+    }
+    *field = value;
+  }
+
+  if (!IsNotSet(p.DBConnectionInParameter) && IsNotSet(p.DBConnectionOutParameter))
+    p.DBConnectionOutParameter = p.DBConnectionInParameter;
+  if (!IsNotSet(p.InCatalogName) && IsNotSet(p.OutCatalogName)) p.OutCatalogName = p.InCatalogName;
+  if (!IsNotSet(p.InSchemaName) && IsNotSet(p.OutSchemaName)) p.OutSchemaName = p.InSchemaName;
+  if (!IsNotSet(p.InTableName) && IsNotSet(p.OutTableName)) p.OutTableName = p.InTableName;
+
+  if (IsNotSet(p.InsertUpdateOption)) p.InsertUpdateOption = "InsertOnly";
+  p.ws_InsertUpdateOption = CodeOf(p.InsertUpdateOption,
+                                   {{"InsertOnly", 1},
+                                    {"InsertThenUpdate", 2},
+                                    {"InsertThenDeleteInsert", 3},
+                                    {"UpdateThenInsert", 4}},
+                                   1);
+  if (IsNotSet(p.DataMovementOption)) p.DataMovementOption = "Transfer";
+  p.ws_DataMovementOption = CodeOf(p.DataMovementOption, {{"Unload", 1}, {"Load", 2}, {"Transfer", 3}}, 1);
+  p.ws_DebugLevel = IsNotSet(p.DebugLevel) ? 0 : LeadingInteger(p.DebugLevel);
+  p.ws_LoadFactTable = EqualsNoCase(p.LoadFactTable, "Yes") ? 1 : 0;
+  const std::initializer_list<std::pair<const char*, int>> kinds = {
+      {"Not Set", kSqlServer2000}, {"SQLSERVER2000", kSqlServer2000}, {"MSACCESS", kMsAccess},
+      {"ORACLE8", kOracle8},       {"ORACLE9", kOracle9}};
+  p.ws_SourceDataBase = CodeOf(p.SourceDatabase, kinds, kSqlServer2000);
+  p.ws_TargetDataBase = CodeOf(p.TargetDatabase, kinds, kSqlServer2000);
+  p.ws_ErrorMessageOutput = CodeOf(
+      p.ErrorMessageOutput,
+      {{"cerr", kConsoleOutput}, {"ErrorFile", kMessageFileOutput}, {"TargetDatabase", kMessageTableOutput}},
+      kConsoleOutput);
+  p.ws_Audit = EqualsNoCase(p.Audit, "Yes") ? 1 : 0;
+  return std::nullopt;
+}
+
+}  // namespace qex

@@ -1,0 +1,68 @@
+// The run parameters: every program's whole configuration, parsed from its
+// name=value arguments.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qex {
+
+enum DatabaseKind { kSqlServer2000 = 1, kMsAccess = 2, kOracle8 = 3, kOracle9 = 4 };
+enum MessageOutput { kConsoleOutput = 1, kMessageFileOutput = 2, kMessageTableOutput = 3 };
+
+inline constexpr const char* kNotSet = "Not Set";
+
+struct RunParameters {
+  std::string DBConnectionInParameter = kNotSet;
+  std::string InCatalogName = kNotSet;
+  std::string InSchemaName = kNotSet;
+  std::string InTableName = kNotSet;
+  std::string DBConnectionOutParameter = kNotSet;
+  std::string OutCatalogName = kNotSet;
+  std::string OutSchemaName = kNotSet;
+  std::string OutTableName = kNotSet;
+  std::string WorkFileName = kNotSet;
+  std::string InsertUpdateOption = kNotSet;
+  std::string DataMovementOption = kNotSet;
+  std::vector<std::string> QEXFFileNames = std::vector<std::string>(10, kNotSet);  // 001..010
+  std::string SQLFileName = kNotSet;
+  std::string LoadFactTable = kNotSet;
+  std::string DebugLevel = kNotSet;
+  std::string SourceDatabase = kNotSet;
+  std::string TargetDatabase = kNotSet;
+  std::string ErrorMessageFileName = kNotSet;
+  std::string ErrorMessageOutput = kNotSet;
+  std::string Audit;
+
+  int ws_InsertUpdateOption = 1;
+  int ws_DataMovementOption = 1;
+  int ws_SourceDataBase = kSqlServer2000;
+  int ws_TargetDataBase = kSqlServer2000;
+  int ws_ErrorMessageOutput = kConsoleOutput;
+  int ws_DebugLevel = 0;
+  int ws_LoadFactTable = 0;
+  int ws_Audit = 0;
+
+  // The arguments as typed, masked, each followed by "::", after a leading "::".
+  std::string SubmittedParameters = "::";
+};
+
+// Why a command line was refused before any work started.
+struct ArgumentRefusal {
+  std::string messageNumber;  // a catalogue number
+  std::string detail;         // appended to the catalogue text
+};
+
+// Parses the arguments (without the program name). Returns a refusal when an
+// argument does not fit the argument tables or a value is longer than its
+// parameter's width; the parameters are then not to be used.
+std::optional<ArgumentRefusal> ParseRunParameters(const std::vector<std::string>& arguments,
+                                                  RunParameters& parameters);
+
+// The leading decimal number of a text (white space skipped, optional sign),
+// 0 when there are no digits. Out-of-range numbers saturate.
+int LeadingInteger(const std::string& text);
+
+}  // namespace qex
