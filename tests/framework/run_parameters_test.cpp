@@ -1,0 +1,161 @@
+#include "run_parameters.h"
+
+#include <gtest/gtest.h>
+
+#include "compare_no_case.h"
+#include "mask_connection_string.h"
+
+namespace qex {
+namespace {
+
+RunParameters Parse(const std::vector<std::string>& arguments) {
+  RunParameters p;
+  EXPECT_FALSE(ParseRunParameters(arguments, p).has_value());
+  return p;
+}
+
+TEST(RunParameters, NoArgumentsGiveTheDefaults) {
+  const RunParameters p = Parse({});
+  EXPECT_EQ(p.DBConnectionInParameter, "Not Set");
+  EXPECT_EQ(p.DBConnectionOutParameter, "Not Set");
+  EXPECT_EQ(p.OutTableName, "Not Set");
+  EXPECT_EQ(p.QEXFFileNames[9], "Not Set");
+  EXPECT_EQ(p.Audit, "");
+  EXPECT_EQ(p.InsertUpdateOption, "InsertOnly");
+  EXPECT_EQ(p.DataMovementOption, "Transfer");
+  EXPECT_EQ(p.ws_InsertUpdateOption, 1);
+  EXPECT_EQ(p.ws_DataMovementOption, 3);
+  EXPECT_EQ(p.ws_SourceDataBase, 1);
+  EXPECT_EQ(p.ws_TargetDataBase, 1);
+  EXPECT_EQ(p.ws_ErrorMessageOutput, 1);
+  EXPECT_EQ(p.ws_DebugLevel, 0);
+  EXPECT_EQ(p.ws_LoadFactTable, 0);
+  EXPECT_EQ(p.ws_Audit, 0);
+  EXPECT_EQ(p.SubmittedParameters, "::");
+}
+
+TEST(RunParameters, NamesIgnoreCaseAndValuesSplitAtTheFirstEquals) {
+  const RunParameters p = Parse({"debuglevel=2", "DBConnectionInParameter=DSN=a;UID=b", "Audit", "qexf010filename=x"});
+  EXPECT_EQ(p.DebugLevel, "2");
+  EXPECT_EQ(p.ws_DebugLevel, 2);
+  EXPECT_EQ(p.DBConnectionInParameter, "DSN=a;UID=b");
+  EXPECT_EQ(p.DBConnectionOutParameter, "DSN=a;UID=b");
+  EXPECT_EQ(p.Audit, "Audit");
+  EXPECT_EQ(p.ws_Audit, 0);
+  EXPECT_EQ(p.QEXFFileNames[9], "x");
+  EXPECT_EQ(p.SubmittedParameters, "::debuglevel=2::DBConnectionInParameter=DSN=a;UID=b::Audit::qexf010filename=x::");
+}
+
+TEST(RunParameters, DerivedCodes) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int RunParameters::*code;
+    int expected;
+  };
+  const Case cases[] = {
+      {{"DebugLevel=abc"}, &RunParameters::ws_DebugLevel, 0},
+      {{"DebugLevel=-1"}, &RunParameters::ws_DebugLevel, -1},
+      {{"DebugLevel=  7x"}, &RunParameters::ws_DebugLevel, 7},
+      {{"InsertUpdateOption="}, &RunParameters::ws_InsertUpdateOption, 1},
+      {{"InsertUpdateOption=updatetheninsert"}, &RunParameters::ws_InsertUpdateOption, 4},
+      {{"InsertUpdateOption=InsertThenDeleteInsert"}, &RunParameters::ws_InsertUpdateOption, 3},
+      {{"DataMovementOption=Copy"}, &RunParameters::ws_DataMovementOption, 1},
+      {{"DataMovementOption=load"}, &RunParameters::ws_DataMovementOption, 2},
+      {{"TargetDatabase=oracle9"}, &RunParameters::ws_TargetDataBase, 4},
+      {{"TargetDatabase=MSACCESS"}, &RunParameters::ws_TargetDataBase, 2},
+      {{"SourceDatabase=ORACLE8"}, &RunParameters::ws_SourceDataBase, 3},
+      {{"TargetDatabase=DB2"}, &RunParameters::ws_TargetDataBase, 1},
+      {{"ErrorMessageOutput=errorfile"}, &RunParameters::ws_ErrorMessageOutput, 2},
+      {{"ErrorMessageOutput=TargetDatabase"}, &RunParameters::ws_ErrorMessageOutput, 3},
+      {{"ErrorMessageOutput=printer"}, &RunParameters::ws_ErrorMessageOutput, 1},
+      {{"LoadFactTable=yes"}, &RunParameters::ws_LoadFactTable, 1},
+      {{"Audit=YES"}, &RunParameters::ws_Audit, 1},
+      {{"Audit=No"}, &RunParameters::ws_Audit, 0},
+      {{"DebugLevel=1", "DebugLevel=0"}, &RunParameters::ws_DebugLevel, 0},
+  };
+  for (const Case& c : cases) {
+    const RunParameters p = Parse(c.arguments);
+    EXPECT_EQ(p.*c.code, c.expected) << c.arguments.front();
+  }
+  EXPECT_EQ(Parse({"InsertUpdateOption="}).InsertUpdateOption, "");
+}
+
+TEST(RunParameters, OutputSideDefaultsFromTheInputSide) {
+  EXPECT_EQ(Parse({"InCatalogName=C"}).OutCatalogName, "C");
+  EXPECT_EQ(Parse({"InCatalogName=C", "OutCatalogName=D"}).OutCatalogName, "D");
+  EXPECT_EQ(Parse({"InCatalogName=C", "OutCatalogName=not set"}).OutCatalogName, "C");
+  EXPECT_EQ(Parse({"InSchemaName=s"}).OutSchemaName, "s");
+  EXPECT_EQ(Parse({"InTableName=t"}).OutTableName, "t");
+  EXPECT_EQ(Parse({"InTableName=not set"}).OutTableName, "Not Set");
+}
+
+TEST(RunParameters, PasswordsAreMaskedInTheSubmittedParametersOnly) {
+  const RunParameters p = Parse({"DBConnectionOutParameter=DSN=dw;UID=etl;pwd=secret"});
+  EXPECT_EQ(p.DBConnectionOutParameter, "DSN=dw;UID=etl;pwd=secret");
+  EXPECT_EQ(p.SubmittedParameters, "::DBConnectionOutParameter=DSN=dw;UID=etl;pwd=***::");
+}
+
+TEST(RunParameters, ArgumentsThatDoNotFitAreRefused) {
+  RunParameters p;
+  auto refusal = ParseRunParameters({"OutTableName=" + std::string(256, 't')}, p);
+  ASSERT_TRUE(refusal.has_value());
+  EXPECT_EQ(refusal->messageNumber, "QEXS0200");
+  EXPECT_NE(refusal->detail.find("OutTableName"), std::string::npos);
+  EXPECT_NE(refusal->detail.find("255"), std::string::npos);
+
+  EXPECT_FALSE(ParseRunParameters({"OutTableName=" + std::string(255, 't')}, p).has_value());
+  EXPECT_FALSE(ParseRunParameters({"DBConnectionOutParameter=" + std::string(999, 'c')}, p).has_value());
+  refusal = ParseRunParameters({"DebugLevel=" + std::string(100, '1')}, p);
+  ASSERT_TRUE(refusal.has_value());
+  EXPECT_EQ(refusal->messageNumber, "QEXS0200");
+
+  refusal = ParseRunParameters({std::string(100, 'n') + "=1"}, p);
+  ASSERT_TRUE(refusal.has_value());
+  EXPECT_EQ(refusal->messageNumber, "QEXS0201");
+
+  refusal = ParseRunParameters(std::vector<std::string>(101, "A=1"), p);
+  ASSERT_TRUE(refusal.has_value());
+  EXPECT_EQ(refusal->messageNumber, "QEXS0202");
+  EXPECT_FALSE(ParseRunParameters(std::vector<std::string>(100, "A=1"), p).has_value());
+}
+
+TEST(RunParameters, SubmittedParametersAreCutToTheirWidth) {
+  RunParameters p;
+  std::vector<std::string> arguments(10, "Unknown=" + std::string(900, 'x'));
+  EXPECT_FALSE(ParseRunParameters(arguments, p).has_value());
+  EXPECT_EQ(p.SubmittedParameters.size(), 1999u);
+}
+
+TEST(CompareNoCase, OrdersByUpperCasedBytes) {
+  EXPECT_EQ(CompareNoCase("abc", "ABC"), 0);
+  EXPECT_EQ(CompareNoCase("abc", "abd"), -1);
+  EXPECT_EQ(CompareNoCase("abd", "ABC"), 1);
+  EXPECT_EQ(CompareNoCase("ab", "abc"), -1);
+  EXPECT_EQ(CompareNoCase("", ""), 0);
+  EXPECT_EQ(CompareNoCase("\xe9", "a"), 1);  // unsigned bytes
+  const std::string long1000(1000, 'a');
+  EXPECT_EQ(CompareNoCase(long1000, long1000), -2);
+  EXPECT_EQ(CompareNoCase(std::string(999, 'a'), std::string(999, 'A')), 0);
+}
+
+TEST(MaskConnectionString, HidesEveryPasswordAndKeepsTheRest) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"DSN=dw;UID=etl;PWD=secret", "DSN=dw;UID=etl;PWD=***"},
+      {"DSN=dw;pwd=secret;UID=etl", "DSN=dw;pwd=***;UID=etl"},
+      {"DSN=dw; PWD = secret ;UID=etl", "DSN=dw; PWD =***;UID=etl"},
+      {"Driver=x;Password=secret", "Driver=x;Password=***"},
+      {"Driver=x;PASSWORD={a;b};UID=u", "Driver=x;PASSWORD=***;UID=u"},
+      {"Driver=x;PWD={a}}b;c};UID=u", "Driver=x;PWD=***;UID=u"},
+      {"PWD=", "PWD=***"},
+      {"DSN=dw", "DSN=dw"},
+      {"Not Set", "Not Set"},
+      {"DSN={odd;name};PWD=p", "DSN={odd;name};PWD=***"},
+      {"DSN=dw;PWDX=keep;XPWD=keep", "DSN=dw;PWDX=keep;XPWD=keep"},
+      {"a;;b;", "a;;b;"},
+      {"", ""},
+  };
+  for (const auto& [input, expected] : cases) EXPECT_EQ(MaskConnectionString(input), expected) << input;
+}
+
+}  // namespace
+}  // namespace qex

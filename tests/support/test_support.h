@@ -1,0 +1,105 @@
+// Shared helpers of the end-to-end tests: run a built program as a scheduler
+// would, read and write tables through the real ODBC drivers, temporary
+// SQLite warehouses and PostgreSQL databases.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qex::test {
+
+// A directory removed with everything in it when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+struct ProgramResult {
+  int exitStatus = -1;
+  std::string out;  // standard output
+  std::string err;  // standard error
+  std::vector<std::string> OutLines() const;
+  std::vector<std::string> ErrLines() const;
+};
+
+// Path of a built program (QEXU001, QEXBM01, ...).
+std::string ProgramPath(const std::string& program);
+// Runs a program with the arguments, in workDir when given, with extra
+// environment entries "NAME=value"; waits at most timeoutSeconds.
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::string& workDir = "", const std::vector<std::string>& extraEnvironment = {},
+                         int timeoutSeconds = 120);
+
+using Value = std::optional<std::string>;  // nullopt is NULL
+using Row = std::vector<Value>;
+using Rows = std::vector<Row>;
+
+// Runs statements (each on its own, in auto-commit). Fails the test on error.
+void Execute(const std::string& connectionString, const std::vector<std::string>& statements);
+// Runs a query and returns its rows as text.
+Rows Query(const std::string& connectionString, const std::string& sql);
+// The single value of a query of one row and one column.
+Value Scalar(const std::string& connectionString, const std::string& sql);
+
+std::vector<std::string> SplitLines(const std::string& text);
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& content);
+
+// The one-line console form of a message, for comparisons.
+std::string MessageLine(const std::string& program, const std::string& function, const std::string& number,
+                        const std::string& severity, const std::string& text);
+// The message numbers in console or file lines, in order (QEXS9001 for diagnostics).
+std::vector<std::string> MessageNumbers(const std::string& lines);
+
+// A database a test owns: a SQLite file in a temporary directory, or a
+// fresh database of the test PostgreSQL cluster dropped at the end.
+class TestDatabase {
+ public:
+  enum Kind { kSqlite, kPostgres };
+  explicit TestDatabase(Kind kind);
+  ~TestDatabase();
+  TestDatabase(const TestDatabase&) = delete;
+  TestDatabase& operator=(const TestDatabase&) = delete;
+
+  Kind kind() const { return kind_; }
+  const std::string& connectionString() const { return connection_; }
+  const TempDir& dir() const { return dir_; }
+  // Creates dw_message_table and dw_audit_table (in the schema given, or the default).
+  void CreateLogTables(const std::string& schema = "") const;
+  void Execute(const std::vector<std::string>& statements) const { test::Execute(connection_, statements); }
+  Rows Query(const std::string& sql) const { return test::Query(connection_, sql); }
+  Value Scalar(const std::string& sql) const { return test::Scalar(connection_, sql); }
+  // Name of the current database (PostgreSQL catalog), or "main" for SQLite.
+  const std::string& catalog() const { return catalog_; }
+
+ private:
+  Kind kind_;
+  TempDir dir_;
+  std::string connection_;
+  std::string catalog_;
+};
+
+// True when a PostgreSQL cluster was given to the tests. Without one the
+// PostgreSQL cases skip, unless QEX_REQUIRE_PG is set (then they fail).
+bool PostgresAvailable();
+const char* KindName(TestDatabase::Kind kind);
+
+}  // namespace qex::test
+
+// Skips a PostgreSQL case when no cluster was given (fails when one is required).
+#define QEX_REQUIRE_DATABASE(kind)                                                        \
+  do {                                                                                    \
+    if ((kind) == ::qex::test::TestDatabase::kPostgres && !::qex::test::PostgresAvailable()) { \
+      if (std::getenv("QEX_REQUIRE_PG") != nullptr) FAIL() << "QEX_TEST_PG_CONN is not set"; \
+      GTEST_SKIP() << "no PostgreSQL cluster (QEX_TEST_PG_CONN)";                         \
+    }                                                                                     \
+  } while (0)
