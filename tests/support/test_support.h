@@ -92,8 +92,22 @@ class TestDatabase {
 // PostgreSQL cases skip, unless QEX_REQUIRE_PG is set (then they fail).
 bool PostgresAvailable();
 const char* KindName(TestDatabase::Kind kind);
+// Test names "SQLite" and "PostgreSQL" for suites run on both databases.
+struct KindParamName {
+  template <class ParamInfo>
+  std::string operator()(const ParamInfo& param) const {
+    return KindName(param.param);
+  }
+};
 
 }  // namespace qex::test
+
+// Runs a TEST_P suite over TestDatabase::Kind on SQLite and PostgreSQL.
+#define QEX_ON_BOTH_DATABASES(suite)                                                         \
+  INSTANTIATE_TEST_SUITE_P(Databases, suite,                                                 \
+                           ::testing::Values(::qex::test::TestDatabase::kSqlite,              \
+                                             ::qex::test::TestDatabase::kPostgres),           \
+                           ::qex::test::KindParamName())
 
 // Skips a PostgreSQL case when no cluster was given (fails when one is required).
 #define QEX_REQUIRE_DATABASE(kind)                                                        \
