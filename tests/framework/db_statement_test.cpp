@@ -1,0 +1,176 @@
+#include "db_statement.h"
+
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
+namespace qex {
+namespace {
+
+using test::TestDatabase;
+
+TEST(ColumnSet, KeyColumnsAndTrailingBlanks) {
+  EXPECT_TRUE(IsKeyColumnName("pk_customer"));
+  EXPECT_TRUE(IsKeyColumnName("PK_ID"));
+  EXPECT_TRUE(IsKeyColumnName("Pk_x"));
+  EXPECT_FALSE(IsKeyColumnName("PK_"));
+  EXPECT_FALSE(IsKeyColumnName("PKX_ID"));
+  EXPECT_FALSE(IsKeyColumnName("id_pk_"));
+
+  std::string text = "abc  ";
+  TrimTrailingBlanks(text);
+  EXPECT_EQ(text, "abc");
+  text = "   ";
+  TrimTrailingBlanks(text);
+  EXPECT_EQ(text, "");
+  text = " a\t";
+  TrimTrailingBlanks(text);
+  EXPECT_EQ(text, " a\t");
+}
+
+TEST(DBStatement, BuildQualifiedNameByDatabaseKind) {
+  TestDatabase db(TestDatabase::kSqlite);
+  DBConnection connection;
+  DBStatement statement(connection);
+  statement.catalogName = "DW";
+  statement.schemaName = "dbo";
+  statement.tableName = "t";
+  const std::pair<int, const char*> cases[] = {{1, "DW.dbo.t"}, {2, "t"}, {3, "dbo.t"}, {4, "dbo.t"}};
+  for (const auto& [kind, expected] : cases) {
+    statement.databaseKind = kind;
+    EXPECT_EQ(statement.BuildQualifiedName(), 1);
+    EXPECT_EQ(statement.qualifiedName, expected) << kind;
+  }
+  statement.databaseKind = 7;  // unknown kinds leave the name as it was
+  statement.BuildQualifiedName();
+  EXPECT_EQ(statement.qualifiedName, "dbo.t");
+}
+
+class DBStatementTest : public ::testing::TestWithParam<TestDatabase::Kind> {
+ protected:
+  void SetUp() override {
+    QEX_REQUIRE_DATABASE(GetParam());
+    db_ = std::make_unique<TestDatabase>(GetParam());
+    ASSERT_TRUE(connection_.Connect(db_->connectionString()));
+  }
+  std::unique_ptr<TestDatabase> db_;
+  DBConnection connection_;
+};
+
+TEST_P(DBStatementTest, DescribesColumnsAndReadsValuesAsText) {
+  const std::string longName = "a_column_name_of_forty_characters_xxxxxx";
+  ASSERT_EQ(longName.size(), 40u);
+  db_->Execute({"CREATE TABLE t (pk_id integer NOT NULL, PK_ varchar(10), name varchar(10), amount numeric(12,2), " +
+                    longName + " integer)",
+                "INSERT INTO t VALUES (1, 'x', 'ab  ', -12.5, 7)", "INSERT INTO t VALUES (2, NULL, '', NULL, 8)"});
+  DBStatement statement(connection_);
+  ASSERT_TRUE(statement.OpenQuery("SELECT * FROM t ORDER BY pk_id"));
+  ASSERT_EQ(statement.columns.size(), 5u);
+  EXPECT_EQ(statement.columns[0].columnCount, 5);
+  EXPECT_EQ(statement.columns[0].keyFlag, 1);
+  EXPECT_EQ(statement.columns[1].keyFlag, 0);
+  EXPECT_EQ(statement.columns[4].columnName, longName.substr(0, 31));
+  EXPECT_EQ(statement.columns[2].value, "ab");  // trailing blanks removed
+  EXPECT_EQ(statement.columns[2].nullFlag, 0);
+  EXPECT_EQ(statement.columns[3].value.substr(0, 5), "-12.5");
+  EXPECT_TRUE(statement.firstRowPending);
+
+  ASSERT_TRUE(statement.FetchNext());
+  EXPECT_FALSE(statement.firstRowPending);
+  EXPECT_EQ(statement.columns[1].nullFlag, 1);  // NULL
+  EXPECT_EQ(statement.columns[1].value, "");
+  EXPECT_EQ(statement.columns[2].nullFlag, 0);  // empty text is not NULL
+  EXPECT_EQ(statement.columns[2].value, "");
+
+  EXPECT_FALSE(statement.FetchNext());
+  EXPECT_TRUE(statement.endOfData);
+}
+
+TEST_P(DBStatementTest, LongValuesAreReadWhole) {
+  db_->Execute({"CREATE TABLE t (d double precision, s varchar(20000))"});
+  std::string big;
+  for (int i = 0; i < 15000; ++i) big.push_back(static_cast<char>('a' + i % 26));
+  DBConnection writer;
+  ASSERT_TRUE(writer.Connect(db_->connectionString()));
+  ASSERT_TRUE(writer.ExecuteDirect("INSERT INTO t VALUES (-1.2345678901234567e-300, ?)", {big}));
+  DBStatement statement(connection_);
+  ASSERT_TRUE(statement.OpenQuery("SELECT d, s FROM t"));
+  EXPECT_EQ(statement.columns[1].value, big);
+  EXPECT_NE(statement.columns[0].value.find("e-300"), std::string::npos) << statement.columns[0].value;
+  EXPECT_GT(statement.columns[0].value.size(), 17u);
+}
+
+TEST_P(DBStatementTest, QueriesWithoutRowsAndMissingTables) {
+  db_->Execute({"CREATE TABLE t (k integer)"});
+  DBStatement statement(connection_);
+  EXPECT_FALSE(statement.OpenQuery("SELECT * FROM t"));
+  EXPECT_EQ(statement.diagnostics.lastReturnCode, 100);
+  EXPECT_EQ(statement.diagnostics.count(), 0u);
+  statement.Release();
+
+  statement.tableName = "missing_table";
+  statement.databaseKind = 2;
+  EXPECT_FALSE(statement.ValidateTable());
+  EXPECT_EQ(statement.statementText, "SELECT * FROM missing_table");
+  ASSERT_GE(statement.diagnostics.count(), 1u);
+  statement.Release();
+
+  EXPECT_FALSE(statement.ExecuteAndTestColumns("SELECT * FROM missing_table"));
+  EXPECT_TRUE(statement.ExecuteAndTestColumns("SELECT * FROM t"));
+  statement.tableName = "t";
+  EXPECT_TRUE(statement.ValidateTable());
+  EXPECT_EQ(statement.columns.size(), 1u);
+}
+
+TEST_P(DBStatementTest, PreparedStatementsSendNullsAndRefuseWhatDoesNotFit) {
+  db_->Execute({"CREATE TABLE t (pk_id integer, name varchar(5))"});
+  DBStatement target(connection_);
+  target.tableName = "t";
+  target.databaseKind = 2;
+  ASSERT_TRUE(target.ValidateTable());
+  target.ReleaseHandle();
+  target.statementText = "INSERT INTO t (pk_id, name) VALUES (?, ?)";
+  ASSERT_TRUE(target.Prepare());
+  ASSERT_TRUE(target.BindParameter(1, 0));
+  ASSERT_TRUE(target.BindParameter(2, 1));
+
+  // Values arrive by name from a set in another order; missing ones are NULL.
+  ColumnSet source(3);
+  source[0].columnName = "extra";
+  source[0].value = "ignored";
+  source[1].columnName = "NAME";
+  source[1].value = "\xc3\xa9t\xc3\xa9!";  // 5 characters, 7 bytes
+  source[2].columnName = "PK_ID";
+  source[2].value = "1";
+  ASSERT_EQ(target.CopyValuesByName(source), 1);
+  ASSERT_TRUE(target.ExecutePrepared());
+
+  source[1].nullFlag = 1;
+  source[1].value.clear();
+  source[2].value = "2";
+  ASSERT_EQ(target.CopyValuesByName(source), 1);
+  ASSERT_TRUE(target.ExecutePrepared());
+
+  ColumnSet onlyKey(1);
+  onlyKey[0].columnName = "pk_id";
+  onlyKey[0].value = "3";
+  ASSERT_EQ(target.CopyValuesByName(onlyKey), 1);
+  EXPECT_EQ(target.columns[1].nullFlag, 1);
+  ASSERT_TRUE(target.ExecutePrepared());
+
+  source[1].nullFlag = 0;
+  source[1].value = std::string(100, 'x');
+  EXPECT_EQ(target.CopyValuesByName(source), 0);
+  EXPECT_EQ(target.oversizedColumn, "name");
+
+  const test::Rows rows = db_->Query("SELECT pk_id, name FROM t ORDER BY pk_id");
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0][1], "\xc3\xa9t\xc3\xa9!");
+  EXPECT_EQ(rows[1][1], std::nullopt);
+  EXPECT_EQ(rows[2][1], std::nullopt);
+}
+
+QEX_ON_BOTH_DATABASES(DBStatementTest);
+
+}  // namespace
+}  // namespace qex
