@@ -1,0 +1,149 @@
+#include <sys/stat.h>
+
+#include "batch_fixture.h"
+
+namespace qex::test {
+namespace {
+
+using Numbers = std::vector<std::string>;
+
+class BatchOpen : public BatchWarehouse {
+ protected:
+  std::vector<std::string> OpenAudit(int read, int written) const {
+    return {"QEXBM01|Num Recs Read from dw batch control table:" + TableName() + "|" + std::to_string(read),
+            "QEXBM01|Num Recs Written to dw batch control table:" + TableName() + "|" + std::to_string(written)};
+  }
+};
+
+TEST_P(BatchOpen, OpensTheNextBatchTheDayAfterTheLatest) {
+  AddBatch(41, "2003-05-10", 1);
+  AddBatch(7, "2099-12-31", 1);  // the latest date, whatever the calendar says
+  const ProgramResult result = RunProgram("QEXBM01", Arguments());
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_EQ(MessageNumbers(result.err), (Numbers{"QEXI0001", "QEXI0002", "QEXI0003"}));
+  EXPECT_EQ(Batches(), (std::vector<std::string>{"7|2099-12-31|1", "41|2003-05-10|1", "42|2100-01-01|0"}));
+  EXPECT_EQ(AuditRows(), OpenAudit(1, 1));
+}
+
+TEST_P(BatchOpen, RefusesWhileABatchIsOpen) {
+  AddBatch(41, "2003-05-10", 0);
+  const ProgramResult result = RunProgram("QEXBM01", Arguments());
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(MessageNumbers(result.err), (Numbers{"QEXI0001", "QEXI0002", "QEXS0129", "QEXS0001", "QEXI0003"}));
+  EXPECT_NE(result.err.find(MessageLine("QEXBM01", "f2000_check_batch_finished", "QEXS0129", "S",
+                                        std::string(qex::msg::QEXS0129.text) + "Select count(*) from " + TableName() +
+                                            " where batch_complete_flag = 0***")),
+            std::string::npos)
+      << result.err;
+  EXPECT_EQ(Batches(), std::vector<std::string>{"41|2003-05-10|0"});
+  EXPECT_EQ(AuditRows(), OpenAudit(1, 0));
+}
+
+TEST_P(BatchOpen, AnEmptyTableCannotNumberTheBatch) {
+  const ProgramResult result = RunProgram("QEXBM01", Arguments());
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(MessageNumbers(result.err),
+            (Numbers{"QEXI0001", "QEXI0002", "QEXS9001", "QEXS0130", "QEXS0001", "QEXI0003"}));
+  EXPECT_NE(result.err.find(std::string(qex::msg::QEXS0130.text) + "Insert Into " + TableName() +
+                            " select MAX(pk_batch_number) + 1, MAX(batch_date) + 1, 0 from " + TableName() + "***\n"),
+            std::string::npos)
+      << result.err;
+  EXPECT_TRUE(Batches().empty());
+  EXPECT_EQ(AuditRows(), OpenAudit(1, 0));
+}
+
+TEST_P(BatchOpen, AFailedCountIsReportedWithTheStatementsDiagnostics) {
+  db_->Execute({"DROP TABLE dw_batch_control", "CREATE TABLE dw_batch_control (pk_batch_number integer)"});
+  const ProgramResult result = RunProgram("QEXBM01", Arguments());
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(MessageNumbers(result.err),
+            (Numbers{"QEXI0001", "QEXI0002", "QEXS9001", "QEXS0128", "QEXS0001", "QEXI0003"}));
+  EXPECT_EQ(AuditRows(), OpenAudit(0, 0));
+}
+
+TEST_P(BatchOpen, MessagesCanGoToTheMessageTable) {
+  AddBatch(41, "2003-05-10", 0);
+  const ProgramResult result = RunProgram("QEXBM01", Arguments({"ErrorMessageOutput=TargetDatabase"}));
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.err, "");
+  const Rows rows = db_->Query("SELECT function_name, message_number, message_severity FROM dw_message_table");
+  std::vector<std::string> got;
+  for (const Row& row : rows) got.push_back(*row[0] + "|" + *row[1] + "|" + *row[2]);
+  EXPECT_EQ(got, (std::vector<std::string>{"main|QEXI0001|I", "main|QEXI0002|I", "f2000_check_batch_finished|QEXS0129|S",
+                                           "f2000_check_batch_finished|QEXS0001|S", "f4000_eoj|QEXI0003|I"}));
+}
+
+QEX_ON_BOTH_DATABASES(BatchOpen);
+
+TEST(BatchOpenNaming, OracleAndAccessNamesOnPostgreSQL) {
+  QEX_REQUIRE_DATABASE(TestDatabase::kPostgres);
+  TestDatabase db(TestDatabase::kPostgres);
+  db.Execute({"CREATE SCHEMA dw"});
+  db.CreateLogTables("dw");
+  db.CreateLogTables();
+  db.Execute({"CREATE TABLE dw.dw_batch_control (pk_batch_number integer, batch_date date, batch_complete_flag integer)",
+              "INSERT INTO dw.dw_batch_control VALUES (1, DATE '2003-05-10', 1)",
+              "CREATE TABLE dw_batch_control (pk_batch_number integer, batch_date date, batch_complete_flag integer)",
+              "INSERT INTO dw_batch_control VALUES (5, DATE '2003-05-10', 1)"});
+  const std::vector<std::string> base = {"DBConnectionOutParameter=" + db.connectionString(),
+                                         "OutTableName=dw_batch_control", "Audit=Yes", "OutCatalogName=ignored"};
+  std::vector<std::string> oracle = base;
+  oracle.insert(oracle.end(), {"TargetDatabase=ORACLE9", "OutSchemaName=dw", "DebugLevel=1"});
+  ProgramResult result = RunProgram("QEXBM01", oracle);
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_NE(result.out.find("dw_batch_control_Fully_Qualified_Name=dw.dw_batch_control\n"), std::string::npos);
+  EXPECT_EQ(db.Scalar("SELECT count(*) FROM dw.dw_batch_control WHERE pk_batch_number = 2"), "1");
+  EXPECT_EQ(db.Scalar("SELECT count(*) FROM dw.dw_audit_table"), "2");
+
+  std::vector<std::string> access = base;
+  access.insert(access.end(), {"TargetDatabase=MSACCESS", "OutSchemaName=dw"});
+  result = RunProgram("QEXBM01", access);
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_EQ(db.Scalar("SELECT count(*) FROM public.dw_batch_control WHERE pk_batch_number = 6"), "1");
+  EXPECT_EQ(db.Scalar("SELECT count(*) FROM public.dw_audit_table"), "2");
+}
+
+TEST(BatchOpenRun, MessagesAppendToTheMessageFile) {
+  TempDir dir;
+  for (int run = 0; run < 2; ++run) {
+    const ProgramResult result = RunProgram("QEXBM01", {"ErrorMessageOutput=ErrorFile"}, dir.path());
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err, "");
+  }
+  // The default file name is "Not Set", in the working directory.
+  const std::string content = ReadFile(dir.File("Not Set"));
+  EXPECT_EQ(MessageNumbers(content),
+            (Numbers{"QEXI0001", "QEXI0002", "QEXS9001", "QEXS0010", "QEXS0001", "QEXI0003", "QEXI0001", "QEXI0002",
+                     "QEXS9001", "QEXS0010", "QEXS0001", "QEXI0003"}));
+  struct stat info{};
+  ASSERT_EQ(stat(dir.File("Not Set").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0644u);
+}
+
+TEST(BatchOpenRun, ArgumentsThatDoNotFitAreRefusedBeforeAnyWork) {
+  TestDatabase db(TestDatabase::kSqlite);
+  db.CreateLogTables();
+  const struct {
+    std::vector<std::string> arguments;
+    std::string number;
+    std::string mentions;
+  } cases[] = {
+      {{"OutTableName=" + std::string(256, 't')}, "QEXS0200", "OutTableName (256 characters; at most 255)"},
+      {{std::string(100, 'N') + "=x"}, "QEXS0201", "argument 5 (100 characters; at most 99)"},
+      {std::vector<std::string>(101, "X=1"), "QEXS0202", "105 arguments given; at most 100"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> arguments = {"DBConnectionOutParameter=" + db.connectionString(), "Audit=Yes",
+                                          "TargetDatabase=MSACCESS", "ErrorMessageOutput=TargetDatabase"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const ProgramResult result = RunProgram("QEXBM01", arguments);
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(MessageNumbers(result.err), (Numbers{c.number, "QEXS0001"})) << result.err;
+    EXPECT_NE(result.err.find(c.mentions), std::string::npos) << result.err;
+    EXPECT_EQ(db.Scalar("SELECT count(*) FROM dw_message_table"), "0");
+    EXPECT_EQ(db.Scalar("SELECT count(*) FROM dw_audit_table"), "0");
+  }
+}
+
+}  // namespace
+}  // namespace qex::test

@@ -1,0 +1,100 @@
+#include "line_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "test_support.h"
+
+namespace qex {
+namespace {
+
+TEST(LineFile, OpenForInputNeverCreatesAndOutputEmpties) {
+  test::TempDir dir;
+  LineFile file;
+  file.fileName = dir.File("absent.txt");
+  EXPECT_FALSE(file.Open());
+  EXPECT_TRUE(file.moreToRead);
+  struct stat info{};
+  EXPECT_NE(stat(file.fileName.c_str(), &info), 0);
+
+  test::WriteFile(dir.File("old.txt"), "old content\n");
+  file.mode = LineFile::kOutput;
+  file.fileName = dir.File("old.txt");  // the earlier failed open does not carry over
+  ASSERT_TRUE(file.Open());
+  EXPECT_TRUE(file.WriteText("a~b"));
+  EXPECT_TRUE(file.WriteText("~c\n"));
+  EXPECT_TRUE(file.Close());
+  EXPECT_TRUE(file.Close());  // twice is harmless
+  EXPECT_EQ(test::ReadFile(file.fileName), "a~b~c\n");
+}
+
+TEST(LineFile, FieldsSplitAtTheDelimiter) {
+  test::TempDir dir;
+  test::WriteFile(dir.File("in.txt"), "a~b~c\nx~~y");
+  LineFile file;
+  file.fileName = dir.File("in.txt");
+  ASSERT_TRUE(file.Open());
+  file.ReadLine();
+  EXPECT_FALSE(file.endOfFile);
+  file.SplitFields();
+  EXPECT_EQ(file.CurrentField(), "a");
+  EXPECT_TRUE(file.NextField());
+  EXPECT_EQ(file.CurrentField(), "b");
+  EXPECT_TRUE(file.NextField());
+  EXPECT_EQ(file.CurrentField(), "c");
+  EXPECT_FALSE(file.NextField());
+  EXPECT_EQ(file.fieldCursor, file.lineEnd);
+
+  file.ReadLine();  // the last line has no line end
+  EXPECT_TRUE(file.endOfFile);
+  EXPECT_EQ(file.lineBuffer, "x~~y");
+  file.SplitFields();
+  EXPECT_TRUE(file.NextField());
+  EXPECT_EQ(file.CurrentField(), "");
+  EXPECT_TRUE(file.NextField());
+  EXPECT_EQ(file.CurrentField(), "y");
+}
+
+TEST(LineFile, LongLinesComeInPiecesAndNothingIsLost) {
+  test::TempDir dir;
+  const std::string longLine(99998 + 5, 'q');
+  const std::string exact(99998, 'e');
+  test::WriteFile(dir.File("in.txt"), longLine + "\n" + exact + "\nend\n");
+  LineFile file;
+  file.fileName = dir.File("in.txt");
+  ASSERT_TRUE(file.Open());
+  file.ReadLine();
+  EXPECT_EQ(file.lineBuffer.size(), 99998u);
+  EXPECT_TRUE(file.lineCut);
+  file.ReadLine();
+  EXPECT_EQ(file.lineBuffer, "qqqqq");
+  EXPECT_FALSE(file.lineCut);
+  file.ReadLine();
+  EXPECT_EQ(file.lineBuffer, exact);
+  EXPECT_FALSE(file.lineCut);  // exactly full, and the line end followed
+  file.ReadLine();
+  EXPECT_EQ(file.lineBuffer, "end");
+  file.ReadLine();
+  EXPECT_TRUE(file.endOfFile);
+  EXPECT_FALSE(file.readError);
+}
+
+TEST(LineFile, WriteFailuresAreReported) {
+  LineFile file;
+  file.mode = LineFile::kOutput;
+  file.fileName = "/dev/full";
+  ASSERT_TRUE(file.Open());
+  file.WriteText(std::string(10, 'x'));
+  EXPECT_FALSE(file.Close());
+  EXPECT_TRUE(file.writeError);
+
+  test::TempDir dir;
+  file.fileName = dir.path();  // a directory is not a file
+  EXPECT_FALSE(file.Open());
+  EXPECT_FALSE(file.WriteText("x"));
+  file.mode = LineFile::kInput;
+  EXPECT_FALSE(file.Open());
+}
+
+}  // namespace
+}  // namespace qex
