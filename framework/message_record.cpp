@@ -55,29 +55,39 @@ std::string ConsoleLines(const MessageRecord& record) {
   return lines;
 }
 
-void WriteToFile(const std::string& path, const std::string& lines) {
+void WriteToConsole(const std::string& lines) {
+  if (lines.empty()) return;
+  std::fwrite(lines.data(), 1, lines.size(), stderr);
+  std::fflush(stderr);
+}
+
+// False when the lines may not all have reached the file.
+bool WriteToFile(const std::string& path, const std::string& lines) {
+  if (lines.empty()) return true;
   std::FILE* file = OpenForWriting(path, true);
-  if (file == nullptr) return;
-  std::fwrite(lines.data(), 1, lines.size(), file);
-  std::fclose(file);
+  if (file == nullptr) return false;
+  const bool written = std::fwrite(lines.data(), 1, lines.size(), file) == lines.size();
+  const bool closed = std::fclose(file) == 0;
+  return written && closed;
 }
 
 }  // namespace
 
 int WriteMessages(MessageRecord& record) {
   switch (record.output) {
-    case 2:
-      WriteToFile(record.messageFileName, ConsoleLines(record));
-      break;
-    case 3:
-      WriteMessageRows(record);
-      break;
-    default: {
+    // A message that cannot reach its destination goes to the console
+    // instead: it is never lost in silence.
+    case 2: {
       const std::string lines = ConsoleLines(record);
-      std::fwrite(lines.data(), 1, lines.size(), stderr);
-      std::fflush(stderr);
+      if (!WriteToFile(record.messageFileName, lines)) WriteToConsole(lines);
       break;
     }
+    case 3:
+      WriteToConsole(WriteMessageRows(record));
+      break;
+    default:
+      WriteToConsole(ConsoleLines(record));
+      break;
   }
   record.result = 1;
   return 1;

@@ -41,8 +41,9 @@ struct MessageRecord {
 };
 
 // Writes the diagnostic lines of the record's source, then its messages, to
-// the record's output. Always returns 1: a destination that cannot be
-// reached never fails the caller.
+// the record's output. Lines that cannot reach the message file or the
+// message table are written to the console error stream instead. Always
+// returns 1: a destination that cannot be reached never fails the caller.
 int WriteMessages(MessageRecord& record);
 
 // The console and file forms of the two kinds of line (with line end).
@@ -56,6 +57,7 @@ std::string DiagnosticRowText(std::int16_t returnCode, const DiagnosticRecord& d
 const DiagnosticSlots* SourceSlots(const MessageRecord& record);
 
 // Output 3: one row of the message table per line (in message_table_output.cpp).
-void WriteMessageRows(const MessageRecord& record);
+// Returns the console form of the lines that could not be inserted.
+std::string WriteMessageRows(const MessageRecord& record);
 
 }  // namespace qex

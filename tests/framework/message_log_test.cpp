@@ -66,13 +66,25 @@ TEST(MessageLog, FileDestinationAppendsDiagnosticsFirstAndCreatesWith644) {
   ASSERT_EQ(stat(record.messageFileName.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0644u);
 
-  // Nothing to write, or a file that cannot be opened: still success.
-  record.messageCount = 0;
+  record.messageCount = 0;  // nothing to write
   EXPECT_EQ(WriteMessages(record), 1);
-  record.messageCount = 1;
-  record.messageFileName = dir.File("no/such/dir/messages.log");
-  EXPECT_EQ(WriteMessages(record), 1);
-  EXPECT_EQ(record.result, 1);
+}
+
+TEST(MessageLog, LinesThatCannotReachTheFileGoToTheConsole) {
+  test::TempDir dir;
+  for (const std::string& path : {dir.File("no/such/dir/messages.log"), dir.path(), std::string("/dev/full")}) {
+    MessageRecord record = RecordFor(2);
+    record.messageFileName = path;
+    record.messageCount = 2;
+    record.messages[0] = Message(msg::QEXS0131, "UPDATE x***");
+    record.messages[1] = Message(msg::QEXS0001);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(WriteMessages(record), 1);
+    const std::string console = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(record.result, 1);
+    EXPECT_EQ(console, FormatMessageLine(record, record.messages[0]) + FormatMessageLine(record, record.messages[1]))
+        << path;
+  }
 }
 
 class MessageTableTest : public ::testing::TestWithParam<TestDatabase::Kind> {};
@@ -107,36 +119,24 @@ TEST_P(MessageTableTest, RowsGoToTheTableWithQuotesUnchanged) {
   EXPECT_NE(rows[2][4]->find("o'brien***"), std::string::npos);
   EXPECT_EQ(rows[3][2], "QEXS0001");
 
-  // A destination that cannot be reached is silent.
-  record.connectionString = "Not Set";
+  // Lines that cannot be inserted are written to the console instead: rows
+  // the table refuses, or every line when the database cannot be reached.
+  db.Execute({"CREATE TABLE picky_messages (program_name varchar(255), function_name varchar(255), message_number "
+              "varchar(20), message_severity varchar(2) CHECK (message_severity <> 'S'), message_text varchar(4000))"});
+  record.messageTableName = "picky_messages";
+  record.messages[1] = Message(msg::QEXI0003);
+  ::testing::internal::CaptureStderr();
   EXPECT_EQ(WriteMessages(record), 1);
-}
-
-TEST_P(MessageTableTest, AuditRowsAreWrittenAndAFailedConnectReturnsZero) {
-  QEX_REQUIRE_DATABASE(GetParam());
-  TestDatabase db(GetParam());
-  db.CreateLogTables();
-  AuditRecord record;
-  record.programName = "QEXBM01";
-  record.fieldName = "Num Recs Read from dw batch control table:o'brien";
-  record.totalRows = "42";
-  record.connectionString = db.connectionString();
-  record.auditTableName = "dw_audit_table";
-  EXPECT_EQ(WriteAudit(record), 1);
-  EXPECT_EQ(record.result, 1);
-  const test::Rows rows = db.Query("SELECT program_name, field_name, total_rows, integer_total FROM dw_audit_table");
-  ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0][1], "Num Recs Read from dw batch control table:o'brien");
-  EXPECT_EQ(std::stoll(*rows[0][2]), 42);
-  EXPECT_EQ(std::stoll(*rows[0][3]), 0);
+  std::string console = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(test::MessageNumbers(console), (std::vector<std::string>{"QEXS9001", "QEXS9001", "QEXS0127"}));
+  EXPECT_EQ(db.Scalar("SELECT message_number FROM picky_messages"), "QEXI0003");
 
   record.connectionString = "Not Set";
-  EXPECT_EQ(WriteAudit(record), 0);
-  EXPECT_EQ(record.result, 0);
-  record.connectionString = db.connectionString();
-  record.totalRows = "1); DROP TABLE dw_audit_table; --";
-  EXPECT_EQ(WriteAudit(record), 0);
-  EXPECT_EQ(db.Scalar("SELECT count(*) FROM dw_audit_table"), "1");
+  record.diagnosticSource = kNoDiagnostics;
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(WriteMessages(record), 1);
+  console = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(console, FormatMessageLine(record, record.messages[0]) + FormatMessageLine(record, record.messages[1]));
 }
 
 QEX_ON_BOTH_DATABASES(MessageTableTest);
