@@ -1,0 +1,113 @@
+// Batch control under the faults a nightly run meets: a server that never
+// answers, and two runs racing to open a batch.
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "batch_fixture.h"
+#include "db_connection.h"
+
+namespace qex::test {
+namespace {
+
+using Numbers = std::vector<std::string>;
+
+// A loopback listener that accepts connections and never says a word.
+class SilentListener {
+ public:
+  SilentListener() {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(listen(fd_, 16), 0);
+    socklen_t length = sizeof address;
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+  }
+  ~SilentListener() { close(fd_); }
+  int port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+TEST(BatchFaults, AServerThatNeverAnswersFailsWithinTheLoginTimeout) {
+  SilentListener listener;
+  const auto started = std::chrono::steady_clock::now();
+  const ProgramResult result =
+      RunProgram("QEXBM02", {"DBConnectionOutParameter=Driver=PostgreSQL ANSI;Server=127.0.0.1;Port=" +
+                                 std::to_string(listener.port()) + ";Database=dw;UID=etl;PWD=secret;"},
+                 "", {}, 60);
+  const auto seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count();
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(MessageNumbers(result.err),
+            (Numbers{"QEXI0001", "QEXI0002", "QEXS9001", "QEXS0010", "QEXS0001", "QEXI0003"}));
+  EXPECT_LE(seconds, 20) << "the login and connection time-outs bound the wait";
+  EXPECT_EQ(result.err.find("secret"), std::string::npos);
+}
+
+class BatchRace : public BatchWarehouse {};
+
+// An installation keeps to one open batch with a unique index on the open
+// rows; a run that loses the race to another then fails cleanly on its insert.
+TEST_P(BatchRace, AUniqueIndexOnOpenRowsStopsASecondOpenBatch) {
+  AddBatch(41, "2003-05-10", 1);
+  db_->Execute({"CREATE UNIQUE INDEX one_open_batch ON dw_batch_control (batch_complete_flag) "
+                "WHERE batch_complete_flag = 0"});
+
+  // Another run has inserted its open batch but not yet committed: this
+  // run's count cannot see it, and its insert waits for the other one.
+  DBConnection other;
+  ASSERT_TRUE(other.Connect(db_->connectionString()));
+  ASSERT_TRUE(other.SetAutoCommit(false));
+  ASSERT_TRUE(other.ExecuteDirect("INSERT INTO dw_batch_control VALUES (42, DATE '2003-05-11', 0)"));
+  auto run = std::async(std::launch::async, [this] { return RunProgram("QEXBM01", Arguments()); });
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  ASSERT_TRUE(other.Commit());
+  const ProgramResult result = run.get();
+
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(MessageNumbers(result.err),
+            (Numbers{"QEXI0001", "QEXI0002", "QEXS9001", "QEXS0130", "QEXS0001", "QEXI0003"}));
+  EXPECT_NE(result.err.find("SQLState=23505"), std::string::npos) << result.err;
+  EXPECT_EQ(Batches(), (std::vector<std::string>{"41|2003-05-10|1", "42|2003-05-11|0"}));
+}
+
+TEST_P(BatchRace, RunsStartedTogetherLeaveAtMostOneOpenBatchWithTheIndex) {
+  AddBatch(41, "2003-05-10", 1);
+  db_->Execute({"CREATE UNIQUE INDEX one_open_batch ON dw_batch_control (batch_complete_flag) "
+                "WHERE batch_complete_flag = 0"});
+  std::vector<std::future<ProgramResult>> runs;
+  for (int i = 0; i < 4; ++i)
+    runs.push_back(std::async(std::launch::async, [this] { return RunProgram("QEXBM01", Arguments()); }));
+  int opened = 0;
+  for (auto& run : runs) {
+    const ProgramResult result = run.get();
+    if (result.exitStatus == 0) {
+      ++opened;
+    } else {
+      const Numbers numbers = MessageNumbers(result.err);
+      const bool refused = std::find(numbers.begin(), numbers.end(), "QEXS0129") != numbers.end() ||
+                           std::find(numbers.begin(), numbers.end(), "QEXS0130") != numbers.end();
+      EXPECT_TRUE(refused) << result.err;
+    }
+  }
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(db_->Scalar("SELECT count(*) FROM dw_batch_control WHERE batch_complete_flag = 0"), "1");
+}
+
+// SQLite lets one writer in at a time; the race is a server's.
+INSTANTIATE_TEST_SUITE_P(Databases, BatchRace, ::testing::Values(TestDatabase::kPostgres), KindParamName());
+
+}  // namespace
+}  // namespace qex::test
