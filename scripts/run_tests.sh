@@ -18,5 +18,9 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-cd build-test
-ctest --output-on-failure -j "$(nproc)" "$@"
+(cd build-test && ctest --output-on-failure -j "$(nproc)" "$@")
+
+# The whole suite also runs each fuzz target briefly on its corpus.
+if [ "$#" -eq 0 ]; then
+  ./scripts/run_fuzz.sh "${QEX_FUZZ_SECONDS:-5}"
+fi

@@ -9,6 +9,7 @@ packages=(
   libsqliteodbc sqlite3
   postgresql postgresql-client odbc-postgresql
   googletest libgtest-dev
+  clang libclang-rt-14-dev
 )
 
 missing=()
