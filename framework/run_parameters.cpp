@@ -67,6 +67,15 @@ int CodeOf(const std::string& text, std::initializer_list<std::pair<const char*,
   return initial;
 }
 
+// An argument as the start message shows it. Its value is masked as a
+// connection string of its own, so that a value beginning with "PWD=" is
+// hidden too; the whole argument is masked as well, for a bare "PWD=x".
+std::string MaskArgument(const std::string& argument) {
+  const std::size_t equals = argument.find('=');
+  if (equals == std::string::npos) return MaskConnectionString(argument);
+  return MaskConnectionString(argument.substr(0, equals + 1) + MaskConnectionString(argument.substr(equals + 1)));
+}
+
 }  // namespace
 
 int LeadingInteger(const std::string& text) {
@@ -97,7 +106,7 @@ std::optional<ArgumentRefusal> ParseRunParameters(const std::vector<std::string>
   std::size_t position = 0;
   for (const std::string& argument : arguments) {
     ++position;
-    submitted += MaskConnectionString(argument);
+    submitted += MaskArgument(argument);
     submitted += "::";
     const std::size_t equals = argument.find('=');
     std::string name = equals == std::string::npos ? argument : argument.substr(0, equals);

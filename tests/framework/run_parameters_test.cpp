@@ -93,6 +93,9 @@ TEST(RunParameters, PasswordsAreMaskedInTheSubmittedParametersOnly) {
   const RunParameters p = Parse({"DBConnectionOutParameter=DSN=dw;UID=etl;pwd=secret"});
   EXPECT_EQ(p.DBConnectionOutParameter, "DSN=dw;UID=etl;pwd=secret");
   EXPECT_EQ(p.SubmittedParameters, "::DBConnectionOutParameter=DSN=dw;UID=etl;pwd=***::");
+  // A value that begins with the password, and a bare password argument.
+  EXPECT_EQ(Parse({"DBConnectionInParameter=PWD=secret;DSN=dw", "PWD=secret"}).SubmittedParameters,
+            "::DBConnectionInParameter=PWD=***;DSN=dw::PWD=***::");
 }
 
 TEST(RunParameters, ArgumentsThatDoNotFitAreRefused) {
