@@ -130,6 +130,37 @@ TEST_P(GeneratorRun, TablesTheScriptsCannotCarryAreRefused) {
   EXPECT_EQ(enough.find("c1000"), std::string::npos);
 }
 
+// Values come trimmed, nulls as empty texts, numbers by their leading digits;
+// a quote in a table name stays inside the columns query's literal.
+TEST_P(GeneratorRun, ValuesAsTheDatabaseGivesThem) {
+  QEX_REQUIRE_DATABASE(GetParam());
+  DdlWarehouse warehouse(GetParam());
+  const std::string shared = warehouse.TableFile("shared");
+  warehouse.AddTable("y", "o'brien", "v_obrien", "d");
+  warehouse.db.Execute({"INSERT INTO " + warehouse.Prefix() + "dw_ddl_gen_columns VALUES "
+                        "('o''brien', 'half_key', 'h', 'varchar(50)   ', 1, '1.5', NULL), "
+                        "('o''brien', 'null_key', 'n', 'int', 2, NULL, 'no')"});
+  warehouse.AddTable("y", "earlier", "v_earlier", "", shared);
+  warehouse.AddColumns("earlier", {{"c", "c", "int", 1, "N"}});
+  warehouse.AddTable("y", "later", "v_later", "", shared);
+  warehouse.AddColumns("later", {{"c", "c", "int", 1, "N"}});
+
+  const ProgramResult result = RunProgram("QEXU003", warehouse.Arguments());
+
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_EQ(ReadFile(warehouse.ViewFile("v_obrien")),
+            "drop view dw.v_obrien;  \n \ncreate view dw.v_obrien \n    (  h \n    ,  n \n    ) \n    as select\n"
+            "       half_key \n    ,  null_key \n    from dw.o'brien \n    where level_col = 'detail' \n \n  ;");
+  const std::vector<std::string> lines = SplitLines(ReadFile(warehouse.TableFile("o'brien")));
+  ASSERT_GE(lines.size(), 9u);
+  EXPECT_EQ(lines[3], "    (  half_key" + std::string(23 + 10, ' ') + "varchar(50)      ");
+  EXPECT_EQ(lines[4], "    ,  null_key" + std::string(23 + 10, ' ') + "int    not null ");
+  EXPECT_EQ(lines[6], "       ( half_key ");
+  EXPECT_EQ(lines[7], "       )   ");
+  // The later row's script replaced the first one's in the shared file.
+  EXPECT_EQ(ReadFile(shared).substr(0, 23), "drop table dw.later ; \n");
+}
+
 TEST_P(GeneratorRun, StartUpFailuresEndTheRunAtOnce) {
   QEX_REQUIRE_DATABASE(GetParam());
   DdlWarehouse warehouse(GetParam());
