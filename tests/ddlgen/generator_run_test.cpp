@@ -257,3 +257,25 @@ TEST(GeneratorFetch, AFailingColumnRowFailsItsTableOnly) {
 
 }  // namespace
 }  // namespace qex::test
+
+namespace qex::test {
+namespace {
+
+// A metadata table narrower than the positions read refuses each table.
+TEST(GeneratorShape, NarrowMetadataTablesRefuseTheirTables) {
+  DdlWarehouse warehouse(TestDatabase::kSqlite);
+  warehouse.AddTable("y", "t", "v");
+  warehouse.db.Execute({"CREATE TABLE narrow AS SELECT table_name, column_name, view_column_name, data_type, "
+                        "col_number_in_table, key_position FROM dw_ddl_gen_columns",
+                        "DROP TABLE dw_ddl_gen_columns", "ALTER TABLE narrow RENAME TO dw_ddl_gen_columns",
+                        "INSERT INTO dw_ddl_gen_columns VALUES ('t', 'c', 'c', 'int', 1, '1')"});
+  const ProgramResult result = RunProgram("QEXU003", warehouse.Arguments());
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(MessageNumbers(result.err), (std::vector<std::string>{"QEXI0001", "QEXI0002", "QEXS0244", "QEXS0001", "QEXI0003"}));
+  EXPECT_NE(result.err.find("Table: dw_ddl_gen_columns, columns needed: 7, columns found: 6***"), std::string::npos)
+      << result.err;
+  EXPECT_FALSE(FileExists(warehouse.TableFile("t")));
+}
+
+}  // namespace
+}  // namespace qex::test
