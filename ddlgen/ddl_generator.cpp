@@ -1,0 +1,205 @@
+#include "ddl_generator.h"
+
+#include <cstring>
+
+#include "connection_profile.h"
+#include "ddl_scripts.h"
+#include "mask_connection_string.h"
+
+namespace qex {
+namespace {
+
+constexpr int kConnectionTimeoutSeconds = 15;
+
+}  // namespace
+
+DdlGenerator::DdlGenerator(const DdlVariant& variant) : variant_(variant), run_(variant.programName) {
+  tableScript_.mode = LineFile::kOutput;
+  viewScript_.mode = LineFile::kOutput;
+}
+
+int DdlGenerator::Run(int argc, char** argv) {
+  if (!run_.ParseArguments(argc, argv)) return 1;
+  if (variant_.defaultProfilePath != nullptr && !ApplyProfile()) return 1;
+  run_.Start(EchoList::kDdlGenerator);
+
+  if (f1000_initialise_part1() == 0) {
+    run_.ReportStepFailure(msg::QEXS0138);
+    return 1;
+  }
+  tableStatement_.emplace(tableConnection_);
+  columnsStatement_.emplace(columnsConnection_);
+  if (f1000_initialise_part2() == 0) {
+    run_.ReportStepFailure(msg::QEXS0117);
+    ReleaseStatements();
+    return 1;
+  }
+
+  DBStatement& selection = *tableStatement_;
+  statementText_ = "SELECT * FROM " + selection.qualifiedName + " where process_row = 'y' or process_row = 'Y'";
+  if (!selection.OpenQuery(statementText_)) {
+    run_.ExitStatus = 1;
+    run_.FailFunction(kStatementDiagnostics, &selection.diagnostics, Message(msg::QEXS0137, statementText_ + "***"));
+    ReleaseStatements();
+    return 1;
+  }
+  for (bool onRow = true; onRow;) {
+    ++tablesRead_;
+    if (f3000_process_table_record() == 0) run_.ExitStatus = 1;
+    onRow = selection.FetchNext();
+    if (!onRow && !selection.endOfData) run_.ExitStatus = 1;
+  }
+  ReleaseStatements();
+
+  f4000_eoj();
+  run_.EndProgram();
+  return run_.ExitStatus;
+}
+
+bool DdlGenerator::ApplyProfile() {
+  const std::string path = ConnectionProfilePath(variant_.defaultProfilePath);
+  ConnectionProfile profile;
+  if (const auto refusal = ReadConnectionProfile(path, profile)) {
+    // Before the start the console is the only destination, as the
+    // profile would have forced it anyway.
+    MessageRecord console;
+    console.programName = run_.ProgramName;
+    console.functionName = run_.FunctionName;
+    console.output = kConsoleOutput;
+    console.messageCount = 2;
+    console.messages[0] = *refusal;
+    console.messages[1] = Message(msg::QEXS0001);
+    WriteMessages(console);
+    run_.ExitStatus = 1;
+    return false;
+  }
+  ApplyConnectionProfile(profile, run_.parameters);
+  return true;
+}
+
+int DdlGenerator::f1000_initialise_part1() {
+  run_.BeginFunction("f1000_initialise_part1");
+  tableConnection_.SetConnectionTimeout(kConnectionTimeoutSeconds);
+  columnsConnection_.SetConnectionTimeout(kConnectionTimeoutSeconds);
+  const std::string& connectionString = run_.parameters.DBConnectionOutParameter;
+  for (DBConnection* connection : {&tableConnection_, &columnsConnection_}) {
+    if (!connection->Connect(connectionString)) {
+      return run_.FailFunction(kConnectionDiagnostics, &connection->diagnostics,
+                               Message(msg::QEXS0010, MaskConnectionString(connectionString) + "***"));
+    }
+  }
+  return run_.EndFunction();
+}
+
+int DdlGenerator::f1000_initialise_part2() {
+  run_.BeginFunction("f1000_initialise_part2");
+  const RunParameters& p = run_.parameters;
+  const std::pair<DBStatement*, const char*> tables[] = {{&*tableStatement_, "dw_ddl_gen_table"},
+                                                         {&*columnsStatement_, "dw_ddl_gen_columns"}};
+  for (const auto& [statement, name] : tables) {
+    statement->catalogName = p.OutCatalogName;
+    statement->schemaName = p.OutSchemaName;
+    statement->tableName = name;
+    statement->databaseKind = p.ws_TargetDataBase;
+    statement->BuildQualifiedName();
+  }
+  const MessageDef* failures[] = {&msg::QEXS0135, &msg::QEXS0136};
+  for (std::size_t i = 0; i < 2; ++i) {
+    DBStatement& statement = *tables[i].first;
+    statementText_ = "SELECT * FROM " + statement.qualifiedName;
+    if (!statement.ExecuteAndTestColumns(statementText_)) {
+      return run_.FailFunction(kStatementDiagnostics, &statement.diagnostics,
+                               Message(*failures[i], statementText_ + "***"));
+    }
+  }
+  return run_.EndFunction();
+}
+
+int DdlGenerator::f3000_process_table_record() {
+  run_.BeginFunction("f3000_process_table_record");
+  if (const auto refusal = ReadDdlTable(tableStatement_->columns, table_)) {
+    return run_.FailFunction(kNoDiagnostics, nullptr, *refusal);
+  }
+  if (ReadColumnRows() == 0) return 0;
+  if (WriteScripts() == 0) return 0;
+  return run_.EndFunction();
+}
+
+// Reads every column row of the table, or none: a script written from part
+// of a table's columns would be a wrong table.
+int DdlGenerator::ReadColumnRows() {
+  DBStatement& statement = *columnsStatement_;
+  statementText_ = ColumnsQuery(statement.qualifiedName, table_.table_name);
+  columns_.clear();
+  if (!statement.OpenQuery(statementText_)) {
+    run_.FailFunction(kStatementDiagnostics, &statement.diagnostics, Message(msg::QEXS0139, statementText_ + "***"));
+    statement.Release();
+    return 0;
+  }
+  std::optional<MessageLine> refusal;
+  bool onRow = true;
+  while (onRow) {
+    if (columns_.size() == kMaxDdlColumns) {
+      refusal = Message(msg::QEXS0241, table_.table_name + "***");
+      break;
+    }
+    DdlColumn column;
+    refusal = ReadDdlColumn(statement.columns, table_.table_name, column);
+    if (refusal) break;
+    columns_.push_back(std::move(column));
+    onRow = statement.FetchNext();
+  }
+  if (!refusal && !statement.endOfData) {
+    run_.FailFunction(kStatementDiagnostics, &statement.diagnostics, Message(msg::QEXS0240, statementText_ + "***"));
+    statement.Release();
+    return 0;
+  }
+  statement.Release();
+  if (refusal) return run_.FailFunction(kNoDiagnostics, nullptr, *refusal);
+  return 1;
+}
+
+int DdlGenerator::WriteScripts() {
+  tableScript_.fileName = table_.table_ddl_file;
+  if (!tableScript_.Open()) {
+    return run_.FailFunction(kNoDiagnostics, nullptr, Message(msg::QEXS0140, table_.table_ddl_file + "***"));
+  }
+  viewScript_.fileName = table_.view_ddl_file;
+  if (!viewScript_.Open()) {
+    tableScript_.Close();
+    return run_.FailFunction(kNoDiagnostics, nullptr, Message(msg::QEXS0141, table_.view_ddl_file + "***"));
+  }
+  const std::string& schema = run_.parameters.OutSchemaName;
+  for (const std::string& line : TableScriptLines(schema, table_, columns_, variant_.dialect)) {
+    tableScript_.WriteText(line);
+  }
+  for (const std::string& line : ViewScriptLines(schema, table_, columns_)) viewScript_.WriteText(line);
+
+  // A script cut short by a failed write must not pass for a whole one.
+  std::vector<MessageLine> failures;
+  for (LineFile* script : {&tableScript_, &viewScript_}) {
+    if (!script->Close()) {
+      failures.push_back(
+          Message(msg::QEXS0245, script->fileName + ": " + std::strerror(script->errorNumber()) + "***"));
+    }
+  }
+  if (failures.empty()) return 1;
+  if (failures.size() == 1) return run_.FailFunction(kNoDiagnostics, nullptr, failures[0]);
+  run_.Report(kNoDiagnostics, nullptr, {failures[0], failures[1], Message(msg::QEXS0001)});
+  run_.status = 0;
+  return 0;
+}
+
+void DdlGenerator::ReleaseStatements() {
+  tableStatement_.reset();
+  columnsStatement_.reset();
+}
+
+int DdlGenerator::f4000_eoj() {
+  run_.BeginFunction("f4000_eoj");
+  if (run_.parameters.ws_Audit == 1) run_.WriteAuditRow("Num Records Read from dw ddl gen table:", tablesRead_);
+  run_.WriteProgramEnding();
+  return run_.EndFunction();
+}
+
+}  // namespace qex

@@ -1,0 +1,57 @@
+// The DDL generator: reads the table and column definitions of the metadata
+// tables and writes a table script and a view script per selected table.
+// QEXU003 and QEXU004 are this one program with different variants.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "db_connection.h"
+#include "db_statement.h"
+#include "ddl_dialect.h"
+#include "ddl_metadata.h"
+#include "line_file.h"
+#include "program_run.h"
+
+namespace qex {
+
+struct DdlVariant {
+  const char* programName;
+  DdlDialect dialect;
+  // The profile file used when QEXU004_PROFILE is not set; null for a
+  // program that takes its connection from the command line alone.
+  const char* defaultProfilePath;
+};
+
+class DdlGenerator {
+ public:
+  explicit DdlGenerator(const DdlVariant& variant);
+  int Run(int argc, char** argv);
+
+ private:
+  bool ApplyProfile();  // QEXU004: between parsing and the start
+  int f1000_initialise_part1();
+  int f1000_initialise_part2();
+  int f3000_process_table_record();
+  int f4000_eoj();
+
+  int ReadColumnRows();
+  int WriteScripts();
+  void ReleaseStatements();
+
+  DdlVariant variant_;
+  ProgramRun run_;
+  DBConnection tableConnection_;
+  DBConnection columnsConnection_;
+  std::optional<DBStatement> tableStatement_;    // on tableConnection_, for dw_ddl_gen_table
+  std::optional<DBStatement> columnsStatement_;  // on columnsConnection_, for dw_ddl_gen_columns
+  LineFile tableScript_;
+  LineFile viewScript_;
+  std::int32_t tablesRead_ = 0;
+  DdlTable table_;
+  DdlColumnList columns_;
+  std::string statementText_;
+};
+
+}  // namespace qex

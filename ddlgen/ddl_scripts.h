@@ -1,0 +1,21 @@
+// The table script and the view script of one table, line by line, exactly
+// as they are written: fixed fragments with the metadata values between them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "ddl_dialect.h"
+#include "ddl_metadata.h"
+
+namespace qex {
+
+// Drop, create with columns, primary key and storage clauses. The last
+// piece (the dialect's script end) has no line feed.
+std::vector<std::string> TableScriptLines(const std::string& schema, const DdlTable& table,
+                                          const DdlColumnList& columns, const DdlDialect& dialect);
+// Drop and create of the view over the listed columns.
+std::vector<std::string> ViewScriptLines(const std::string& schema, const DdlTable& table,
+                                         const DdlColumnList& columns);
+
+}  // namespace qex

@@ -1,0 +1,8 @@
+// QEXU004: the DDL generator with tablespace storage clauses, connected
+// through the installation's connection profile.
+#include "ddl_generator.h"
+
+int main(int argc, char** argv) {
+  qex::DdlGenerator program({"QEXU004", qex::kTablespaceDialect, QEXU004_DEFAULT_PROFILE});
+  return program.Run(argc, argv);
+}
