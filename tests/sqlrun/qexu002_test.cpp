@@ -125,12 +125,12 @@ TEST_P(Qexu002, RunsEveryStatementReportsEachAndGoesOnAfterAFailure) {
   }();
   ASSERT_LT(noRow + 1, lines.size()) << result.err;
   EXPECT_EQ(lines[noRow + 1], Line(kF2000, msg::QEXI0005, "0***"));
-  // The database's diagnostics of the refused statement come just before its message.
-  for (std::size_t i = 1; i < lines.size(); ++i) {
-    if (lines[i].find("Error Message Number=QEXS0132") == std::string::npos) continue;
-    EXPECT_NE(lines[i - 1].find("Error Message Number=QEXS9001"), std::string::npos) << lines[i - 1];
-    EXPECT_NE(lines[i - 1].find("missing_table"), std::string::npos) << lines[i - 1];
-  }
+  // The database's diagnostics of the refused statement come just before its
+  // message (a driver's diagnostic text may span lines).
+  const std::size_t refusal = result.err.find("Error Message Number=QEXS0132");
+  const std::size_t diagnostic = result.err.rfind("Error Message Number=QEXS9001", refusal);
+  ASSERT_NE(diagnostic, std::string::npos) << result.err;
+  EXPECT_NE(result.err.substr(diagnostic, refusal - diagnostic).find("missing_table"), std::string::npos);
 
   EXPECT_EQ(db().Query("SELECT id, name FROM region ORDER BY id"), (Rows{{"1", "North"}, {"2", "West"}}));
   EXPECT_EQ(AuditRows(), Audit(7, 1));
