@@ -204,6 +204,21 @@ TEST_P(Qexu002, LongStatementsRunWholeAndAreQuotedToFit) {
   EXPECT_EQ(AuditRows(), Audit(2, 1));
 }
 
+TEST_P(Qexu002, ALongFailureQuoteIsStoredWholeInTheMessageTable) {
+  // Two-byte characters, so that the quote's natural cut falls inside one.
+  std::string accents;
+  for (int i = 0; i < 3000; ++i) accents += "\xC3\xA9";
+  const std::string statement = "INSERT INTO no_such_table VALUES ('" + accents + "')";
+  const ProgramResult result = RunScript(statement + ";\n", {"ErrorMessageOutput=TargetDatabase"});
+  EXPECT_EQ(result.exitStatus, 1);
+  const std::string fixed = msg::QEXS0132.text;
+  const std::size_t room = kMessageTextWidth - fixed.size() - 3;
+  ASSERT_EQ((room - 35) % 2, 1u);  // the cut would split a character
+  EXPECT_EQ(db().Query("SELECT message_text FROM dw_message_table WHERE message_number = 'QEXS0132'"),
+            (Rows{{fixed + statement.substr(0, room - 1) + "***"}}));
+  EXPECT_EQ(AuditRows(), Audit(0, 1));
+}
+
 TEST_P(Qexu002, AStatementHoldingANulCharacterIsRefusedUnsent) {
   const ProgramResult result = RunScript("CREATE TABLE n (a integer);\nINSERT INTO n VALUES (1)" + std::string(1, '\0') +
                                          " x;\nINSERT INTO n VALUES (2);\n");
