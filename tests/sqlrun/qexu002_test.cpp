@@ -1,0 +1,296 @@
+// QEXU002 run as a scheduler runs it, against SQLite and PostgreSQL.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mask_connection_string.h"
+#include "message_catalogue.h"
+#include "test_support.h"
+#include "text_widths.h"
+
+namespace qex {
+namespace {
+
+using test::MessageLine;
+using test::MessageNumbers;
+using test::ProgramResult;
+using test::Rows;
+using test::TestDatabase;
+using test::Value;
+
+const std::string kAuditSucceeded = "Number of SQL Statements Successfully Executed: ";
+const std::string kAuditFailed = "Number of SQL Statements Failed Execution: ";
+
+std::string Line(const std::string& function, const MessageDef& def, const std::string& appended = "") {
+  return MessageLine("QEXU002", function, def.number, def.severity, def.text + appended);
+}
+
+// Message numbers with each run of diagnostic lines folded into one.
+std::vector<std::string> FoldedNumbers(const std::string& err) {
+  std::vector<std::string> folded;
+  for (const std::string& number : MessageNumbers(err)) {
+    if (number == "QEXS9001" && !folded.empty() && folded.back() == "QEXS9001") continue;
+    folded.push_back(number);
+  }
+  return folded;
+}
+
+bool HasLine(const ProgramResult& result, const std::string& line) {
+  for (const std::string& l : result.ErrLines())
+    if (l == line) return true;
+  return false;
+}
+
+class Qexu002 : public ::testing::TestWithParam<TestDatabase::Kind> {
+ protected:
+  void SetUp() override {
+    QEX_REQUIRE_DATABASE(GetParam());
+    db_ = std::make_unique<TestDatabase>(GetParam());
+    db_->CreateLogTables();
+  }
+
+  const TestDatabase& db() const { return *db_; }
+  std::string ScriptPath() const { return db_->dir().File("script.sql"); }
+
+  // Where the log tables are: bare names on SQLite, catalog.public on PostgreSQL.
+  std::vector<std::string> LogTableArguments() const {
+    if (GetParam() == TestDatabase::kSqlite) return {"TargetDatabase=MSACCESS"};
+    return {"OutCatalogName=" + db_->catalog(), "OutSchemaName=public"};
+  }
+
+  ProgramResult RunWith(std::vector<std::string> arguments) const {
+    for (const std::string& a : LogTableArguments()) arguments.push_back(a);
+    return test::RunProgram("QEXU002", arguments, db_->dir().path());
+  }
+
+  ProgramResult RunScript(const std::string& script, std::vector<std::string> extra = {}) const {
+    test::WriteFile(ScriptPath(), script);
+    std::vector<std::string> arguments = {"SQLFileName=" + ScriptPath(),
+                                          "DBConnectionOutParameter=" + db_->connectionString(), "Audit=Yes"};
+    for (const std::string& a : extra) arguments.push_back(a);
+    return RunWith(arguments);
+  }
+
+  // The audit rows of the run: (field name, total rows), in the order written.
+  Rows AuditRows() const {
+    return db_->Query(
+        "SELECT field_name, CAST(total_rows AS integer), CAST(integer_total AS integer), "
+        "CAST(dollar_total AS integer) FROM dw_audit_table WHERE program_name = 'QEXU002' ORDER BY field_name DESC");
+  }
+  static Rows Audit(long long succeeded, long long failed) {
+    return {{kAuditSucceeded, std::to_string(succeeded), "0", "0"}, {kAuditFailed, std::to_string(failed), "0", "0"}};
+  }
+
+  std::unique_ptr<TestDatabase> db_;
+};
+
+const char* const kF1000 = "f1000_initialise_part1";
+const char* const kF2000 = "f2000_execute_sql_statement";
+
+TEST_P(Qexu002, RunsEveryStatementReportsEachAndGoesOnAfterAFailure) {
+  const ProgramResult result = RunScript(
+      "* Nightly refresh of the region table\n"
+      "CREATE TABLE region (id integer, name varchar(20));\n"
+      "INSERT INTO region (id, name)\n"
+      " VALUES (1, 'North');   the rest of this line is dropped\n"
+      "INSERT INTO missing_table VALUES (1);\n"
+      "INSERT INTO region VALUES (2, 'South');\n"
+      "INSERT INTO region VALUES (3, 'East');\n"
+      "* two rows change, then an update that matches none\n"
+      "UPDATE region SET name = 'West' WHERE id > 1;\n"
+      "UPDATE region SET name = 'None' WHERE id = 99;\n"
+      "DELETE FROM region WHERE id = 3");
+
+  EXPECT_EQ(result.exitStatus, 1) << result.err;
+  EXPECT_EQ(FoldedNumbers(result.err),
+            (std::vector<std::string>{"QEXI0001", "QEXI0002", "QEXI0004", "QEXI0005", "QEXI0004", "QEXI0005",
+                                      "QEXS9001", "QEXS0132", "QEXI0004", "QEXI0005", "QEXI0004", "QEXI0005",
+                                      "QEXI0004", "QEXI0005", "QEXI0004", "QEXI0005", "QEXI0004", "QEXI0005",
+                                      "QEXI0003"}));
+  const std::vector<std::string> lines = result.ErrLines();
+  const std::vector<std::string> reported(lines.begin() + 4, lines.begin() + 6);
+  EXPECT_EQ(reported, (std::vector<std::string>{
+                          Line(kF2000, msg::QEXI0004, "INSERT INTO region (id, name) VALUES (1, 'North')"),
+                          Line(kF2000, msg::QEXI0005, "1***")}));
+  EXPECT_TRUE(HasLine(result, Line(kF2000, msg::QEXS0132, "INSERT INTO missing_table VALUES (1)***"))) << result.err;
+  EXPECT_TRUE(HasLine(result, Line(kF2000, msg::QEXI0004, "UPDATE region SET name = 'West' WHERE id > 1")));
+  EXPECT_TRUE(HasLine(result, Line(kF2000, msg::QEXI0005, "2***")));
+  // The update that matched no row counts as executed, with 0 rows.
+  const std::size_t noRow = [&] {
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      if (lines[i] == Line(kF2000, msg::QEXI0004, "UPDATE region SET name = 'None' WHERE id = 99")) return i;
+    return lines.size();
+  }();
+  ASSERT_LT(noRow + 1, lines.size()) << result.err;
+  EXPECT_EQ(lines[noRow + 1], Line(kF2000, msg::QEXI0005, "0***"));
+  // The database's diagnostics of the refused statement come just before its
+  // message (a driver's diagnostic text may span lines).
+  const std::size_t refusal = result.err.find("Error Message Number=QEXS0132");
+  const std::size_t diagnostic = result.err.rfind("Error Message Number=QEXS9001", refusal);
+  ASSERT_NE(diagnostic, std::string::npos) << result.err;
+  EXPECT_NE(result.err.substr(diagnostic, refusal - diagnostic).find("missing_table"), std::string::npos);
+
+  EXPECT_EQ(db().Query("SELECT id, name FROM region ORDER BY id"), (Rows{{"1", "North"}, {"2", "West"}}));
+  EXPECT_EQ(AuditRows(), Audit(7, 1));
+}
+
+TEST_P(Qexu002, ScriptsWithoutStatementsSucceedWithCountsOfZero) {
+  for (const std::string script : {"", "* only a comment; nothing to run\n*\n"}) {
+    db().Execute({"DELETE FROM dw_audit_table"});
+    const ProgramResult result = RunScript(script);
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(MessageNumbers(result.err), (std::vector<std::string>{"QEXI0001", "QEXI0002", "QEXI0003"}));
+    EXPECT_EQ(AuditRows(), Audit(0, 0));
+  }
+}
+
+TEST_P(Qexu002, TracesEveryStepAndNoEndForAFailedStatement) {
+  const ProgramResult result =
+      RunScript("CREATE TABLE traced (a integer);\nSELEC nothing;\nINSERT INTO traced VALUES (1);\n",
+                {"DebugLevel=1"});
+  EXPECT_EQ(result.exitStatus, 1) << result.err;
+  const std::vector<std::string> out = result.OutLines();
+  ASSERT_GE(out.size(), 2u);
+  EXPECT_EQ(out[0], "DBConnectionOutParameter=" + MaskConnectionString(db().connectionString()));
+  EXPECT_EQ(out[1], "SQLFileName=" + ScriptPath());
+  EXPECT_EQ(std::vector<std::string>(out.begin() + 2, out.end()),
+            (std::vector<std::string>{"Begin QEXU002", "Begin f1000_initialise_part1", "End f1000_initialise_part1",
+                                      "Begin f2000_execute_sql_statement", "End f2000_execute_sql_statement",
+                                      "Begin f2000_execute_sql_statement", "Begin f2000_execute_sql_statement",
+                                      "End f2000_execute_sql_statement", "Begin f4000_eoj", "End f4000_eoj",
+                                      "End QEXU002"}));
+  EXPECT_EQ(db().Scalar("SELECT COUNT(*) FROM traced"), Value("1"));
+}
+
+TEST_P(Qexu002, AllStatementsExecutedEndsWithStatusZero) {
+  const ProgramResult result = RunScript("CREATE TABLE ok (a integer);\nINSERT INTO ok VALUES (1);\n");
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_EQ(AuditRows(), Audit(2, 0));
+  // Without Audit=Yes no row is written.
+  db().Execute({"DELETE FROM dw_audit_table"});
+  test::WriteFile(ScriptPath(), "INSERT INTO ok VALUES (2);\n");
+  const ProgramResult unaudited =
+      RunWith({"SQLFileName=" + ScriptPath(), "DBConnectionOutParameter=" + db().connectionString()});
+  EXPECT_EQ(unaudited.exitStatus, 0) << unaudited.err;
+  EXPECT_EQ(AuditRows(), Rows{});
+  EXPECT_EQ(db().Scalar("SELECT COUNT(*) FROM ok"), Value("2"));
+}
+
+TEST_P(Qexu002, ABlankLineAfterTheLastSemicolonIsSentAsAnEmptyStatement) {
+  const ProgramResult result = RunScript("CREATE TABLE blank (a integer);\n\n");
+  // Both databases refuse the empty statement.
+  EXPECT_EQ(result.exitStatus, 1) << result.err;
+  EXPECT_TRUE(HasLine(result, Line(kF2000, msg::QEXS0132, "***"))) << result.err;
+  EXPECT_EQ(AuditRows(), Audit(1, 1));
+}
+
+TEST_P(Qexu002, LongStatementsRunWholeAndAreQuotedToFit) {
+  // One statement over a line longer than a line piece: it reaches the database whole.
+  const std::string value(250000, 'v');
+  const std::string longInsert = "INSERT INTO big VALUES ('" + value + "')";
+  const std::string longFailure = "INSERT INTO no_such_table VALUES ('" + std::string(5000, 'f') + "')";
+  const ProgramResult result =
+      RunScript("CREATE TABLE big (v text);\n" + longInsert + ";\n" + longFailure + ";\n");
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(db().Scalar("SELECT length(v) FROM big"), Value(std::to_string(value.size())));
+  EXPECT_TRUE(HasLine(result, Line(kF2000, msg::QEXI0004, longInsert.substr(0, 3900))));
+  // The failure quote leaves room for its end mark within the message text.
+  const std::string fixed = msg::QEXS0132.text;
+  const std::string failure =
+      Line(kF2000, msg::QEXS0132, longFailure.substr(0, kMessageTextWidth - fixed.size() - 3) + "***");
+  EXPECT_TRUE(HasLine(result, failure));
+  EXPECT_EQ(AuditRows(), Audit(2, 1));
+}
+
+TEST_P(Qexu002, ALongFailureQuoteIsStoredWholeInTheMessageTable) {
+  // Two-byte characters, so that the quote's natural cut falls inside one.
+  std::string accents;
+  for (int i = 0; i < 3000; ++i) accents += "\xC3\xA9";
+  const std::string statement = "INSERT INTO no_such_table VALUES ('" + accents + "')";
+  const ProgramResult result = RunScript(statement + ";\n", {"ErrorMessageOutput=TargetDatabase"});
+  EXPECT_EQ(result.exitStatus, 1);
+  const std::string fixed = msg::QEXS0132.text;
+  const std::size_t room = kMessageTextWidth - fixed.size() - 3;
+  ASSERT_EQ((room - 35) % 2, 1u);  // the cut would split a character
+  EXPECT_EQ(db().Query("SELECT message_text FROM dw_message_table WHERE message_number = 'QEXS0132'"),
+            (Rows{{fixed + statement.substr(0, room - 1) + "***"}}));
+  EXPECT_EQ(AuditRows(), Audit(0, 1));
+}
+
+TEST_P(Qexu002, AStatementHoldingANulCharacterIsRefusedUnsent) {
+  const ProgramResult result = RunScript("CREATE TABLE n (a integer);\nINSERT INTO n VALUES (1)" + std::string(1, '\0') +
+                                         " x;\nINSERT INTO n VALUES (2);\n");
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(MessageNumbers(result.err),
+            (std::vector<std::string>{"QEXI0001", "QEXI0002", "QEXI0004", "QEXI0005", "QEXS0261", "QEXI0004",
+                                      "QEXI0005", "QEXI0003"}));
+  EXPECT_TRUE(HasLine(result, Line(kF2000, msg::QEXS0261, "INSERT INTO n VALUES (1)***"))) << result.err;
+  EXPECT_EQ(db().Scalar("SELECT COUNT(*) FROM n"), Value("1"));
+  EXPECT_EQ(AuditRows(), Audit(2, 1));
+}
+
+TEST_P(Qexu002, NoScriptFileNameStopsBeforeConnecting) {
+  // "not set" in any letter case means not given.
+  const ProgramResult result =
+      RunWith({"SQLFileName=not set", "DBConnectionOutParameter=" + db().connectionString(), "Audit=Yes"});
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(MessageNumbers(result.err),
+            (std::vector<std::string>{"QEXI0001", "QEXI0002", "QEXS0133", "QEXS0001", "QEXI0003"}));
+  EXPECT_TRUE(HasLine(result, Line(kF1000, msg::QEXS0133)));
+  EXPECT_EQ(AuditRows(), Audit(0, 0));
+
+  // With a connection string that cannot connect no connection failure shows.
+  const ProgramResult unconnectable =
+      RunWith({"DBConnectionOutParameter=Driver=NoSuchDriver;PWD=secret;", "Audit=Yes"});
+  EXPECT_EQ(unconnectable.exitStatus, 1);
+  EXPECT_EQ(MessageNumbers(unconnectable.err),
+            (std::vector<std::string>{"QEXI0001", "QEXI0002", "QEXS0133", "QEXS0001", "QEXI0003"}));
+}
+
+TEST_P(Qexu002, ARefusedConnectionIsReportedAndTheScriptNotRead) {
+  const std::string refused = GetParam() == TestDatabase::kSqlite
+                                  ? "Driver=SQLite3;Database=" + db().dir().File("no/such/dir/w.db") + ";"
+                                  : "Driver=PostgreSQL ANSI;Server=127.0.0.1;Port=1;Database=x;UID=u;PWD=secret;";
+  test::WriteFile(ScriptPath(), "CREATE TABLE never (a integer);\n");
+  const ProgramResult result =
+      RunWith({"SQLFileName=" + ScriptPath(), "DBConnectionOutParameter=" + refused, "Audit=Yes"});
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(FoldedNumbers(result.err),
+            (std::vector<std::string>{"QEXI0001", "QEXI0002", "QEXS9001", "QEXS0010", "QEXS0001", "QEXI0003"}))
+      << result.err;
+  EXPECT_TRUE(HasLine(result, Line(kF1000, msg::QEXS0010, MaskConnectionString(refused) + "***"))) << result.err;
+  EXPECT_EQ(result.err.find("secret"), std::string::npos);
+}
+
+TEST_P(Qexu002, AScriptThatCannotBeOpenedEndsTheRunAtOnce) {
+  for (const std::string& path : {db().dir().File("missing.sql"), db().dir().path()}) {
+    const ProgramResult result = RunWith(
+        {"SQLFileName=" + path, "DBConnectionOutParameter=" + db().connectionString(), "Audit=Yes", "DebugLevel=1"});
+    EXPECT_EQ(result.exitStatus, 1) << path;
+    EXPECT_EQ(result.ErrLines(), (std::vector<std::string>{
+                                     Line("main", msg::QEXI0001), result.ErrLines().at(1),
+                                     Line(kF1000, msg::QEXS0134, path), Line(kF1000, msg::QEXS0001)}))
+        << path;
+    EXPECT_EQ(result.OutLines().back(), "End f1000_initialise_part1") << path;
+    EXPECT_EQ(AuditRows(), Rows{}) << path;
+  }
+}
+
+TEST_P(Qexu002, AScriptThatCannotBeReadIsReportedAndTheRunEnds) {
+  // Reading the program's own memory from address 0 fails with an I/O error.
+  const ProgramResult result =
+      RunWith({"SQLFileName=/proc/self/mem", "DBConnectionOutParameter=" + db().connectionString(), "Audit=Yes"});
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(MessageNumbers(result.err),
+            (std::vector<std::string>{"QEXI0001", "QEXI0002", "QEXS0260", "QEXS0001", "QEXI0003"}));
+  EXPECT_TRUE(HasLine(result, Line(kF1000, msg::QEXS0260, "/proc/self/mem***"))) << result.err;
+  EXPECT_EQ(AuditRows(), Audit(0, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, Qexu002, ::testing::Values(TestDatabase::kSqlite, TestDatabase::kPostgres),
+                         [](const auto& param) { return std::string(test::KindName(param.param)); });
+
+}  // namespace
+}  // namespace qex
