@@ -3,6 +3,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <type_traits>
@@ -13,6 +14,8 @@
 namespace qex {
 
 static_assert(std::is_same_v<SQLLEN, long>, "indicators are stored as long");
+static_assert(std::is_same_v<SQLULEN, unsigned long>, "rows fetched are kept as unsigned long");
+static_assert(std::is_same_v<SQLUSMALLINT, unsigned short>, "row states are kept as unsigned short");
 
 DBStatement::DBStatement(DBConnection& connection) : connectionHandle_(connection.connectionHandle()) {}
 
@@ -81,17 +84,19 @@ bool DBStatement::ExecuteAndTestColumns(const std::string& text) {
 bool DBStatement::OpenQuery(const std::string& text) {
   endOfData = false;
   firstRowPending = true;
+  UnbindResultColumns();
   if (!AllocateAndExecute(text)) return Fail();
   DescribeColumns();
-  Record(SQLFetchScroll(statement_.get(), SQL_FETCH_NEXT, 0));
-  if (!callSucceeded) return Fail();
-  return GetRowData();
+  if (blockFetch) BindResultColumns();
+  if (!FetchRowset()) return Fail();
+  return rowsetSize_ > 0 ? LoadBoundRow(0) : GetRowData();
 }
 
 bool DBStatement::FetchNext() {
-  Record(SQLFetchScroll(statement_.get(), SQL_FETCH_NEXT, 0));
-  if (callSucceeded) {
-    succeeded = GetRowData();
+  const bool inRowset = rowsetSize_ > 0 && rowInRowset_ + 1 < rowsFetched_;
+  if (inRowset || FetchRowset()) {
+    if (inRowset) ++rowInRowset_;
+    succeeded = rowsetSize_ > 0 ? LoadBoundRow(rowInRowset_) : GetRowData();
     firstRowPending = false;
     endOfData = false;
     return succeeded;
@@ -101,6 +106,105 @@ bool DBStatement::FetchNext() {
   succeeded = false;
   endOfData = diagnostics.lastReturnCode == SQL_NO_DATA;
   return false;
+}
+
+namespace {
+
+// Rows per block where the driver can read a long value of any row of it.
+constexpr std::size_t kRowsetRows = 256;
+// Values longer than this are read whole from the driver instead.
+constexpr std::size_t kLargestBoundValue = 1024;
+
+}  // namespace
+
+void DBStatement::BindResultColumns() {
+  SQLUINTEGER extensions = 0;
+  if (!SQL_SUCCEEDED(SQLGetInfo(connectionHandle_, SQL_GETDATA_EXTENSIONS, &extensions, sizeof extensions, nullptr)) ||
+      (extensions & SQL_GD_BOUND) == 0 || columns.empty()) {
+    return;  // a long value could not be read past its bound buffer
+  }
+  // A value of any row in a block is only reachable where the driver can
+  // read data from a block; elsewhere a block is one row.
+  const std::size_t rows = (extensions & SQL_GD_BLOCK) != 0 ? kRowsetRows : 1;
+  SQLHSTMT handle = statement_.get();
+  rowStatus_.assign(rows, 0);
+  if (!SQL_SUCCEEDED(SQLSetStmtAttr(handle, SQL_ATTR_ROW_ARRAY_SIZE,
+                                    reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(rows)), 0)) ||
+      !SQL_SUCCEEDED(SQLSetStmtAttr(handle, SQL_ATTR_ROWS_FETCHED_PTR, &rowsFetched_, 0)) ||
+      !SQL_SUCCEEDED(SQLSetStmtAttr(handle, SQL_ATTR_ROW_STATUS_PTR, rowStatus_.data(), 0))) {
+    UnbindResultColumns();
+    return;
+  }
+    bound_.resize(columns.size());
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    const ColumnDescriptor& entry = columns[c];
+    BoundColumn& column = bound_[c];
+    column.capacity = std::min(TextCapacityForType(entry.sqlType, entry.columnSize, entry.decimalDigits),
+                               kLargestBoundValue);
+    column.buffer.assign(column.capacity * rows, '\0');
+    column.indicators.assign(rows, 0);
+    if (!SQL_SUCCEEDED(SQLBindCol(handle, static_cast<SQLUSMALLINT>(c + 1), SQL_C_CHAR, column.buffer.data(),
+                                  static_cast<SQLLEN>(column.capacity), column.indicators.data()))) {
+      UnbindResultColumns();
+      return;
+    }
+  }
+  rowsetSize_ = rows;
+}
+
+void DBStatement::UnbindResultColumns() {
+  if (statement_ && !bound_.empty()) {
+    SQLFreeStmt(statement_.get(), SQL_UNBIND);
+    SQLSetStmtAttr(statement_.get(), SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(1)), 0);
+    SQLSetStmtAttr(statement_.get(), SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
+    SQLSetStmtAttr(statement_.get(), SQL_ATTR_ROW_STATUS_PTR, nullptr, 0);
+  }
+  rowStatus_.clear();
+  bound_.clear();
+  rowsetSize_ = 0;
+  rowsFetched_ = 0;
+  rowInRowset_ = 0;
+}
+
+bool DBStatement::FetchRowset() {
+  rowsFetched_ = 0;
+  rowInRowset_ = 0;
+  Record(SQLFetchScroll(statement_.get(), SQL_FETCH_NEXT, 0));
+  if (callSucceeded && rowsetSize_ > 0 && rowsFetched_ == 0) Record(SQL_NO_DATA);
+  return callSucceeded;
+}
+
+bool DBStatement::LoadBoundRow(std::size_t row) {
+  if (rowStatus_[row] == SQL_ROW_ERROR) {
+    Record(SQL_ERROR);
+    return Fail();
+  }
+  bool positioned = rowsetSize_ == 1;
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    ColumnDescriptor& entry = columns[c];
+    const BoundColumn& column = bound_[c];
+    const SQLLEN indicator = column.indicators[row];
+    if (indicator == SQL_NULL_DATA) {
+      entry.nullFlag = 1;
+      entry.value.clear();
+      continue;
+    }
+    if (indicator != SQL_NO_TOTAL && indicator >= 0 && static_cast<std::size_t>(indicator) < column.capacity) {
+      entry.nullFlag = 0;
+      entry.value.assign(column.buffer.data() + row * column.capacity, static_cast<std::size_t>(indicator));
+    } else {
+      // Longer than its buffer: read the value whole from the driver.
+      if (!positioned) {
+        Record(SQLSetPos(statement_.get(), static_cast<SQLSETPOSIROW>(row + 1), SQL_POSITION, SQL_LOCK_NO_CHANGE));
+        if (!callSucceeded) return Fail();
+        positioned = true;
+      }
+      if (!GetColumnData(static_cast<int>(c), entry.value, entry.nullFlag)) return Fail();
+    }
+    TrimTrailingBlanks(entry.value);
+  }
+  callSucceeded = succeeded = true;
+  return true;
 }
 
 bool DBStatement::DescribeColumns() {
@@ -268,6 +372,7 @@ int DBStatement::ParameterCount() {
 }
 
 void DBStatement::ReleaseHandle() {
+  UnbindResultColumns();
   const bool overall = succeeded;
   if (statement_) callSucceeded = OdbcSucceeded(statement_.Free());
   endOfData = false;
@@ -276,6 +381,7 @@ void DBStatement::ReleaseHandle() {
 }
 
 bool DBStatement::Release() {
+  UnbindResultColumns();
   if (statement_) Record(statement_.Free());
   columns.clear();
   endOfData = false;

@@ -72,11 +72,33 @@ class DBStatement {
   bool firstRowPending = false;
   std::string statementText;
   std::string oversizedColumn;  // set when a value did not fit its bound buffer
+  // Fetch rows in blocks into bound buffers where the driver allows it (the
+  // values and results are those of reading column by column).
+  bool blockFetch = true;
+  // Rows per fetch of the open query: 0 when values are read column by column.
+  std::size_t boundRowset() const { return rowsetSize_; }
 
  private:
   void Record(short returnCode);
   bool AllocateAndExecute(const std::string& text);
   bool Fail();
+  // Block fetching: bound buffers for a rowset of rows, set up after a query
+  // was described; the row-at-a-time path stays when anything is missing.
+  void BindResultColumns();
+  void UnbindResultColumns();
+  bool FetchRowset();
+  bool LoadBoundRow(std::size_t row);
+
+  struct BoundColumn {
+    std::size_t capacity = 0;
+    std::vector<char> buffer;  // rowsetSize_ values of capacity bytes
+    std::vector<long> indicators;
+  };
+  std::vector<BoundColumn> bound_;
+  std::size_t rowsetSize_ = 0;  // 0: values are read column by column
+  unsigned long rowsFetched_ = 0;
+  std::vector<unsigned short> rowStatus_;
+  std::size_t rowInRowset_ = 0;
 
   void* connectionHandle_;
   OdbcHandle statement_;

@@ -170,6 +170,53 @@ TEST_P(DBStatementTest, PreparedStatementsSendNullsAndRefuseWhatDoesNotFit) {
   EXPECT_EQ(rows[2][1], std::nullopt);
 }
 
+// Fetching in blocks delivers exactly what reading column by column does:
+// long values past their buffers in any row of a block, NULLs, empty texts,
+// trailing blanks, numbers, across several blocks.
+TEST_P(DBStatementTest, BlockFetchReadsTheSameRowsAsColumnByColumn) {
+  const bool sqlite = GetParam() == TestDatabase::kSqlite;
+  db_->Execute({std::string("CREATE TABLE t (pk_id integer, short_text varchar(5), long_text ") +
+                (sqlite ? "varchar(10)" : "text") + ", amount numeric(12,2), ratio double precision, padded char(8))"});
+  DBConnection writer;
+  ASSERT_TRUE(writer.Connect(db_->connectionString()));
+  ASSERT_TRUE(writer.SetAutoCommit(false));
+  for (int i = 1; i <= 700; ++i) {
+    const std::string n = std::to_string(i);
+    const std::string longText = i % 97 == 0 ? std::string(3000 + i, 'L') : (i % 5 == 0 ? "" : "v" + n);
+    const std::string shortText = i % 7 == 0 ? "NULL" : "'" + std::string(i % 3 == 0 ? "\xc3\xa9t\xc3\xa9" : "ab ") + "'";
+    ASSERT_TRUE(writer.ExecuteDirect("INSERT INTO t VALUES (" + n + ", " + shortText + ", ?, " + n + ".25, " +
+                                         "-1.5e-" + std::to_string(i % 300) + ", 'p ')",
+                                     {longText}));
+  }
+  ASSERT_TRUE(writer.Commit());
+
+  const auto readAll = [this, sqlite](bool blocks) {
+    std::vector<std::vector<std::string>> rows;
+    DBStatement statement(connection_);
+    statement.blockFetch = blocks;
+    bool more = statement.OpenQuery("SELECT * FROM t ORDER BY pk_id");
+    // SQLite's driver reads data of the current row only: its blocks are a row.
+    EXPECT_EQ(statement.boundRowset(), blocks ? (sqlite ? 1u : 256u) : 0u);
+    while (more) {
+      std::vector<std::string> row;
+      for (const ColumnDescriptor& entry : statement.columns)
+        row.push_back(entry.nullFlag == 1 ? "<NULL>" : "[" + entry.value + "]");
+      rows.push_back(row);
+      more = statement.FetchNext();
+    }
+    EXPECT_TRUE(statement.endOfData);
+    return rows;
+  };
+  const auto byColumn = readAll(false);
+  const auto byBlock = readAll(true);
+  ASSERT_EQ(byColumn.size(), 700u);
+  EXPECT_EQ(byBlock, byColumn);
+  EXPECT_EQ(byColumn[96][2], "[" + std::string(3097, 'L') + "]");
+  EXPECT_EQ(byColumn[6][1], "<NULL>");
+  EXPECT_EQ(byColumn[4][2], "[]");
+  EXPECT_EQ(byColumn[0][5], "[p]");
+}
+
 QEX_ON_BOTH_DATABASES(DBStatementTest);
 
 }  // namespace
