@@ -9,7 +9,12 @@ namespace qex {
 MessageLine Message(const MessageDef& def, std::string_view appended) {
   MessageLine line{def.number, def.severity, std::string(def.text)};
   line.text.append(appended);
-  if (line.text.size() > kMessageTextWidth) line.text.resize(kMessageTextWidth);
+  if (line.text.size() > kMessageTextWidth) {
+    // Never split a UTF-8 character: a UTF-8 message table would refuse it.
+    std::size_t cut = kMessageTextWidth;
+    while (cut > 0 && (static_cast<unsigned char>(line.text[cut]) & 0xC0) == 0x80) --cut;
+    line.text.resize(cut);
+  }
   return line;
 }
 

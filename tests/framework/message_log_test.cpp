@@ -40,6 +40,12 @@ TEST(MessageLog, LineFormsAreExact) {
             "An ODBC Error Occurred. Details Following.  SQL Code=-1;SQLState=42S02;SQLNativeError=208;SQL Error "
             "Message=Invalid object name");
   EXPECT_EQ(Message(msg::QEXS0001, std::string(5000, 'x')).text.size(), 4000u);
+  // A cut falls before a multi-byte character, never inside it.
+  std::string accented;
+  for (int i = 0; i < 2500; ++i) accented += "\xc3\xa9";
+  const std::string cut = Message(msg::QEXS0001, accented).text;  // the fixed text has 20 characters
+  EXPECT_EQ(cut.size(), 3999u);
+  EXPECT_EQ(cut.substr(cut.size() - 2), "\xc3\xa9");
 }
 
 TEST(MessageLog, FileDestinationAppendsDiagnosticsFirstAndCreatesWith644) {
