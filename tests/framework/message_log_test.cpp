@@ -43,7 +43,7 @@ TEST(MessageLog, LineFormsAreExact) {
   // A cut falls before a multi-byte character, never inside it.
   std::string accented;
   for (int i = 0; i < 2500; ++i) accented += "\xc3\xa9";
-  const std::string cut = Message(msg::QEXS0001, accented).text;  // the fixed text has 20 characters
+  const std::string cut = Message(msg::QEXI0003, accented).text;  // 15 characters of fixed text
   EXPECT_EQ(cut.size(), 3999u);
   EXPECT_EQ(cut.substr(cut.size() - 2), "\xc3\xa9");
 }
