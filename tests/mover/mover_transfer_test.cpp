@@ -32,6 +32,10 @@ TEST(MoverTransfer, SqliteToPostgresAndBackKeepsEveryValue) {
                     "', 0.1, 0, '999999999999999999999999999999.9999999999')",
                 "INSERT INTO mix VALUES (4, '', -123456789012.345, -1, NULL)",
                 "INSERT INTO mix VALUES (5, NULL, NULL, NULL, '-0.5000000000')"});
+  // Thirty CJK characters: 90 bytes in a varchar(30).
+  std::string wide;
+  for (int i = 0; i < 10; ++i) wide += "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E";
+  lite.Execute({"INSERT INTO mix VALUES (6, '" + wide + "', 2.5e-10, 1, '1.0000000000')"});
   const std::string select = "SELECT pk_id, name, amount, big, exact FROM ";
   const Rows original = lite.Query(select + "mix ORDER BY pk_id");
 
@@ -41,6 +45,7 @@ TEST(MoverTransfer, SqliteToPostgresAndBackKeepsEveryValue) {
                     {"WorkFileName=" + dir.File("there.dat"), "Audit=Yes"}));
   ASSERT_EQ(there.exitStatus, 0) << there.err;
   EXPECT_EQ(pg.Query(select + "mix ORDER BY pk_id"), original);
+  EXPECT_EQ(pg.Scalar("SELECT char_length(name) FROM mix WHERE pk_id = 6"), Value("30"));
 
   const ProgramResult back =
       RunMover(Join(Join(TableArguments(pg, "In", "mix"), TableArguments(lite, "Out", "mix_back")),
@@ -53,19 +58,40 @@ TEST(MoverTransfer, SqliteToPostgresAndBackKeepsEveryValue) {
   // The six audit rows of each run, in the warehouse the run loaded.
   const std::string pgTable = QualifiedName(pg, "mix");
   EXPECT_EQ(pg.Query("SELECT field_name, total_rows FROM dw_audit_table"),
-            (Rows{{"Num Recs Read from InTable:mix", "5"},
-                  {"Num Recs Written to WorkFile:" + dir.File("there.dat"), "5"},
-                  {"Num Recs Read from WorkFile:" + dir.File("there.dat"), "5"},
-                  {"Num Recs Inserted to OutTable:" + pgTable, "5"},
+            (Rows{{"Num Recs Read from InTable:mix", "6"},
+                  {"Num Recs Written to WorkFile:" + dir.File("there.dat"), "6"},
+                  {"Num Recs Read from WorkFile:" + dir.File("there.dat"), "6"},
+                  {"Num Recs Inserted to OutTable:" + pgTable, "6"},
                   {"Num Recs Updated in OutTable:" + pgTable, "0"},
                   {"Num Recs Deleted from OutTable:" + pgTable, "0"}}));
   EXPECT_EQ(lite.Query("SELECT field_name, total_rows FROM dw_audit_table"),
-            (Rows{{"Num Recs Read from InTable:" + pgTable, "5"},
-                  {"Num Recs Written to WorkFile:" + dir.File("back.dat"), "5"},
-                  {"Num Recs Read from WorkFile:" + dir.File("back.dat"), "5"},
-                  {"Num Recs Inserted to OutTable:mix_back", "5"},
+            (Rows{{"Num Recs Read from InTable:" + pgTable, "6"},
+                  {"Num Recs Written to WorkFile:" + dir.File("back.dat"), "6"},
+                  {"Num Recs Read from WorkFile:" + dir.File("back.dat"), "6"},
+                  {"Num Recs Inserted to OutTable:mix_back", "6"},
                   {"Num Recs Updated in OutTable:mix_back", "0"},
                   {"Num Recs Deleted from OutTable:mix_back", "0"}}));
+}
+
+TEST(MoverTransfer, PostgresDoublesLongerThanTheirDescribedSizeArriveExactly) {
+  QEX_REQUIRE_DATABASE(TestDatabase::kPostgres);
+  TestDatabase pg(TestDatabase::kPostgres);
+  TestDatabase lite(TestDatabase::kSqlite);
+  // PostgreSQL describes double precision with size 17; these texts are longer.
+  pg.Execute({"CREATE TABLE d (pk_id integer, amount double precision)",
+              "INSERT INTO d VALUES (1, 1.7976931348623157e308)", "INSERT INTO d VALUES (2, 0.30000000000000004)",
+              "INSERT INTO d VALUES (3, -2.2250738585072014e-308)"});
+  lite.Execute({"CREATE TABLE d (pk_id integer, amount double precision)"});
+  TempDir dir;
+  const ProgramResult r = RunMover(Join(Join(TableArguments(pg, "In", "d"), TableArguments(lite, "Out", "d")),
+                                        {"WorkFileName=" + dir.File("d.dat")}));
+  ASSERT_EQ(r.exitStatus, 0) << r.err;
+  const std::string file = ReadFile(dir.File("d.dat"));
+  EXPECT_NE(file.find("~1.7976931348623157e+308~0~"), std::string::npos) << file;
+  EXPECT_NE(file.find("~0.30000000000000004~0~"), std::string::npos) << file;
+  EXPECT_EQ(lite.Query("SELECT amount = 1.7976931348623157e308, amount = 0.30000000000000004, "
+                       "amount = -2.2250738585072014e-308 FROM d ORDER BY pk_id"),
+            (Rows{{"1", "0", "0"}, {"0", "1", "0"}, {"0", "0", "1"}}));
 }
 
 TEST(MoverTransfer, ALoadThatFailsStillReportsTheCountsItReached) {
