@@ -144,29 +144,30 @@ TEST_P(MoverUnload, ConnectionAndSelectFailuresAreReported) {
   EXPECT_NE(std::find(numbers.begin(), numbers.end(), "QEXS0005"), numbers.end());
 }
 
-INSTANTIATE_TEST_SUITE_P(Databases, MoverUnload, ::testing::Values(TestDatabase::kSqlite, TestDatabase::kPostgres),
-                         [](const auto& param) { return std::string(KindName(param.param)); });
-
-TEST(MoverUnloadSqlite, AFetchThatFailsAfterTheFirstRowIsNoEndOfData) {
-  TestDatabase db(TestDatabase::kSqlite);
-  // Row 2 overflows when it is computed; stepping row by row shows it at that fetch.
-  db.Execute({"CREATE TABLE t (x integer)", "INSERT INTO t VALUES (1)", "INSERT INTO t VALUES (2)",
-              "INSERT INTO t VALUES (3)", "CREATE TABLE dst (pk_x integer, y integer)",
-              "CREATE VIEW v AS SELECT x AS pk_x, CASE WHEN x = 2 THEN abs(-9223372036854775808) ELSE 0 END AS y "
-              "FROM t"});
-  TempDir dir;
-  const std::string work = dir.File("t.dat");
-  const ProgramResult r = RunMover({"DBConnectionInParameter=" + db.connectionString() + "StepAPI=1;",
-                                    "InTableName=v", "SourceDatabase=MSACCESS",
-                                    "DBConnectionOutParameter=" + db.connectionString(), "OutTableName=dst",
-                                    "TargetDatabase=MSACCESS", "WorkFileName=" + work});
+TEST_P(MoverUnload, AFetchThatFailsAfterTheFirstRowIsNoEndOfData) {
+  const bool pg = GetParam() == TestDatabase::kPostgres;
+  // Row 2 fails when it is computed; with the driver fetching row by row
+  // the failure shows at that fetch, after row 1 was written.
+  db().Execute({"CREATE TABLE t (x integer)", "INSERT INTO t VALUES (1)", "INSERT INTO t VALUES (2)",
+                "INSERT INTO t VALUES (3)", "CREATE TABLE dst (pk_x integer, y integer)",
+                pg ? "CREATE VIEW v AS SELECT x AS pk_x, 10 / (x - 2) AS y FROM t"
+                   : "CREATE VIEW v AS SELECT x AS pk_x, CASE WHEN x = 2 THEN abs(-9223372036854775808) ELSE 0 END "
+                     "AS y FROM t"});
+  std::vector<std::string> arguments = Arguments("v", "dst", "Transfer");
+  arguments.push_back("DBConnectionInParameter=" + db().connectionString() +
+                      (pg ? "UseDeclareFetch=1;Fetch=1;" : "StepAPI=1;"));
+  const ProgramResult r = RunMover(arguments);
   EXPECT_EQ(r.exitStatus, 1);
   EXPECT_EQ(MessageNumbers(r.err),
             (std::vector<std::string>{"QEXI0001", "QEXI0002", "QEXS9001", "QEXS0222", "QEXS0001", "QEXI0003"}));
-  EXPECT_NE(r.err.find("integer overflow"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("as follows:SELECT * FROM v***"), std::string::npos);
-  EXPECT_EQ(db.Scalar("SELECT count(*) FROM dst"), Value("0"));
+  EXPECT_NE(r.err.find(pg ? "division by zero" : "integer overflow"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("as follows:SELECT * FROM " + QualifiedName(db(), "v") + "***"), std::string::npos);
+  EXPECT_EQ(db().Scalar("SELECT count(*) FROM dst"), Value("0"));
+  EXPECT_EQ(db().Query("SELECT total_rows FROM dw_audit_table"), (Rows{{"1"}, {"1"}, {"0"}, {"0"}, {"0"}, {"0"}}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Databases, MoverUnload, ::testing::Values(TestDatabase::kSqlite, TestDatabase::kPostgres),
+                         [](const auto& param) { return std::string(KindName(param.param)); });
 
 TEST(MoverDriver, AMissingWorkFileNameEndsTheRunBeforeAnyWork) {
   TestDatabase db(TestDatabase::kSqlite);
