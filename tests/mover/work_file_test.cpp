@@ -208,6 +208,20 @@ TEST(WorkFile, RowsTheFormatCannotCarryAreRefusedNamingTheColumn) {
   EXPECT_FALSE(BuildHeaderLine(columns, line));
 }
 
+TEST(WorkFile, AReadErrorIsAFailureNotAnEndOfFile) {
+  // Reading this file from its start fails with an I/O error.
+  for (bool header : {true, false}) {
+    LineFile file;
+    file.fileName = "/proc/self/mem";
+    file.mode = LineFile::kInput;
+    ASSERT_TRUE(file.Open());
+    file.columnCount = 1;
+    file.columns.resize(1);
+    EXPECT_FALSE(header ? ReadHeader(file) : ReadRecord(file));
+    EXPECT_TRUE(file.readError);
+  }
+}
+
 TEST(WorkFile, AFullDiskIsAFailure) {
   LineFile file;
   file.fileName = "/dev/full";
