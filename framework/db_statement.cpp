@@ -285,7 +285,11 @@ bool DBStatement::GetRowData() {
   const int n = static_cast<int>(columns.size());
   for (int i = 0; i < n; ++i) {
     ColumnDescriptor& entry = columns[static_cast<std::size_t>(i)];
-    result = GetColumnData(i, entry.value, entry.nullFlag);
+    const bool read = GetColumnData(i, entry.value, entry.nullFlag);
+    if (!read && result) {  // one unreadable column fails the row; keep the first reason
+      RecordDiagnostics(diagnostics, SQL_HANDLE_STMT, statement_.get());
+      result = false;
+    }
     TrimTrailingBlanks(entry.value);
   }
   callSucceeded = succeeded = result;

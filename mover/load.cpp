@@ -1,0 +1,207 @@
+// f2000_load_table: the work file into the output table, record by record,
+// under the policy of InsertUpdateOption, stopping at the first failure.
+#include <string>
+#include <vector>
+
+#include "key_clash.h"
+#include "load_statements.h"
+#include "mask_connection_string.h"
+#include "mover.h"
+#include "work_file.h"
+
+namespace qex {
+namespace {
+
+constexpr int kJobConnectionTimeout = 15;  // seconds
+constexpr short kNoData = 100;
+
+bool FailedOnKeyClash(const DBStatement& statement) {
+  if (statement.diagnostics.records.empty()) return false;
+  const DiagnosticRecord& first = statement.diagnostics.records.front();
+  return IsKeyClash(first.sqlState, first.nativeError, first.text);
+}
+
+}  // namespace
+
+// The three statements of the load and how the work-file columns map onto
+// the one a record is copied into first.
+struct Mover::LoadStatements {
+  explicit LoadStatements(DBConnection& connection) : insert(connection), update(connection), remove(connection) {}
+  DBStatement insert;
+  DBStatement update;
+  DBStatement remove;
+  std::vector<int> match;
+};
+
+int Mover::FailLoad(int diagnosticSource, const DiagnosticSlots* slots, const MessageDef& message,
+                    const std::string& value) {
+  return run.FailFunction(diagnosticSource, slots, Message(message, value + "***"));
+}
+
+int Mover::f2000_load_table() {
+  run.BeginFunction("f2000_load_table");
+  const RunParameters& p = run.parameters;
+  const int policy = p.ws_InsertUpdateOption;
+
+  target.SetConnectionTimeout(kJobConnectionTimeout);
+  if (!target.Connect(p.DBConnectionOutParameter)) {
+    return FailLoad(kConnectionDiagnostics, &target.diagnostics, msg::QEXS0010,
+                    MaskConnectionString(p.DBConnectionOutParameter));
+  }
+
+  LoadStatements statements(target);
+  for (DBStatement* statement : {&statements.insert, &statements.remove, &statements.update}) {
+    statement->catalogName = p.OutCatalogName;
+    statement->schemaName = p.OutSchemaName;
+    statement->tableName = p.OutTableName;
+    statement->databaseKind = p.ws_TargetDataBase;
+    statement->BuildQualifiedName();
+  }
+  outTableName = statements.insert.qualifiedName;
+  if (run.tracing()) run.Trace("Out_Fully_Qualified_Table_Name=" + outTableName);
+
+  // An empty output table passes: only a table that cannot be selected fails.
+  const std::string validationText = "SELECT * FROM " + outTableName;
+  DBStatement& insert = statements.insert;
+  if (!insert.OpenQuery(validationText) && insert.lastReturnCode() != kNoData) {
+    return FailLoad(kStatementDiagnostics, &insert.diagnostics, msg::QEXS0011, validationText);
+  }
+  const int outColumnCount = insert.ResultColumnCount();
+  if (outColumnCount == 0) {
+    return FailLoad(kStatementDiagnostics, &insert.diagnostics, msg::QEXS0012, validationText);
+  }
+  insert.Release();
+  if (!PrepareInsert(insert)) {
+    return FailLoad(kStatementDiagnostics, &insert.diagnostics, msg::QEXS0013, outTableName);
+  }
+  if (policy != kInsertOnly) {
+    if (!PrepareUpdate(statements.update)) {
+      return FailLoad(kStatementDiagnostics, &statements.update.diagnostics, msg::QEXS0014, outTableName);
+    }
+    if (!PrepareDelete(statements.remove)) {
+      return FailLoad(kStatementDiagnostics, &statements.remove.diagnostics, msg::QEXS0015, outTableName);
+    }
+  }
+
+  workFile.mode = LineFile::kInput;
+  if (!workFile.Open()) return FailLoad(kNoDiagnostics, nullptr, msg::QEXS0016, p.WorkFileName);
+  if (!ReadHeader(workFile)) return FailLoad(kNoDiagnostics, nullptr, msg::QEXS0017, p.WorkFileName);
+  if (p.ws_LoadFactTable == 1) RenameFactTableKeys(workFile.columns, static_cast<std::size_t>(outColumnCount));
+  statements.match =
+      MatchColumnsByName(workFile.columns, policy == kUpdateThenInsert ? statements.update.columns : insert.columns);
+  if (!workFile.endOfFile && !ReadRecord(workFile)) {
+    return FailLoad(kNoDiagnostics, nullptr, msg::QEXS0018, p.WorkFileName);
+  }
+
+  if (LoadRecords(statements) == 0) return 0;
+
+  statements.insert.Release();
+  statements.update.Release();
+  statements.remove.Release();
+  workFile.Close();
+  target.Disconnect();
+  return run.EndFunction();
+}
+
+int Mover::LoadRecords(LoadStatements& statements) {
+  const RunParameters& p = run.parameters;
+  while (!workFile.endOfFile) {
+    ++counters.readFromWorkFile;
+    const int loaded =
+        p.ws_InsertUpdateOption == kUpdateThenInsert ? LoadUpdateFirst(statements) : LoadInsertFirst(statements);
+    if (loaded == 0) return 0;
+    // A clash that was resolved must not linger in the next report.
+    statements.insert.ClearDiagnostics();
+    statements.update.ClearDiagnostics();
+    statements.remove.ClearDiagnostics();
+    if (!ReadRecord(workFile)) return FailLoad(kNoDiagnostics, nullptr, msg::QEXS0018, p.WorkFileName);
+  }
+  return 1;
+}
+
+int Mover::LoadInsertFirst(LoadStatements& statements) {
+  DBStatement& insert = statements.insert;
+  if (!CopyValuesTo(workFile.columns, statements.match, insert.columns, insert.oversizedColumn)) {
+    return FailLoad(kNoDiagnostics, nullptr, msg::QEXS0019, outTableName);
+  }
+  if (insert.ExecutePrepared()) {
+    ++counters.insertedToOutTable;
+    return 1;
+  }
+  if (!insert.oversizedColumn.empty() || !FailedOnKeyClash(insert)) {
+    return FailLoad(kStatementDiagnostics, &insert.diagnostics, msg::QEXS0114, outTableName);
+  }
+  switch (run.parameters.ws_InsertUpdateOption) {
+    case kInsertThenUpdate: {
+      DBStatement& update = statements.update;
+      if (update.CopyValuesByName(insert.columns) == 0) {
+        return FailLoad(kNoDiagnostics, nullptr, msg::QEXS0021, outTableName);
+      }
+      // An update that changes no row (no data) is a failure too.
+      if (!update.ExecutePrepared()) {
+        return FailLoad(kStatementDiagnostics, &update.diagnostics, msg::QEXS0022, outTableName);
+      }
+      ++counters.updatedInOutTable;
+      return 1;
+    }
+    case kInsertThenDeleteInsert:
+      return DeleteAndInsertAgain(statements);
+    default:
+      return FailLoad(kStatementDiagnostics, &insert.diagnostics, msg::QEXS0020, outTableName);
+  }
+}
+
+// The delete and the insert after it are one transaction: a failed insert
+// must not lose the row that was there.
+int Mover::DeleteAndInsertAgain(LoadStatements& statements) {
+  DBStatement& insert = statements.insert;
+  DBStatement& remove = statements.remove;
+  if (remove.CopyValuesByName(insert.columns) == 0) {
+    return FailLoad(kNoDiagnostics, nullptr, msg::QEXS0023, outTableName);
+  }
+  if (!target.SetAutoCommit(false)) {
+    return FailLoad(kConnectionDiagnostics, &target.diagnostics, msg::QEXS0224, outTableName);
+  }
+  // Undoes the pair and reports; the rollback comes first so that no lock
+  // is held while the messages are written.
+  const auto undo = [&](int diagnosticSource, const DiagnosticSlots* slots, const MessageDef& message) {
+    target.Rollback();
+    target.SetAutoCommit(true);
+    return FailLoad(diagnosticSource, slots, message, outTableName);
+  };
+  if (!remove.ExecutePrepared()) return undo(kStatementDiagnostics, &remove.diagnostics, msg::QEXS0023);
+  insert.ClearDiagnostics();
+  if (!insert.ExecutePrepared()) return undo(kStatementDiagnostics, &insert.diagnostics, msg::QEXS0024);
+  if (!target.Commit()) return undo(kConnectionDiagnostics, &target.diagnostics, msg::QEXS0224);
+  if (!target.SetAutoCommit(true)) {
+    return FailLoad(kConnectionDiagnostics, &target.diagnostics, msg::QEXS0224, outTableName);
+  }
+  ++counters.deletedFromOutTable;
+  ++counters.insertedToOutTable;
+  return 1;
+}
+
+int Mover::LoadUpdateFirst(LoadStatements& statements) {
+  DBStatement& update = statements.update;
+  DBStatement& insert = statements.insert;
+  if (!CopyValuesTo(workFile.columns, statements.match, update.columns, update.oversizedColumn)) {
+    return FailLoad(kNoDiagnostics, nullptr, msg::QEXS0026, outTableName);
+  }
+  if (update.ExecutePrepared()) {
+    ++counters.updatedInOutTable;
+    return 1;
+  }
+  if (update.lastReturnCode() != kNoData || !update.oversizedColumn.empty()) {
+    return FailLoad(kStatementDiagnostics, &update.diagnostics, msg::QEXS0029, outTableName);
+  }
+  if (insert.CopyValuesByName(update.columns) == 0) {
+    return FailLoad(kNoDiagnostics, nullptr, msg::QEXS0027, outTableName);
+  }
+  if (!insert.ExecutePrepared()) {
+    return FailLoad(kStatementDiagnostics, &insert.diagnostics, msg::QEXS0028, outTableName);
+  }
+  ++counters.insertedToOutTable;
+  return 1;
+}
+
+}  // namespace qex

@@ -1,0 +1,27 @@
+// The three prepared statements of a load, built from the output table's own
+// column description: keys are the columns named "PK_..." (any letter case).
+// Each is prepared and bound once; loading a row only fills the bound
+// buffers and executes.
+#pragma once
+
+#include <string>
+
+#include "column_set.h"
+#include "db_statement.h"
+
+namespace qex {
+
+// "INSERT INTO t (A , B ) VALUES ( ? , ? ) "
+std::string InsertText(const std::string& qualifiedName, const ColumnSet& columns);
+// "UPDATE t SET X = ?  , Y = ?  WHERE PK_A = ?  AND PK_B = ? "
+std::string UpdateText(const std::string& qualifiedName, const ColumnSet& columns);
+// "DELETE FROM t WHERE PK_A = ?  AND PK_B = ? "
+std::string DeleteText(const std::string& qualifiedName, const ColumnSet& columns);
+
+// Each requires the statement's names and database kind to be set and its
+// connection to be up; on failure the statement's diagnostics say why.
+bool PrepareInsert(DBStatement& statement);
+bool PrepareUpdate(DBStatement& statement);
+bool PrepareDelete(DBStatement& statement);
+
+}  // namespace qex

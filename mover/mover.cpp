@@ -1,0 +1,55 @@
+#include "mover.h"
+
+namespace qex {
+
+int Mover::Run(int argc, char** argv) {
+  if (!run.ParseArguments(argc, argv)) return 1;
+  run.Start(EchoList::kMover);
+  const RunParameters& p = run.parameters;
+
+  // Letter case counts: "not set" in small letters is a file name.
+  if (p.WorkFileName == kNotSet) {
+    run.Report(kNoDiagnostics, nullptr, {Message(msg::QEXS0030), Message(msg::QEXS0001)});
+    return 1;
+  }
+  workFile.fileName = p.WorkFileName;
+
+  bool unloadFailed = false;
+  if (p.ws_DataMovementOption == kUnload || p.ws_DataMovementOption == kTransfer) {
+    if (f1000_unload_table() == 0) {
+      run.ExitStatus = 1;
+      unloadFailed = true;
+    }
+  }
+  // A failed unload leaves a partly written work file, or one from an
+  // earlier run: a transfer never loads it.
+  if ((p.ws_DataMovementOption == kLoad || p.ws_DataMovementOption == kTransfer) && !unloadFailed) {
+    if (f2000_load_table() == 0) run.ExitStatus = 1;
+  }
+  f4000_eoj();
+  run.EndProgram();
+  return run.ExitStatus;
+}
+
+int Mover::f4000_eoj() {
+  run.BeginFunction("f4000_eoj");
+  const RunParameters& p = run.parameters;
+  int result = 1;
+  if (p.ws_Audit == 1) {
+    if (p.ws_DataMovementOption == kUnload || p.ws_DataMovementOption == kTransfer) {
+      result = run.WriteAuditRow("Num Recs Read from InTable:" + inTableName, counters.readFromInTable);
+      result = run.WriteAuditRow("Num Recs Written to WorkFile:" + p.WorkFileName, counters.writtenToWorkFile);
+    }
+    if (p.ws_DataMovementOption == kLoad || p.ws_DataMovementOption == kTransfer) {
+      result = run.WriteAuditRow("Num Recs Read from WorkFile:" + p.WorkFileName, counters.readFromWorkFile);
+      result = run.WriteAuditRow("Num Recs Inserted to OutTable:" + outTableName, counters.insertedToOutTable);
+      result = run.WriteAuditRow("Num Recs Updated in OutTable:" + outTableName, counters.updatedInOutTable);
+      result = run.WriteAuditRow("Num Recs Deleted from OutTable:" + outTableName, counters.deletedFromOutTable);
+    }
+  }
+  run.WriteProgramEnding();
+  run.EndFunction();
+  return result;
+}
+
+}  // namespace qex

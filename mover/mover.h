@@ -1,0 +1,59 @@
+// QEXU001, the table data mover: unloads a table into a work file, loads a
+// work file into a table under one of four insert/update policies, or both
+// in one run (Transfer), possibly between two different databases.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "db_connection.h"
+#include "db_statement.h"
+#include "line_file.h"
+#include "program_run.h"
+
+namespace qex {
+
+enum DataMovement { kUnload = 1, kLoad = 2, kTransfer = 3 };
+enum InsertUpdatePolicy { kInsertOnly = 1, kInsertThenUpdate = 2, kInsertThenDeleteInsert = 3, kUpdateThenInsert = 4 };
+
+// The run counters reported by the end of job (32-bit, as the audit rows).
+struct MoverCounters {
+  std::int32_t readFromInTable = 0;
+  std::int32_t writtenToWorkFile = 0;
+  std::int32_t readFromWorkFile = 0;
+  std::int32_t insertedToOutTable = 0;
+  std::int32_t updatedInOutTable = 0;
+  std::int32_t deletedFromOutTable = 0;
+};
+
+class Mover {
+ public:
+  int Run(int argc, char** argv);
+
+  // The steps; each returns 1 on success, 0 after its failure report.
+  int f1000_unload_table();
+  int f2000_load_table();
+  int f4000_eoj();
+
+  ProgramRun run{"QEXU001"};
+  DBConnection source;
+  DBConnection target;
+  LineFile workFile;
+  MoverCounters counters;
+  std::string inTableName;   // qualified; empty until the unload built it
+  std::string outTableName;  // qualified; empty until the load built it
+
+ private:
+  struct LoadStatements;
+  int LoadRecords(LoadStatements& statements);
+  int LoadInsertFirst(LoadStatements& statements);
+  int LoadUpdateFirst(LoadStatements& statements);
+  int DeleteAndInsertAgain(LoadStatements& statements);
+  int FailLoad(int diagnosticSource, const DiagnosticSlots* slots, const MessageDef& message,
+               const std::string& value);
+  int FailUnload(int diagnosticSource, const DiagnosticSlots* slots, const MessageDef& message,
+                 const std::string& value);
+};
+
+}  // namespace qex

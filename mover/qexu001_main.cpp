@@ -1,0 +1,6 @@
+#include "mover.h"
+
+int main(int argc, char** argv) {
+  qex::Mover program;
+  return program.Run(argc, argv);
+}

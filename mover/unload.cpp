@@ -1,0 +1,95 @@
+// f1000_unload_table: every row and column of the input table into the work
+// file, streamed one row at a time.
+#include <string>
+
+#include "mask_connection_string.h"
+#include "mover.h"
+#include "work_file.h"
+
+namespace qex {
+namespace {
+
+constexpr int kJobConnectionTimeout = 15;  // seconds
+
+// "<table> row <n> column <name>" for the refusal of a row.
+std::string RowPlace(const std::string& table, std::int32_t row, const ColumnSet& columns, std::size_t column) {
+  return table + " row " + std::to_string(row) + " column " + columns[column].columnName;
+}
+
+}  // namespace
+
+int Mover::FailUnload(int diagnosticSource, const DiagnosticSlots* slots, const MessageDef& message,
+                      const std::string& value) {
+  return run.FailFunction(diagnosticSource, slots, Message(message, value + "***"));
+}
+
+int Mover::f1000_unload_table() {
+  run.BeginFunction("f1000_unload_table");
+  const RunParameters& p = run.parameters;
+
+  source.SetConnectionTimeout(kJobConnectionTimeout);
+  if (!source.Connect(p.DBConnectionInParameter)) {
+    return FailUnload(kConnectionDiagnostics, &source.diagnostics, msg::QEXS0002,
+                      MaskConnectionString(p.DBConnectionInParameter));
+  }
+
+  DBStatement statement(source);
+  statement.catalogName = p.InCatalogName;
+  statement.schemaName = p.InSchemaName;
+  statement.tableName = p.InTableName;
+  statement.databaseKind = p.ws_SourceDataBase;
+  statement.BuildQualifiedName();
+  inTableName = statement.qualifiedName;
+  const std::string selectText = "SELECT * FROM " + inTableName;
+
+  // Probe: a table without rows is refused before the work file is touched.
+  if (!statement.OpenQuery(selectText)) {
+    if (statement.lastReturnCode() == 100) {
+      return FailUnload(kStatementDiagnostics, &statement.diagnostics, msg::QEXS0004, selectText);
+    }
+    return FailUnload(kStatementDiagnostics, &statement.diagnostics, msg::QEXS0005, selectText);
+  }
+  if (statement.ResultColumnCount() == 0) {
+    return FailUnload(kStatementDiagnostics, &statement.diagnostics, msg::QEXS0006, selectText);
+  }
+  statement.Release();
+  if (!statement.OpenQuery(selectText)) {
+    return FailUnload(kStatementDiagnostics, &statement.diagnostics, msg::QEXS0005, selectText);
+  }
+
+  workFile.mode = LineFile::kOutput;
+  if (!workFile.Open()) return FailUnload(kNoDiagnostics, nullptr, msg::QEXS0007, p.WorkFileName);
+  if (!WriteHeader(workFile, statement.columns)) {
+    return FailUnload(kNoDiagnostics, nullptr, msg::QEXS0008, p.WorkFileName);
+  }
+
+  while (!statement.endOfData && statement.succeeded) {
+    ++counters.readFromInTable;
+    RowRefusal refusal;
+    if (!WriteRecord(workFile, statement.columns, refusal)) {
+      const std::string place = RowPlace(inTableName, counters.readFromInTable, statement.columns, refusal.column);
+      switch (refusal.reason) {
+        case RowRefusal::kUncarriableCharacter:
+          return FailUnload(kNoDiagnostics, nullptr, msg::QEXS0220, place);
+        case RowRefusal::kLineTooLong:
+          return FailUnload(kNoDiagnostics, nullptr, msg::QEXS0221, place);
+        case RowRefusal::kNone:
+          break;
+      }
+      return FailUnload(kNoDiagnostics, nullptr, msg::QEXS0009, p.WorkFileName);
+    }
+    ++counters.writtenToWorkFile;
+    statement.FetchNext();
+  }
+  // The loop also ends when a fetch fails: that is no end of the rows.
+  if (!statement.endOfData) {
+    return FailUnload(kStatementDiagnostics, &statement.diagnostics, msg::QEXS0222, selectText);
+  }
+
+  statement.Release();
+  source.Disconnect();
+  if (!workFile.Close()) return FailUnload(kNoDiagnostics, nullptr, msg::QEXS0223, p.WorkFileName);
+  return run.EndFunction();
+}
+
+}  // namespace qex

@@ -1,0 +1,216 @@
+#include "work_file.h"
+
+#include <charconv>
+#include <string_view>
+
+#include "compare_no_case.h"
+
+namespace qex {
+namespace {
+
+// Room reserved for a value when the header is read: values are read whole
+// whatever their size, this only spares reallocations for usual sizes.
+constexpr std::size_t kValueReserveLimit = 4096;
+
+bool Carriable(std::string_view text) { return text.find_first_of("~\r\n") == std::string_view::npos; }
+
+void AppendNumber(std::string& line, long long number) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+  line.append(digits, static_cast<std::size_t>(end - digits));
+}
+
+void AppendField(std::string& line, std::string_view text) {
+  line.append(text);
+  line.push_back('~');
+}
+
+void AppendNumberField(std::string& line, long long number) {
+  AppendNumber(line, number);
+  line.push_back('~');
+}
+
+// The field at the cursor, up to its terminator (or the line end).
+std::string_view CurrentFieldView(const LineFile& file) {
+  if (file.fieldCursor >= file.lineEnd) return {};
+  const std::string_view line(file.lineBuffer.data(), file.lineEnd);
+  std::size_t end = line.find('\0', file.fieldCursor);
+  if (end == std::string_view::npos) end = file.lineEnd;
+  return line.substr(file.fieldCursor, end - file.fieldCursor);
+}
+
+// The integer fields convert like the C library's atoi: white space
+// skipped, optional sign, digits up to the first other character.
+long long IntegerField(std::string_view field) {
+  std::size_t at = 0;
+  while (at < field.size() && (field[at] == ' ' || (field[at] >= '\t' && field[at] <= '\r'))) ++at;
+  bool negative = false;
+  if (at < field.size() && (field[at] == '+' || field[at] == '-')) negative = field[at++] == '-';
+  long long number = 0;
+  constexpr long long kLimit = 1LL << 40;  // far beyond any count, size or code; stops overflow
+  for (; at < field.size() && field[at] >= '0' && field[at] <= '9'; ++at) {
+    if (number < kLimit) number = number * 10 + (field[at] - '0');
+  }
+  return negative ? -number : number;
+}
+
+int IntField(std::string_view field) {
+  const long long number = IntegerField(field);
+  constexpr long long kIntLimit = 2147483647;
+  return static_cast<int>(number > kIntLimit ? kIntLimit : (number < -kIntLimit ? -kIntLimit : number));
+}
+
+// Reads the next line and splits it; false on a read error or a line longer
+// than the buffer. At the end of the file only endOfFile is set.
+bool ReadAndSplitLine(LineFile& file) {
+  file.ReadLine();
+  if (file.readError || file.lineCut) return false;
+  if (file.endOfFile) {
+    file.moreToRead = false;  // a last line without its line feed is not delivered
+    return true;
+  }
+  file.SplitFields();
+  return true;
+}
+
+std::size_t CountTerminators(const LineFile& file) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < file.lineEnd; ++i) count += file.lineBuffer[i] == '\0' ? 1 : 0;
+  return count;
+}
+
+}  // namespace
+
+bool BuildHeaderLine(const ColumnSet& columns, std::string& line) {
+  line.clear();
+  AppendNumberField(line, static_cast<long long>(columns.size()));
+  for (const ColumnDescriptor& column : columns) {
+    if (!Carriable(column.columnName)) return false;
+    AppendField(line, column.columnName);
+    AppendNumberField(line, column.keyFlag);
+    AppendNumberField(line, column.sqlType);
+    AppendNumberField(line, column.columnSize);
+    AppendNumberField(line, column.decimalDigits);
+    AppendNumberField(line, column.nullable);
+  }
+  return line.size() <= kWorkFileLineLimit;
+}
+
+RowRefusal BuildRecordLine(const ColumnSet& columns, std::string& line) {
+  line.clear();
+  AppendNumberField(line, static_cast<long long>(columns.size()));
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    const ColumnDescriptor& column = columns[i];
+    if (!Carriable(column.value)) return {RowRefusal::kUncarriableCharacter, i};
+    // A value longer than the limit is not appended at all: the check comes first.
+    if (line.size() + column.value.size() + 3 > kWorkFileLineLimit) return {RowRefusal::kLineTooLong, i};
+    AppendField(line, column.value);
+    AppendNumberField(line, column.nullFlag);
+  }
+  return {};
+}
+
+bool WriteHeader(LineFile& file, const ColumnSet& columns) {
+  if (!BuildHeaderLine(columns, file.lineBuffer)) return false;
+  file.columnCount = static_cast<int>(columns.size());
+  file.lineBuffer.push_back('\n');
+  return file.WriteText(file.lineBuffer);
+}
+
+bool WriteRecord(LineFile& file, const ColumnSet& columns, RowRefusal& refusal) {
+  refusal = BuildRecordLine(columns, file.lineBuffer);
+  if (refusal.reason != RowRefusal::kNone) return false;
+  file.lineBuffer.push_back('\n');
+  return file.WriteText(file.lineBuffer);
+}
+
+bool ReadHeader(LineFile& file) {
+  if (!ReadAndSplitLine(file)) return false;
+  if (file.endOfFile) return true;
+  const long long n = IntegerField(CurrentFieldView(file));
+  // Six fields per column after the count, each ended by its delimiter.
+  if (n < 0 || CountTerminators(file) < static_cast<std::size_t>(6 * n + 1)) return false;
+  ColumnSet columns(static_cast<std::size_t>(n));
+  for (ColumnDescriptor& column : columns) {
+    file.NextField();
+    const std::string_view name = CurrentFieldView(file);
+    if (name.size() > kWorkFileNameFieldWidth) return false;
+    column.columnName.assign(name);
+    column.columnCount = static_cast<int>(n);
+    file.NextField();
+    column.keyFlag = IntField(CurrentFieldView(file));
+    file.NextField();
+    column.sqlType = IntField(CurrentFieldView(file));
+    file.NextField();
+    column.columnSize = IntegerField(CurrentFieldView(file));
+    file.NextField();
+    column.decimalDigits = IntField(CurrentFieldView(file));
+    file.NextField();
+    column.nullable = IntField(CurrentFieldView(file));
+    const std::size_t reserve = column.columnSize > 0 ? static_cast<std::size_t>(column.columnSize) + 4 : 4;
+    column.value.reserve(reserve < kValueReserveLimit ? reserve : kValueReserveLimit);
+  }
+  file.columns = std::move(columns);
+  file.columnCount = static_cast<int>(n);
+  return true;
+}
+
+bool ReadRecord(LineFile& file) {
+  if (!ReadAndSplitLine(file)) return false;
+  if (file.endOfFile) return true;
+  const long long n = IntegerField(CurrentFieldView(file));
+  if (n > file.columnCount) return false;
+  // A line announcing fewer values changes only its first n columns.
+  for (long long i = 0; i < n; ++i) {
+    ColumnDescriptor& column = file.columns[static_cast<std::size_t>(i)];
+    file.NextField();
+    column.value.assign(CurrentFieldView(file));
+    file.NextField();
+    column.nullFlag = IntField(CurrentFieldView(file));
+  }
+  return true;
+}
+
+std::vector<int> MatchColumnsByName(const ColumnSet& workColumns, const ColumnSet& target) {
+  std::vector<int> match(target.size(), -1);
+  for (std::size_t t = 0; t < target.size(); ++t) {
+    for (std::size_t w = 0; w < workColumns.size(); ++w) {
+      if (EqualsNoCase(target[t].columnName, workColumns[w].columnName)) {
+        match[t] = static_cast<int>(w);
+        break;
+      }
+    }
+  }
+  return match;
+}
+
+bool CopyValuesTo(const ColumnSet& workColumns, const std::vector<int>& match, ColumnSet& target,
+                  std::string& oversizedColumn) {
+  for (std::size_t t = 0; t < target.size(); ++t) {
+    ColumnDescriptor& entry = target[t];
+    const int source = t < match.size() ? match[t] : -1;
+    if (source < 0 || static_cast<std::size_t>(source) >= workColumns.size()) {
+      entry.value.clear();
+      entry.nullFlag = 1;
+      continue;
+    }
+    const ColumnDescriptor& from = workColumns[static_cast<std::size_t>(source)];
+    if (!entry.parameterBuffer.empty() && from.nullFlag != 1 && from.value.size() >= entry.parameterBuffer.size()) {
+      oversizedColumn = entry.columnName;
+      return false;
+    }
+    entry.value = from.value;
+    entry.nullFlag = from.nullFlag;
+  }
+  return true;
+}
+
+void RenameFactTableKeys(ColumnSet& workColumns, std::size_t limit) {
+  const std::size_t n = limit < workColumns.size() ? limit : workColumns.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    std::string& name = workColumns[i].columnName;
+    if (name.size() > 3 && EqualsNoCase(std::string_view(name).substr(0, 3), "DK_")) name[0] = 'p';
+  }
+}
+
+}  // namespace qex

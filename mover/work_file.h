@@ -1,0 +1,67 @@
+// The work file of QEXU001: a LineFile holding one header line that
+// describes the columns and one "~"-separated data line per row.
+//
+//   n~name~key~type~size~digits~nullable~ ...   (header)
+//   n~value~null~ ...                           (data line)
+//
+// The format has no quoting and no escape, so the writer refuses what it
+// cannot carry instead of writing a line that would read back differently,
+// and the reader refuses what lies outside the format instead of guessing.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "column_set.h"
+#include "line_file.h"
+#include "text_widths.h"
+
+namespace qex {
+
+// Longest line text, without its line feed: the line buffer must also hold
+// the line feed and a terminator.
+inline constexpr std::size_t kWorkFileLineLimit = kLineBufferWidth - 1;
+// Every field other than a value is at most this long on reading.
+inline constexpr std::size_t kWorkFileNameFieldWidth = 255;
+
+// Why a row cannot be written, and the column (from 0) where it showed.
+struct RowRefusal {
+  enum Reason { kNone, kUncarriableCharacter, kLineTooLong };
+  Reason reason = kNone;
+  std::size_t column = 0;
+};
+
+// Assembles the header line in 'line'; false when a column name cannot be
+// carried (delimiter or line break) or the line would be too long.
+bool BuildHeaderLine(const ColumnSet& columns, std::string& line);
+// Assembles the data line of the current values in 'line'; the refusal says
+// why it could not be built.
+RowRefusal BuildRecordLine(const ColumnSet& columns, std::string& line);
+
+// Writer. Each line is assembled in the file's line buffer and written in
+// one write; false when it cannot be carried or the write failed.
+bool WriteHeader(LineFile& file, const ColumnSet& columns);
+bool WriteRecord(LineFile& file, const ColumnSet& columns, RowRefusal& refusal);
+
+// Reader. Both report success at the end of the file and set endOfFile. A
+// read error, a line longer than the buffer, a malformed header or a data
+// line announcing more values than the header describes is a failure.
+bool ReadHeader(LineFile& file);
+bool ReadRecord(LineFile& file);
+
+// For each column of 'target', the index of the first work-file column of
+// the same name (letter case ignored), or -1: computed once per file.
+std::vector<int> MatchColumnsByName(const ColumnSet& workColumns, const ColumnSet& target);
+
+// Sets every target column from its matched work-file column, NULL where
+// there is none. Fails, naming the column in 'oversizedColumn', when a value
+// does not fit the target's bound buffer: nothing is cut.
+bool CopyValuesTo(const ColumnSet& workColumns, const std::vector<int>& match, ColumnSet& target,
+                  std::string& oversizedColumn);
+
+// Fact-table loads: a work-file column "DK_x" among the first 'limit'
+// columns becomes "pK_x", so that it fills the output table's key "PK_x".
+void RenameFactTableKeys(ColumnSet& workColumns, std::size_t limit);
+
+}  // namespace qex

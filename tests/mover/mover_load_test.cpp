@@ -1,0 +1,241 @@
+// QEXU001 loads under the four policies: counters, table contents and
+// messages after new and clashing keys, and the failures of the load step.
+#include <gtest/gtest.h>
+
+#include "mover_test_support.h"
+
+namespace qex::test {
+namespace {
+
+using Kind = TestDatabase::Kind;
+
+const std::string kHeader = "3~pk_id~1~4~10~0~0~name~0~12~30~0~1~note~0~12~30~0~1~\n";
+
+class MoverLoad : public ::testing::TestWithParam<Kind> {
+ protected:
+  void SetUp() override {
+    QEX_REQUIRE_DATABASE(GetParam());
+    db_ = std::make_unique<TestDatabase>(GetParam());
+    db_->CreateLogTables();
+  }
+  const TestDatabase& db() const { return *db_; }
+  ProgramResult Load(const std::string& policy, const std::string& workFile,
+                     std::vector<std::string> extra = {}) const {
+    WriteFile(work_, workFile);
+    std::vector<std::string> arguments = Join(TableArguments(db(), "Out", "dst"),
+                                              {"WorkFileName=" + work_, "DataMovementOption=Load", "Audit=Yes",
+                                               "InsertUpdateOption=" + policy});
+    return RunMover(Join(arguments, extra));
+  }
+  // Read from WorkFile, inserted, updated, deleted, as the audit rows say.
+  std::vector<std::string> Counters() const {
+    std::vector<std::string> totals;
+    for (const Row& row : db().Query("SELECT field_name, total_rows FROM dw_audit_table")) totals.push_back(*row[1]);
+    return totals;
+  }
+  std::string Numbers(const ProgramResult& r) const {
+    std::string joined;
+    for (const std::string& number : MessageNumbers(r.err)) joined += number + " ";
+    return joined;
+  }
+
+  std::unique_ptr<TestDatabase> db_;
+  TempDir dir_;
+  std::string work_ = dir_.File("t.dat");
+};
+
+TEST_P(MoverLoad, EachPolicyWithNewAndClashingKeys) {
+  struct Case {
+    const char* policy;
+    int exitStatus;
+    std::vector<std::string> counters;  // read, inserted, updated, deleted
+    Rows contents;
+    const char* failure;  // the message before QEXS0001, or empty
+  };
+  // Record 2 holds the key of the row already there; its note is NULL and
+  // its name the empty string, which must arrive as such.
+  const std::string records = "3~2~0~new2~0~n2~0~\n3~1~0~~0~~1~\n3~3~0~new3~0~~0~\n";
+  const Rows before = {{"1", "old1", "o1"}};
+  const std::vector<Case> cases = {
+      {"InsertOnly", 1, {"2", "1", "0", "0"}, {{"1", "old1", "o1"}, {"2", "new2", "n2"}}, "QEXS0020"},
+      {"InsertThenUpdate", 0, {"3", "2", "1", "0"},
+       {{"1", "", std::nullopt}, {"2", "new2", "n2"}, {"3", "new3", ""}}, ""},
+      {"InsertThenDeleteInsert", 0, {"3", "3", "0", "1"},
+       {{"1", "", std::nullopt}, {"2", "new2", "n2"}, {"3", "new3", ""}}, ""},
+      {"UpdateThenInsert", 0, {"3", "2", "1", "0"},
+       {{"1", "", std::nullopt}, {"2", "new2", "n2"}, {"3", "new3", ""}}, ""},
+  };
+  for (const Case& c : cases) {
+    db().Execute({"DROP TABLE IF EXISTS dst", "DELETE FROM dw_audit_table",
+                  "CREATE TABLE dst (pk_id integer NOT NULL PRIMARY KEY, name varchar(30), note varchar(30))",
+                  "INSERT INTO dst VALUES (1, 'old1', 'o1')"});
+    const ProgramResult r = Load(c.policy, kHeader + records);
+    EXPECT_EQ(r.exitStatus, c.exitStatus) << c.policy << r.err;
+    EXPECT_EQ(Counters(), c.counters) << c.policy;
+    EXPECT_EQ(db().Query("SELECT pk_id, name, note FROM dst ORDER BY pk_id"), c.contents) << c.policy;
+    if (*c.failure != '\0') {
+      EXPECT_EQ(Numbers(r), "QEXI0001 QEXI0002 QEXS9001 " + std::string(c.failure) + " QEXS0001 QEXI0003 ")
+          << c.policy;
+      EXPECT_NE(r.err.find("as follows:" + QualifiedName(db(), "dst") + "***"), std::string::npos);
+    } else {
+      EXPECT_EQ(Numbers(r), "QEXI0001 QEXI0002 QEXI0003 ") << c.policy;
+    }
+  }
+}
+
+TEST_P(MoverLoad, DeleteAndInsertAgainKeepTheRowWhenTheInsertFails) {
+  // Record 1 clashes on its key and, once row 1 is deleted, on the unique
+  // note of row 2: the delete must be undone.
+  db().Execute({"CREATE TABLE dst (pk_id integer NOT NULL PRIMARY KEY, name varchar(30), note varchar(30) UNIQUE)",
+                "INSERT INTO dst VALUES (1, 'old1', 'o1')", "INSERT INTO dst VALUES (2, 'old2', 'o2')"});
+  const ProgramResult r = Load("InsertThenDeleteInsert", kHeader + "3~1~0~new1~0~o2~0~\n");
+  EXPECT_EQ(r.exitStatus, 1);
+  const std::vector<std::string> numbers = MessageNumbers(r.err);
+  ASSERT_GE(numbers.size(), 3u);
+  EXPECT_EQ(numbers[numbers.size() - 3], "QEXS0024") << r.err;
+  EXPECT_EQ(db().Query("SELECT pk_id, name, note FROM dst ORDER BY pk_id"),
+            (Rows{{"1", "old1", "o1"}, {"2", "old2", "o2"}}));
+  EXPECT_EQ(Counters(), (std::vector<std::string>{"1", "0", "0", "0"}));
+  // The connection is back in auto-commit: a later record still lands.
+  db().Execute({"DELETE FROM dw_audit_table"});
+  const ProgramResult next = Load("InsertThenDeleteInsert", kHeader + "3~1~0~new1~0~o9~0~\n3~5~0~x~0~y~0~\n");
+  EXPECT_EQ(next.exitStatus, 0) << next.err;
+  EXPECT_EQ(db().Query("SELECT pk_id, name, note FROM dst ORDER BY pk_id"),
+            (Rows{{"1", "new1", "o9"}, {"2", "old2", "o2"}, {"5", "x", "y"}}));
+}
+
+TEST_P(MoverLoad, FailuresOfTheSecondStatementAndOtherInsertFailures) {
+  struct Case {
+    const char* policy;
+    std::string records;
+    const char* failure;  // with the diagnostics of the failed statement before it
+  };
+  const std::vector<Case> cases = {
+      // The clash is on the unique note, and no row has key 3: the update
+      // changes nothing, which the data source reports without diagnostics.
+      {"InsertThenUpdate", "3~3~0~x~0~o1~0~\n", "QEXS0022"},
+      // No row has key 3, and the insert then clashes on the unique note.
+      {"UpdateThenInsert", "3~3~0~x~0~o1~0~\n", "QEXS0028"},
+      // A NULL into a NOT NULL column is no clash, whatever the driver's native code.
+      {"InsertThenUpdate", "3~4~0~~1~n~0~\n", "QEXS0114"},
+      {"InsertOnly", "3~5~0~~1~n~0~\n", "QEXS0114"},
+      // The update itself fails (NOT NULL), which is not "no row".
+      {"UpdateThenInsert", "3~1~0~~1~n~0~\n", "QEXS0029"},
+  };
+  for (const Case& c : cases) {
+    db().Execute({"DROP TABLE IF EXISTS dst",
+                  "CREATE TABLE dst (pk_id integer NOT NULL PRIMARY KEY, name varchar(30) NOT NULL, "
+                  "note varchar(30) UNIQUE)",
+                  "INSERT INTO dst VALUES (1, 'old1', 'o1')"});
+    const ProgramResult r = Load(c.policy, kHeader + c.records);
+    EXPECT_EQ(r.exitStatus, 1) << c.policy << " " << c.failure;
+    const std::string diagnostics = std::string(c.failure) == "QEXS0022" ? "" : "QEXS9001 ";
+    EXPECT_EQ(Numbers(r), "QEXI0001 QEXI0002 " + diagnostics + c.failure + " QEXS0001 QEXI0003 ") << c.policy << r.err;
+    EXPECT_EQ(db().Query("SELECT pk_id, name, note FROM dst"), (Rows{{"1", "old1", "o1"}})) << c.failure;
+  }
+}
+
+TEST_P(MoverLoad, ColumnsMatchByNameAndFactTableKeysReachTheKeyColumns) {
+  db().Execute({"CREATE TABLE dst (pk_date integer, pk_store integer, amount varchar(10), missing varchar(10))"});
+  const std::string file = "4~DK_DATE~0~4~10~0~1~dk_store~0~4~10~0~1~AMOUNT~0~12~10~0~1~extra~0~12~5~0~1~\n"
+                           "4~20030510~0~7~0~12.50~0~zz~0~\n";
+  ProgramResult r = Load("InsertOnly", file);
+  EXPECT_EQ(r.exitStatus, 0) << r.err;
+  EXPECT_EQ(db().Query("SELECT pk_date, pk_store, amount, missing FROM dst"),
+            (Rows{{std::nullopt, std::nullopt, "12.50", std::nullopt}}));
+  db().Execute({"DELETE FROM dst"});
+  r = Load("InsertOnly", file, {"LoadFactTable=Yes"});
+  EXPECT_EQ(r.exitStatus, 0) << r.err;
+  EXPECT_EQ(db().Query("SELECT pk_date, pk_store, amount, missing FROM dst"),
+            (Rows{{"20030510", "7", "12.50", std::nullopt}}));
+}
+
+TEST_P(MoverLoad, EmptyWorkFilesLoadNothingAndSucceed) {
+  db().Execute({"CREATE TABLE dst (pk_id integer, name varchar(30), note varchar(30))"});
+  for (const std::string& file : {std::string(), kHeader, kHeader + "3~7~0~unfinished~0~~0~"}) {
+    db().Execute({"DELETE FROM dw_audit_table"});
+    const ProgramResult r = Load("InsertThenUpdate", file);
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(Counters(), (std::vector<std::string>{"0", "0", "0", "0"})) << file;
+  }
+  EXPECT_EQ(db().Scalar("SELECT count(*) FROM dst"), Value("0"));
+}
+
+TEST_P(MoverLoad, TracesNameTheStepsAndTheOutputTable) {
+  db().Execute({"CREATE TABLE dst (pk_id integer, name varchar(30), note varchar(30))"});
+  const ProgramResult r = Load("InsertOnly", kHeader + "3~1~0~a~0~b~0~\n", {"DebugLevel=1"});
+  EXPECT_EQ(r.exitStatus, 0) << r.err;
+  std::vector<std::string> out = r.OutLines();
+  ASSERT_GE(out.size(), 7u);
+  out.erase(out.begin(), out.end() - 7);
+  EXPECT_EQ(out, (std::vector<std::string>{"Begin QEXU001", "Begin f2000_load_table",
+                                           "Out_Fully_Qualified_Table_Name=" + QualifiedName(db(), "dst"),
+                                           "End f2000_load_table", "Begin f4000_eoj", "End f4000_eoj",
+                                           "End QEXU001"}));
+}
+
+TEST_P(MoverLoad, SetupAndReadingFailuresAreReported) {
+  db().Execute({"CREATE TABLE dst (pk_id integer, name varchar(30), note varchar(30))"});
+  struct Case {
+    std::string file;
+    std::vector<std::string> arguments;
+    std::string numbers;
+  };
+  const std::string qexs = "QEXI0001 QEXI0002 ";
+  const std::vector<Case> cases = {
+      {kHeader + "4~1~0~a~0~b~0~c~0~\n", {}, qexs + "QEXS0018 QEXS0001 QEXI0003 "},
+      {kHeader + "3~1~0~a~0~b~0~\n3~" + std::string(100000, 'x') + "~0~b~0~c~0~\n", {},
+       qexs + "QEXS0018 QEXS0001 QEXI0003 "},
+      {"3~pk_id~1~4~10~0~0~\n", {}, qexs + "QEXS0017 QEXS0001 QEXI0003 "},
+      {kHeader, {"WorkFileName=" + dir_.File("none.dat")}, qexs + "QEXS0016 QEXS0001 QEXI0003 "},
+      {kHeader, {"OutTableName=nosuchtable"}, qexs + "QEXS9001 QEXS0011 QEXS0001 QEXI0003 "},
+      {kHeader, {"DBConnectionOutParameter=Driver=NoSuchDriver;"}, qexs + "QEXS9001 QEXS0010 QEXS0001 QEXI0003 "},
+      // A value that no text form of the column's type reaches does not fit its buffer.
+      {kHeader + "3~1~0~" + std::string(200, 'y') + "~0~b~0~\n", {}, qexs + "QEXS0019 QEXS0001 QEXI0003 "},
+      {kHeader + "3~9~0~" + std::string(200, 'y') + "~0~b~0~\n", {"InsertUpdateOption=UpdateThenInsert"},
+       qexs + "QEXS0026 QEXS0001 QEXI0003 "},
+  };
+  for (const Case& c : cases) {
+    const ProgramResult r = Load("InsertOnly", c.file, c.arguments);
+    EXPECT_EQ(r.exitStatus, 1) << c.numbers;
+    std::string numbers = Numbers(r);
+    // The connection failure may bring more than one diagnostic record.
+    while (numbers.find("QEXS9001 QEXS9001") != std::string::npos) {
+      numbers.erase(numbers.find("QEXS9001 QEXS9001"), 9);
+    }
+    EXPECT_EQ(numbers, c.numbers) << r.err.substr(0, 3000);
+  }
+  EXPECT_EQ(db().Scalar("SELECT count(*) FROM dst"), Value("1"));  // the first record of the first case
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, MoverLoad, ::testing::Values(TestDatabase::kSqlite, TestDatabase::kPostgres),
+                         [](const auto& param) { return std::string(KindName(param.param)); });
+
+TEST(MoverLoadSqlite, StatementsTheDataSourceRefusesFailTheirPreparation) {
+  TestDatabase db(TestDatabase::kSqlite);
+  TempDir dir;
+  WriteFile(dir.File("t.dat"), "1~pk_id~1~4~10~0~0~\n1~1~0~\n");
+  db.Execute({"CREATE TABLE keyonly (pk_id integer)", "CREATE TABLE nokey (a integer)"});
+  const auto run = [&](const std::string& table, const std::string& policy) {
+    return RunMover({"DBConnectionOutParameter=" + db.connectionString(), "OutTableName=" + table,
+                     "TargetDatabase=MSACCESS", "WorkFileName=" + dir.File("t.dat"), "DataMovementOption=Load",
+                     "InsertUpdateOption=" + policy});
+  };
+  // The driver refuses such a text at its preparation or at its first execution.
+  const auto refused = [](const ProgramResult& r) {
+    const std::vector<std::string> numbers = MessageNumbers(r.err);
+    return r.exitStatus == 1 && numbers.size() == 6 && numbers[2] == "QEXS9001" &&
+           (numbers[3] == "QEXS0014" || numbers[3] == "QEXS0022" || numbers[3] == "QEXS0029");
+  };
+  db.Execute({"INSERT INTO keyonly VALUES (1)", "CREATE UNIQUE INDEX keyonly_pk ON keyonly (pk_id)"});
+  // Only a key: the update's SET list is empty.
+  EXPECT_TRUE(refused(run("keyonly", "InsertThenUpdate")));
+  // No key: the update and delete end in WHERE; insert-only never prepares them.
+  EXPECT_TRUE(refused(run("nokey", "UpdateThenInsert")));
+  const ProgramResult r = run("nokey", "InsertOnly");
+  EXPECT_EQ(r.exitStatus, 0) << r.err;
+  EXPECT_EQ(db.Query("SELECT a FROM nokey"), (Rows{{std::nullopt}}));
+}
+
+}  // namespace
+}  // namespace qex::test

@@ -1,0 +1,36 @@
+// Running QEXU001 against the test databases: where a table lives on each
+// kind of database and how the program's arguments name it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace qex::test {
+
+// The arguments that place the input ("In") or output ("Out") table.
+inline std::vector<std::string> TableArguments(const TestDatabase& db, const std::string& side,
+                                               const std::string& table) {
+  const std::string kind = side == "In" ? "SourceDatabase" : "TargetDatabase";
+  const std::string connection = side == "In" ? "DBConnectionInParameter" : "DBConnectionOutParameter";
+  if (db.kind() == TestDatabase::kSqlite) {
+    return {connection + "=" + db.connectionString(), side + "TableName=" + table, kind + "=MSACCESS"};
+  }
+  return {connection + "=" + db.connectionString(), side + "CatalogName=" + db.catalog(), side + "SchemaName=public",
+          side + "TableName=" + table};
+}
+
+// The table's name as the program qualifies it.
+inline std::string QualifiedName(const TestDatabase& db, const std::string& table) {
+  return db.kind() == TestDatabase::kSqlite ? table : db.catalog() + ".public." + table;
+}
+
+inline std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+inline ProgramResult RunMover(const std::vector<std::string>& arguments) { return RunProgram("QEXU001", arguments); }
+
+}  // namespace qex::test

@@ -1,0 +1,207 @@
+// QEXU001 unloads: the work file written, the rows it refuses, and the
+// failures of the unload step, run as a scheduler runs the program.
+#include <gtest/gtest.h>
+
+#include "mover_test_support.h"
+
+namespace qex::test {
+namespace {
+
+using Kind = TestDatabase::Kind;
+
+class MoverUnload : public ::testing::TestWithParam<Kind> {
+ protected:
+  void SetUp() override {
+    QEX_REQUIRE_DATABASE(GetParam());
+    db_ = std::make_unique<TestDatabase>(GetParam());
+    db_->CreateLogTables();
+  }
+  const TestDatabase& db() const { return *db_; }
+  std::vector<std::string> Arguments(const std::string& inTable, const std::string& outTable,
+                                     const std::string& movement) const {
+    return Join(Join(TableArguments(db(), "In", inTable), TableArguments(db(), "Out", outTable)),
+                {"WorkFileName=" + work_, "DataMovementOption=" + movement, "Audit=Yes"});
+  }
+  Rows AuditRows() const { return db().Query("SELECT field_name, total_rows FROM dw_audit_table"); }
+
+  std::unique_ptr<TestDatabase> db_;
+  TempDir dir_;
+  std::string work_ = dir_.File("t.dat");
+};
+
+TEST_P(MoverUnload, WritesTheWorkFileOfTheFormatExample) {
+  const bool pg = GetParam() == TestDatabase::kPostgres;
+  db().Execute({pg ? "CREATE TABLE ex (\"PK_ID\" integer NOT NULL, \"NAME\" varchar(30))"
+                   : "CREATE TABLE ex (PK_ID integer NOT NULL, NAME varchar(30))",
+                "INSERT INTO ex VALUES (1, 'Abc   ')", "INSERT INTO ex VALUES (2, NULL)",
+                "INSERT INTO ex VALUES (3, '')"});
+  const ProgramResult r = RunMover(Arguments("ex", "ex", "Unload"));
+  EXPECT_EQ(r.exitStatus, 0) << r.err;
+  // Rows come in the table's order; trailing blanks are not carried. The
+  // SQLite driver describes every result column as nullable.
+  EXPECT_EQ(ReadFile(work_),
+            std::string(pg ? "2~PK_ID~1~4~10~0~0~NAME~0~12~30~0~1~\n" : "2~PK_ID~1~4~10~0~1~NAME~0~12~30~0~1~\n") +
+            "2~1~0~Abc~0~\n"
+            "2~2~0~~1~\n"
+            "2~3~0~~0~\n");
+  EXPECT_EQ(MessageNumbers(r.err), (std::vector<std::string>{"QEXI0001", "QEXI0002", "QEXI0003"}));
+  const std::string table = QualifiedName(db(), "ex");
+  EXPECT_EQ(AuditRows(), (Rows{{"Num Recs Read from InTable:" + table, "3"},
+                               {"Num Recs Written to WorkFile:" + work_, "3"}}));
+}
+
+TEST_P(MoverUnload, AnEmptyInputTableFailsAndATransferLoadsNothing) {
+  db().Execute({"CREATE TABLE src (pk_id integer, name varchar(30))",
+                "CREATE TABLE dst (pk_id integer, name varchar(30))"});
+  // A work file of an earlier run must not reach the output table.
+  WriteFile(work_, "2~pk_id~1~4~10~0~1~name~0~12~30~0~1~\n2~9~0~stale~0~\n");
+  const ProgramResult r = RunMover(Arguments("src", "dst", "Transfer"));
+  EXPECT_EQ(r.exitStatus, 1);
+  const std::string select = "SELECT * FROM " + QualifiedName(db(), "src");
+  EXPECT_NE(r.err.find(MessageLine("QEXU001", "f1000_unload_table", "QEXS0004", "S",
+                                   "There was no data found in the input table InTable. The select statement used "
+                                   "is as follows:" + select + "***")),
+            std::string::npos)
+      << r.err;
+  const std::vector<std::string> numbers = MessageNumbers(r.err);
+  ASSERT_GE(numbers.size(), 3u);
+  EXPECT_EQ(numbers.back(), "QEXI0003");
+  EXPECT_EQ(numbers[numbers.size() - 2], "QEXS0001");
+  EXPECT_EQ(ReadFile(work_), "2~pk_id~1~4~10~0~1~name~0~12~30~0~1~\n2~9~0~stale~0~\n");
+  EXPECT_EQ(db().Scalar("SELECT count(*) FROM dst"), Value("0"));
+  const Rows audit = AuditRows();
+  ASSERT_EQ(audit.size(), 6u);
+  for (const Row& row : audit) EXPECT_EQ(row[1], Value("0")) << *row[0];
+  EXPECT_EQ(audit[3][0], Value("Num Recs Inserted to OutTable:"));  // the load never built its name
+}
+
+TEST_P(MoverUnload, RowsTheWorkFileCannotCarryAreRefusedAndNotLoaded) {
+  struct Case {
+    std::string value;
+    const char* number;
+  };
+  const std::vector<Case> cases = {{"a~b", "QEXS0220"},
+                                   {"line\nfeed", "QEXS0220"},
+                                   {"carriage\rreturn", "QEXS0220"},
+                                   {std::string(100000, 'x'), "QEXS0221"}};
+  db().Execute({"CREATE TABLE src (pk_id integer, name text)", "CREATE TABLE dst (pk_id integer, name text)"});
+  for (const Case& c : cases) {
+    db().Execute({"DELETE FROM src", "INSERT INTO src VALUES (1, 'fine')"});
+    Execute(db().connectionString(), {"INSERT INTO src VALUES (2, '" + c.value + "')"});
+    const ProgramResult r = RunMover(Arguments("src", "dst", "Transfer"));
+    EXPECT_EQ(r.exitStatus, 1) << c.number;
+    const std::vector<std::string> numbers = MessageNumbers(r.err);
+    EXPECT_EQ(numbers, (std::vector<std::string>{"QEXI0001", "QEXI0002", c.number, "QEXS0001", "QEXI0003"}));
+    EXPECT_NE(r.err.find("as follows:" + QualifiedName(db(), "src") + " row 2 column name***"), std::string::npos)
+        << r.err.substr(0, 2000);
+    EXPECT_EQ(db().Scalar("SELECT count(*) FROM dst"), Value("0")) << c.number;
+    // Only the good row was written: nothing in the file reads back differently.
+    EXPECT_EQ(ReadFile(work_), "2~pk_id~1~4~10~0~1~name~0~-1~" +
+                                   std::string(GetParam() == TestDatabase::kSqlite ? "65536" : "8190") +
+                                   "~0~1~\n2~1~0~fine~0~\n");
+  }
+}
+
+TEST_P(MoverUnload, WorkFileFailuresAreReported) {
+  db().Execute({"CREATE TABLE src (pk_id integer, name varchar(30))", "INSERT INTO src VALUES (1, 'a')",
+                "CREATE TABLE dst (pk_id integer, name varchar(30))"});
+  struct Case {
+    std::string file;
+    std::vector<std::string> numbers;
+  };
+  const std::vector<Case> cases = {
+      {"/dev/full", {"QEXI0001", "QEXI0002", "QEXS0223", "QEXS0001", "QEXI0003"}},
+      {dir_.File("missing/t.dat"), {"QEXI0001", "QEXI0002", "QEXS0007", "QEXS0001", "QEXI0003"}},
+      {dir_.path(), {"QEXI0001", "QEXI0002", "QEXS0007", "QEXS0001", "QEXI0003"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = Arguments("src", "dst", "Transfer");
+    arguments.push_back("WorkFileName=" + c.file);
+    const ProgramResult r = RunMover(arguments);
+    EXPECT_EQ(r.exitStatus, 1) << c.file;
+    EXPECT_EQ(MessageNumbers(r.err), c.numbers) << c.file;
+    EXPECT_NE(r.err.find("as follows:" + c.file + "***"), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(db().Scalar("SELECT count(*) FROM dst"), Value("0"));
+}
+
+TEST_P(MoverUnload, ConnectionAndSelectFailuresAreReported) {
+  {
+    std::vector<std::string> arguments = Arguments("nowhere", "nowhere", "Unload");
+    arguments.push_back("DBConnectionInParameter=Driver=NoSuchDriver;UID=u;PWD=secret;");
+    const ProgramResult r = RunMover(arguments);
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_NE(r.err.find("QEXS0002; Severity=S; Error Message=Could not connect to DBConnectionInParameter. Value "
+                         "of DBConnectionInParameter is as follows:Driver=NoSuchDriver;UID=u;PWD=***;***"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("secret"), std::string::npos);
+  }
+  const ProgramResult r = RunMover(Arguments("nowhere", "nowhere", "Unload"));
+  EXPECT_EQ(r.exitStatus, 1);
+  const std::vector<std::string> numbers = MessageNumbers(r.err);
+  EXPECT_NE(std::find(numbers.begin(), numbers.end(), "QEXS9001"), numbers.end());
+  EXPECT_NE(std::find(numbers.begin(), numbers.end(), "QEXS0005"), numbers.end());
+}
+
+TEST_P(MoverUnload, AFetchThatFailsAfterTheFirstRowIsNoEndOfData) {
+  const bool pg = GetParam() == TestDatabase::kPostgres;
+  // Row 2 fails when it is computed; with the driver fetching row by row
+  // the failure shows at that fetch, after row 1 was written.
+  db().Execute({"CREATE TABLE t (x integer)", "INSERT INTO t VALUES (1)", "INSERT INTO t VALUES (2)",
+                "INSERT INTO t VALUES (3)", "CREATE TABLE dst (pk_x integer, y integer)",
+                pg ? "CREATE VIEW v AS SELECT x AS pk_x, 10 / (x - 2) AS y FROM t"
+                   : "CREATE VIEW v AS SELECT x AS pk_x, CASE WHEN x = 2 THEN abs(-9223372036854775808) ELSE 0 END "
+                     "AS y FROM t"});
+  std::vector<std::string> arguments = Arguments("v", "dst", "Transfer");
+  arguments.push_back("DBConnectionInParameter=" + db().connectionString() +
+                      (pg ? "UseDeclareFetch=1;Fetch=1;" : "StepAPI=1;"));
+  const ProgramResult r = RunMover(arguments);
+  EXPECT_EQ(r.exitStatus, 1);
+  EXPECT_EQ(MessageNumbers(r.err),
+            (std::vector<std::string>{"QEXI0001", "QEXI0002", "QEXS9001", "QEXS0222", "QEXS0001", "QEXI0003"}));
+  EXPECT_NE(r.err.find(pg ? "division by zero" : "integer overflow"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("as follows:SELECT * FROM " + QualifiedName(db(), "v") + "***"), std::string::npos);
+  EXPECT_EQ(db().Scalar("SELECT count(*) FROM dst"), Value("0"));
+  EXPECT_EQ(db().Query("SELECT total_rows FROM dw_audit_table"), (Rows{{"1"}, {"1"}, {"0"}, {"0"}, {"0"}, {"0"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, MoverUnload, ::testing::Values(TestDatabase::kSqlite, TestDatabase::kPostgres),
+                         [](const auto& param) { return std::string(KindName(param.param)); });
+
+TEST(MoverDriver, AMissingWorkFileNameEndsTheRunBeforeAnyWork) {
+  TestDatabase db(TestDatabase::kSqlite);
+  db.CreateLogTables();
+  const ProgramResult r =
+      RunMover({"DBConnectionOutParameter=" + db.connectionString(), "TargetDatabase=MSACCESS", "Audit=Yes"});
+  EXPECT_EQ(r.exitStatus, 1);
+  EXPECT_EQ(MessageNumbers(r.err), (std::vector<std::string>{"QEXI0001", "QEXI0002", "QEXS0030", "QEXS0001"}));
+  EXPECT_NE(r.err.find(MessageLine("QEXU001", "main", "QEXS0030", "S",
+                                   "The parameter defining the WorkFileName is not set.  The WorkFileName must be "
+                                   "set to a file that the program can open for reading and writing.")),
+            std::string::npos);
+  EXPECT_EQ(db.Scalar("SELECT count(*) FROM dw_audit_table"), Value("0"));
+}
+
+TEST(MoverDriver, AnUnknownMovementOptionUnloadsAndWorkFileNameIsCaseSensitive) {
+  TestDatabase db(TestDatabase::kSqlite);
+  db.CreateLogTables();
+  db.Execute({"CREATE TABLE src (pk_id integer)", "INSERT INTO src VALUES (1)"});
+  TempDir dir;
+  const ProgramResult r = RunProgram("QEXU001",
+                                     {"DBConnectionInParameter=" + db.connectionString(), "InTableName=src",
+                                      "SourceDatabase=MSACCESS", "DBConnectionOutParameter=" + db.connectionString(),
+                                      "TargetDatabase=MSACCESS", "WorkFileName=not set", "DataMovementOption=Copy",
+                                      "Audit=Yes", "DebugLevel=1"},
+                                     dir.path());
+  EXPECT_EQ(r.exitStatus, 0) << r.err;
+  EXPECT_EQ(ReadFile(dir.File("not set")), "1~pk_id~1~4~10~0~1~\n1~1~0~\n");
+  EXPECT_EQ(db.Scalar("SELECT count(*) FROM dw_audit_table"), Value("2"));
+  const std::vector<std::string> out = r.OutLines();
+  EXPECT_NE(std::find(out.begin(), out.end(), "Begin f1000_unload_table"), out.end());
+  EXPECT_EQ(std::find(out.begin(), out.end(), "Begin f2000_load_table"), out.end());
+  EXPECT_EQ(out.back(), "End QEXU001");
+}
+
+}  // namespace
+}  // namespace qex::test

@@ -1,0 +1,271 @@
+#include "work_file.h"
+
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
+namespace qex {
+namespace {
+
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
+
+ColumnDescriptor Column(const char* name, int type, long long size, int nullable) {
+  ColumnDescriptor column;
+  column.columnName = name;
+  column.keyFlag = IsKeyColumnName(name) ? 1 : 0;
+  column.sqlType = type;
+  column.columnSize = size;
+  column.nullable = nullable;
+  return column;
+}
+
+ColumnSet ExampleColumns() { return {Column("PK_ID", 4, 10, 0), Column("NAME", 12, 30, 1)}; }
+
+void SetRow(ColumnSet& columns, const char* id, const char* name) {
+  columns[0].value = id;
+  columns[0].nullFlag = 0;
+  columns[1].value = name == nullptr ? "" : name;
+  columns[1].nullFlag = name == nullptr ? 1 : 0;
+}
+
+// A work file opened for reading with the given content.
+struct Reader {
+  explicit Reader(const std::string& content) {
+    WriteFile(path, content);
+    file.fileName = path;
+    file.mode = LineFile::kInput;
+    EXPECT_TRUE(file.Open());
+  }
+  TempDir dir;
+  std::string path = dir.File("work.dat");
+  LineFile file;
+};
+
+TEST(WorkFile, WritesTheExampleLinesByteForByte) {
+  TempDir dir;
+  LineFile file;
+  file.fileName = dir.File("t.dat");
+  file.mode = LineFile::kOutput;
+  ASSERT_TRUE(file.Open());
+  ColumnSet columns = ExampleColumns();
+  ASSERT_TRUE(WriteHeader(file, columns));
+  EXPECT_EQ(file.columnCount, 2);
+  RowRefusal refusal;
+  SetRow(columns, "1", "Abc");
+  ASSERT_TRUE(WriteRecord(file, columns, refusal));
+  SetRow(columns, "2", nullptr);
+  ASSERT_TRUE(WriteRecord(file, columns, refusal));
+  SetRow(columns, "3", "");
+  ASSERT_TRUE(WriteRecord(file, columns, refusal));
+  ASSERT_TRUE(file.Close());
+  EXPECT_EQ(ReadFile(file.fileName),
+            "2~PK_ID~1~4~10~0~0~NAME~0~12~30~0~1~\n"
+            "2~1~0~Abc~0~\n"
+            "2~2~0~~1~\n"
+            "2~3~0~~0~\n");
+}
+
+TEST(WorkFile, ReadsTheExampleBackWithNullAndEmptyApartAndNegativeTypes) {
+  Reader r("3~PK_ID~1~4~10~0~0~NAME~0~12~30~0~1~U~0~-9~5~0~2~\n3~1~0~Abc~0~x~0~\n3~2~0~~1~~0~\n");
+  ASSERT_TRUE(ReadHeader(r.file));
+  ASSERT_EQ(r.file.columns.size(), 3u);
+  EXPECT_EQ(r.file.columnCount, 3);
+  const ColumnDescriptor& id = r.file.columns[0];
+  EXPECT_EQ(id.columnName, "PK_ID");
+  EXPECT_EQ(id.keyFlag, 1);
+  EXPECT_EQ(id.sqlType, 4);
+  EXPECT_EQ(id.columnSize, 10);
+  EXPECT_EQ(id.nullable, 0);
+  EXPECT_EQ(r.file.columns[2].sqlType, -9);
+  EXPECT_EQ(r.file.columns[2].nullable, 2);
+
+  ASSERT_TRUE(ReadRecord(r.file));
+  EXPECT_FALSE(r.file.endOfFile);
+  EXPECT_EQ(r.file.columns[1].value, "Abc");
+  EXPECT_EQ(r.file.columns[1].nullFlag, 0);
+  ASSERT_TRUE(ReadRecord(r.file));
+  EXPECT_EQ(r.file.columns[0].value, "2");
+  EXPECT_EQ(r.file.columns[1].value, "");
+  EXPECT_EQ(r.file.columns[1].nullFlag, 1);
+  EXPECT_EQ(r.file.columns[2].value, "");
+  EXPECT_EQ(r.file.columns[2].nullFlag, 0);
+  ASSERT_TRUE(ReadRecord(r.file));
+  EXPECT_TRUE(r.file.endOfFile);
+  EXPECT_FALSE(r.file.moreToRead);
+}
+
+TEST(WorkFile, EndsOfFileAreSuccessAndALastLineWithoutLineFeedIsNotDelivered) {
+  {
+    Reader empty("");
+    ASSERT_TRUE(ReadHeader(empty.file));
+    EXPECT_TRUE(empty.file.endOfFile);
+    EXPECT_TRUE(empty.file.columns.empty());
+  }
+  {
+    Reader headerOnly("1~PK_ID~1~4~10~0~0~\n");
+    ASSERT_TRUE(ReadHeader(headerOnly.file));
+    EXPECT_FALSE(headerOnly.file.endOfFile);
+    ASSERT_TRUE(ReadRecord(headerOnly.file));
+    EXPECT_TRUE(headerOnly.file.endOfFile);
+  }
+  Reader unfinished("1~PK_ID~1~4~10~0~0~\n1~7~0~\n1~8~0~");
+  ASSERT_TRUE(ReadHeader(unfinished.file));
+  ASSERT_TRUE(ReadRecord(unfinished.file));
+  EXPECT_EQ(unfinished.file.columns[0].value, "7");
+  ASSERT_TRUE(ReadRecord(unfinished.file));
+  EXPECT_TRUE(unfinished.file.endOfFile);
+  EXPECT_EQ(unfinished.file.columns[0].value, "7");
+}
+
+TEST(WorkFile, CarriageReturnsShortLinesAndEmptyLinesReadAsTheFormatSays) {
+  Reader r("2~PK_ID~1~4~10~0~0~NAME~0~12~30~0~1~\r\n2~1~0~Abc~0~\r\n\n1~5~0~\n2~6~0~\n");
+  ASSERT_TRUE(ReadHeader(r.file));
+  EXPECT_EQ(r.file.columns[1].columnName, "NAME");
+  EXPECT_EQ(r.file.columns[1].nullable, 1);
+  ASSERT_TRUE(ReadRecord(r.file));
+  EXPECT_EQ(r.file.columns[1].value, "Abc");  // the carriage return lies after the last delimiter
+  ASSERT_TRUE(ReadRecord(r.file));            // empty line: count 0, the values stay
+  EXPECT_FALSE(r.file.endOfFile);
+  EXPECT_EQ(r.file.columns[0].value, "1");
+  ASSERT_TRUE(ReadRecord(r.file));  // one value: only the first column changes
+  EXPECT_EQ(r.file.columns[0].value, "5");
+  EXPECT_EQ(r.file.columns[1].value, "Abc");
+  ASSERT_TRUE(ReadRecord(r.file));  // fields missing: empty values, null flag 0
+  EXPECT_EQ(r.file.columns[0].value, "6");
+  EXPECT_EQ(r.file.columns[1].value, "");
+  EXPECT_EQ(r.file.columns[1].nullFlag, 0);
+}
+
+TEST(WorkFile, AValueLongerThanItsSizeIsReadWhole) {
+  const std::string longValue(5000, 'x');
+  const std::string utf8 = "\xC3\xA9\xE6\x97\xA5\xE6\x9C\xAC\xC3\xA9\xE6\x97\xA5\xE6\x9C\xAC";  // éé日本 twice
+  Reader r("2~D~0~8~17~0~1~NAME~0~12~4~0~1~\n2~" + longValue + "~0~" + utf8 + "~0~\n");
+  ASSERT_TRUE(ReadHeader(r.file));
+  ASSERT_TRUE(ReadRecord(r.file));
+  EXPECT_EQ(r.file.columns[0].value, longValue);
+  EXPECT_EQ(r.file.columns[1].value, utf8);
+}
+
+TEST(WorkFile, LinesOutsideTheFormatAreRefused) {
+  const std::string header = "1~PK_ID~1~4~10~0~0~\n";
+  {
+    Reader moreValuesThanColumns(header + "2~1~0~2~0~\n");
+    ASSERT_TRUE(ReadHeader(moreValuesThanColumns.file));
+    EXPECT_FALSE(ReadRecord(moreValuesThanColumns.file));
+  }
+  {
+    Reader tooLong(header + "1~" + std::string(kLineBufferWidth, '9') + "~0~\n");
+    ASSERT_TRUE(ReadHeader(tooLong.file));
+    EXPECT_FALSE(ReadRecord(tooLong.file));
+  }
+  {
+    Reader longestLine(header + "1~" + std::string(kLineBufferWidth - 5, '9') + "~0~\n");
+    ASSERT_TRUE(ReadHeader(longestLine.file));
+    ASSERT_TRUE(ReadRecord(longestLine.file));
+    EXPECT_EQ(longestLine.file.columns[0].value.size(), kLineBufferWidth - 5);
+  }
+  for (const std::string& badHeader : {std::string("-1~\n"), std::string("3~PK_ID~1~4~10~0~0~\n"),
+                                       "1~" + std::string(kLineBufferWidth, 'N') + "~1~4~10~0~0~\n",
+                                       "1~" + std::string(256, 'N') + "~1~4~10~0~0~\n"}) {
+    Reader r(badHeader);
+    EXPECT_FALSE(ReadHeader(r.file)) << badHeader.substr(0, 40);
+  }
+}
+
+TEST(WorkFile, RowsTheFormatCannotCarryAreRefusedNamingTheColumn) {
+  struct Case {
+    std::string value;
+    RowRefusal::Reason reason;
+  };
+  const Case cases[] = {
+      {"a~b", RowRefusal::kUncarriableCharacter},
+      {"line\nbreak", RowRefusal::kUncarriableCharacter},
+      {"carriage\rreturn", RowRefusal::kUncarriableCharacter},
+      {std::string(kWorkFileLineLimit, 'x'), RowRefusal::kLineTooLong},
+      {"plain text with blanks, ' and \" and \xC3\xA9", RowRefusal::kNone},
+  };
+  ColumnSet columns = ExampleColumns();
+  std::string line;
+  for (const Case& c : cases) {
+    SetRow(columns, "1", c.value.c_str());
+    const RowRefusal refusal = BuildRecordLine(columns, line);
+    EXPECT_EQ(refusal.reason, c.reason) << c.value.substr(0, 20);
+    if (c.reason != RowRefusal::kNone) {
+      EXPECT_EQ(refusal.column, 1u);
+    }
+  }
+  // The longest line the reader takes back is written; one more character is not.
+  const std::size_t room = kWorkFileLineLimit - std::string("2~1~0~~0~").size();
+  SetRow(columns, "1", std::string(room, 'x').c_str());
+  EXPECT_EQ(BuildRecordLine(columns, line).reason, RowRefusal::kNone);
+  EXPECT_EQ(line.size(), kWorkFileLineLimit);
+  SetRow(columns, "1", std::string(room + 1, 'x').c_str());
+  EXPECT_EQ(BuildRecordLine(columns, line).reason, RowRefusal::kLineTooLong);
+
+  columns[1].columnName = "NA~ME";
+  EXPECT_FALSE(BuildHeaderLine(columns, line));
+}
+
+TEST(WorkFile, AReadErrorIsAFailureNotAnEndOfFile) {
+  // Reading this file from its start fails with an I/O error.
+  for (bool header : {true, false}) {
+    LineFile file;
+    file.fileName = "/proc/self/mem";
+    file.mode = LineFile::kInput;
+    ASSERT_TRUE(file.Open());
+    file.columnCount = 1;
+    file.columns.resize(1);
+    EXPECT_FALSE(header ? ReadHeader(file) : ReadRecord(file));
+    EXPECT_TRUE(file.readError);
+  }
+}
+
+TEST(WorkFile, AFullDiskIsAFailure) {
+  LineFile file;
+  file.fileName = "/dev/full";
+  file.mode = LineFile::kOutput;
+  ASSERT_TRUE(file.Open());
+  ColumnSet columns = ExampleColumns();
+  SetRow(columns, "1", "Abc");
+  RowRefusal refusal;
+  const bool written = WriteHeader(file, columns) && WriteRecord(file, columns, refusal);
+  const bool closed = file.Close();
+  EXPECT_FALSE(written && closed);
+}
+
+TEST(WorkFile, ColumnsMatchByNameInAnyCaseAndFactTableKeysBecomeKeys) {
+  ColumnSet work = {Column("pk_id", 4, 10, 0), Column("DK_DATE", 4, 10, 0), Column("dk_store", 4, 10, 0),
+                    Column("Extra", 12, 5, 1), Column("PK_ID", 4, 10, 0)};
+  for (std::size_t i = 0; i < work.size(); ++i) work[i].value = "v" + std::to_string(i);
+  ColumnSet target = {Column("PK_DATE", 4, 10, 0), Column("PK_ID", 4, 10, 0), Column("PK_STORE", 4, 10, 0),
+                      Column("MISSING", 12, 5, 1)};
+  std::string oversized;
+  ASSERT_TRUE(CopyValuesTo(work, MatchColumnsByName(work, target), target, oversized));
+  EXPECT_EQ(target[0].nullFlag, 1);
+  EXPECT_EQ(target[1].value, "v0");  // the first of two names differing only in case
+  EXPECT_EQ(target[2].nullFlag, 1);
+  EXPECT_EQ(target[3].nullFlag, 1);
+
+  RenameFactTableKeys(work, 4);
+  EXPECT_EQ(work[1].columnName, "pK_DATE");
+  EXPECT_EQ(work[2].columnName, "pk_store");
+  ASSERT_TRUE(CopyValuesTo(work, MatchColumnsByName(work, target), target, oversized));
+  EXPECT_EQ(target[0].value, "v1");
+  EXPECT_EQ(target[0].nullFlag, 0);
+  EXPECT_EQ(target[2].value, "v2");
+
+  ColumnSet limited = {Column("A", 4, 10, 0), Column("DK_B", 4, 10, 0)};
+  RenameFactTableKeys(limited, 1);
+  EXPECT_EQ(limited[1].columnName, "DK_B");
+
+  target[1].parameterBuffer.assign(3, '\0');  // room for two characters
+  EXPECT_TRUE(CopyValuesTo(work, MatchColumnsByName(work, target), target, oversized));
+  work[0].value = "abc";
+  EXPECT_FALSE(CopyValuesTo(work, MatchColumnsByName(work, target), target, oversized));
+  EXPECT_EQ(oversized, "PK_ID");
+}
+
+}  // namespace
+}  // namespace qex
