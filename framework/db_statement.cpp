@@ -93,20 +93,28 @@ bool DBStatement::OpenQuery(const std::string& text) {
 }
 
 bool DBStatement::FetchNext() {
+  firstRowPending = false;
   const bool inRowset = rowsetSize_ > 0 && rowInRowset_ + 1 < rowsFetched_;
+  if (!inRowset && pendingFailure_) {
+    // The rows before the failing one have been delivered: now the failure.
+    pendingFailure_ = false;
+    diagnostics = pendingDiagnostics_;
+    callSucceeded = succeeded = false;
+    endOfData = false;
+    return false;
+  }
   if (inRowset || FetchRowset()) {
     if (inRowset) ++rowInRowset_;
     succeeded = rowsetSize_ > 0 ? LoadBoundRow(rowInRowset_) : GetRowData();
-    firstRowPending = false;
     endOfData = false;
     return succeeded;
   }
   RecordDiagnostics(diagnostics, SQL_HANDLE_STMT, statement_.get());
-  firstRowPending = false;
   succeeded = false;
   endOfData = diagnostics.lastReturnCode == SQL_NO_DATA;
   return false;
 }
+
 
 namespace {
 
@@ -161,6 +169,7 @@ void DBStatement::UnbindResultColumns() {
   }
   rowStatus_.clear();
   bound_.clear();
+  pendingFailure_ = false;
   rowsetSize_ = 0;
   rowsFetched_ = 0;
   rowInRowset_ = 0;
@@ -171,6 +180,20 @@ bool DBStatement::FetchRowset() {
   rowInRowset_ = 0;
   Record(SQLFetchScroll(statement_.get(), SQL_FETCH_NEXT, 0));
   if (callSucceeded && rowsetSize_ > 0 && rowsFetched_ == 0) Record(SQL_NO_DATA);
+  if (!callSucceeded && diagnostics.lastReturnCode == SQL_ERROR && rowsetSize_ > 0) {
+    // A block that fails part way still holds the rows before the failing
+    // one: deliver them first, as a row-by-row fetch would have.
+    std::size_t good = 0;
+    while (good < rowsetSize_ && (rowStatus_[good] == SQL_ROW_SUCCESS || rowStatus_[good] == SQL_ROW_SUCCESS_WITH_INFO))
+      ++good;
+    if (good > 0) {
+      RecordDiagnostics(pendingDiagnostics_, SQL_HANDLE_STMT, statement_.get());
+      pendingDiagnostics_.lastReturnCode = SQL_ERROR;
+      pendingFailure_ = true;
+      rowsFetched_ = good;
+      Record(SQL_SUCCESS);
+    }
+  }
   return callSucceeded;
 }
 
@@ -364,6 +387,12 @@ int DBStatement::CopyValuesByName(const ColumnSet& other) {
 }
 
 int DBStatement::ResultColumnCount() {
+  // A block that failed part way leaves the driver's handle in its failed
+  // state, while the described result still stands for the rows delivered.
+  if (pendingFailure_) {
+    callSucceeded = succeeded = true;
+    return static_cast<int>(columns.size());
+  }
   SQLSMALLINT count = 0;
   Record(SQLNumResultCols(statement_.get(), &count));
   return callSucceeded ? count : 0;

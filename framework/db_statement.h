@@ -98,6 +98,8 @@ class DBStatement {
   std::size_t rowsetSize_ = 0;  // 0: values are read column by column
   unsigned long rowsFetched_ = 0;
   std::vector<unsigned short> rowStatus_;
+  bool pendingFailure_ = false;  // the block failed after the rows it delivered
+  DiagnosticSlots pendingDiagnostics_;
   std::size_t rowInRowset_ = 0;
 
   void* connectionHandle_;
