@@ -3,6 +3,9 @@
 #   pg_cluster.sh start DIR   initialises and starts a cluster under DIR and
 #                             prints the ODBC connection string of its superuser
 #   pg_cluster.sh stop DIR    stops it and removes DIR
+#   pg_cluster.sh halt DIR    stops it at once (immediate shutdown, as in a
+#                             crash) and keeps its files
+#   pg_cluster.sh resume DIR  starts a halted cluster again on its port
 # The server cannot run as root: as root it runs as the postgres user.
 set -euo pipefail
 
@@ -16,6 +19,12 @@ as_owner() {
 }
 
 port_is_free() { ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+
+start_server() {
+  as_owner "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
+    -o "-p $1 -k $dir -c listen_addresses=127.0.0.1 -c fsync=off -c max_connections=200" start >/dev/null \
+    || { cat "$dir/server.log" >&2; exit 1; }
+}
 
 case "$action" in
   start)
@@ -32,17 +41,22 @@ case "$action" in
       port=$((20000 + RANDOM % 30000))
       port_is_free "$port" && break
     done
-    as_owner "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
-      -o "-p $port -k $dir -c listen_addresses=127.0.0.1 -c fsync=off -c max_connections=200" start >/dev/null \
-      || { cat "$dir/server.log" >&2; exit 1; }
+    printf '%s\n' "$port" > "$dir/port"
+    start_server "$port"
     printf 'Driver=PostgreSQL ANSI;Server=127.0.0.1;Port=%s;Database=postgres;UID=qex;PWD=%s;\n' "$port" "$password"
     ;;
   stop)
     if [ -d "$dir/data" ]; then as_owner "$bindir/pg_ctl" -D "$dir/data" -m immediate stop >/dev/null 2>&1 || true; fi
     rm -rf "$dir"
     ;;
+  halt)
+    as_owner "$bindir/pg_ctl" -D "$dir/data" -m immediate stop >/dev/null
+    ;;
+  resume)
+    start_server "$(cat "$dir/port")"
+    ;;
   *)
-    echo "usage: pg_cluster.sh start|stop DIR" >&2
+    echo "usage: pg_cluster.sh start|stop|halt|resume DIR" >&2
     exit 2
     ;;
 esac
