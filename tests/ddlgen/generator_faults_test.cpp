@@ -61,6 +61,13 @@ TEST(GeneratorFileFaults, MessagesThatCannotReachTheMessageFileReachTheConsole) 
   warehouse.AddTable("y", "no_columns", "v_no_columns");
   std::vector<std::string> arguments = warehouse.Arguments();
   arguments.push_back("ErrorMessageOutput=ErrorFile");
+  // A message file that works takes every line and leaves the console quiet.
+  const std::string good = warehouse.db.dir().File("messages.log");
+  std::vector<std::string> control = arguments;
+  control.push_back("ErrorMessageFileName=" + good);
+  const ProgramResult quiet = RunProgram("QEXU003", control);
+  EXPECT_EQ(quiet.err, "");
+  EXPECT_EQ(MessageNumbers(ReadFile(good)), (Numbers{"QEXI0001", "QEXI0002", "QEXS0139", "QEXS0001", "QEXI0003"}));
   for (const std::string& messageFile : {std::string("/dev/full"), warehouse.db.dir().path()}) {
     std::vector<std::string> run = arguments;
     run.push_back("ErrorMessageFileName=" + messageFile);

@@ -117,14 +117,18 @@ class Qexu002FileFaults : public ::testing::Test {
 // instead, in the console form, and the run's outcome is unchanged.
 TEST_F(Qexu002FileFaults, MessagesThatCannotReachTheMessageFileReachTheConsole) {
   const std::string script = Script("CREATE TABLE region (id integer);\nINSERT INTO missing VALUES (1);\n");
+  const Numbers expected = {"QEXI0001", "QEXI0002", "QEXI0004", "QEXI0005", "QEXS9001", "QEXS0132", "QEXI0003"};
+  // A message file that works takes every line and leaves the console quiet.
+  const std::string good = db_.dir().File("messages.log");
+  ProgramResult result = Run(script, {"ErrorMessageOutput=ErrorFile", "ErrorMessageFileName=" + good});
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(MessageNumbers(ReadFile(good)), expected);
   for (const std::string& messageFile : {std::string("/dev/full"), db_.dir().path()}) {
-    db_.Execute({"DROP TABLE IF EXISTS region"});
-    const ProgramResult result = Run(script, {"ErrorMessageOutput=ErrorFile", "ErrorMessageFileName=" + messageFile});
+    db_.Execute({"DROP TABLE region"});
+    result = Run(script, {"ErrorMessageOutput=ErrorFile", "ErrorMessageFileName=" + messageFile});
     EXPECT_EQ(result.exitStatus, 1) << messageFile;
-    EXPECT_EQ(MessageNumbers(result.err), (Numbers{"QEXI0001", "QEXI0002", "QEXI0004", "QEXI0005", "QEXS9001",
-                                                   "QEXS0132", "QEXI0003"}))
-        << messageFile << "\n"
-        << result.err;
+    EXPECT_EQ(MessageNumbers(result.err), expected) << messageFile << "\n" << result.err;
   }
 }
 
