@@ -3,6 +3,9 @@
 #   pg_cluster.sh start DIR   initialises and starts a cluster under DIR and
 #                             prints the ODBC connection string of its superuser
 #   pg_cluster.sh stop DIR    stops it and removes DIR
+#   pg_cluster.sh halt DIR    stops it at once (immediate shutdown, as in a
+#                             crash) and keeps its files
+#   pg_cluster.sh resume DIR  starts a halted cluster again on its port
 # The server cannot run as root: as root it runs as the postgres user.
 set -euo pipefail
 
@@ -17,6 +20,11 @@ as_owner() {
 
 port_is_free() { ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 
+start_server() {
+  as_owner "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
+    -o "-p $1 -k $dir -c listen_addresses=127.0.0.1 -c fsync=off -c max_connections=200" start >/dev/null
+}
+
 case "$action" in
   start)
     mkdir -p "$dir"
@@ -28,21 +36,32 @@ case "$action" in
     as_owner "$bindir/initdb" -D "$dir/data" -U qex --auth=scram-sha-256 --pwfile="$dir/pwfile" \
       -E UTF8 --locale=C.UTF-8 >"$dir/initdb.log" 2>&1 || { cat "$dir/initdb.log" >&2; exit 1; }
     rm -f "$dir/pwfile"
-    for _ in $(seq 1 50); do
-      port=$((20000 + RANDOM % 30000))
-      port_is_free "$port" && break
+    # Other clusters start at the same time: a port free when probed may be
+    # taken before the server binds it, so a failed start tries another.
+    started=no
+    for _ in $(seq 1 5); do
+      for _ in $(seq 1 50); do
+        port=$((20000 + RANDOM % 30000))
+        port_is_free "$port" && break
+      done
+      if start_server "$port"; then started=yes; break; fi
     done
-    as_owner "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
-      -o "-p $port -k $dir -c listen_addresses=127.0.0.1 -c fsync=off -c max_connections=200" start >/dev/null \
-      || { cat "$dir/server.log" >&2; exit 1; }
+    [ "$started" = yes ] || { cat "$dir/server.log" >&2; exit 1; }
+    printf '%s\n' "$port" > "$dir/port"
     printf 'Driver=PostgreSQL ANSI;Server=127.0.0.1;Port=%s;Database=postgres;UID=qex;PWD=%s;\n' "$port" "$password"
     ;;
   stop)
     if [ -d "$dir/data" ]; then as_owner "$bindir/pg_ctl" -D "$dir/data" -m immediate stop >/dev/null 2>&1 || true; fi
     rm -rf "$dir"
     ;;
+  halt)
+    as_owner "$bindir/pg_ctl" -D "$dir/data" -m immediate stop >/dev/null
+    ;;
+  resume)
+    start_server "$(cat "$dir/port")" || { cat "$dir/server.log" >&2; exit 1; }
+    ;;
   *)
-    echo "usage: pg_cluster.sh start|stop DIR" >&2
+    echo "usage: pg_cluster.sh start|stop|halt|resume DIR" >&2
     exit 2
     ;;
 esac

@@ -58,7 +58,8 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
                          int timeoutSeconds) {
   ProgramResult result;
   int outPipe[2], errPipe[2];
-  if (pipe(outPipe) != 0 || pipe(errPipe) != 0) {
+  // Close-on-exec: a server the program starts must not hold the pipes open.
+  if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) {
     ADD_FAILURE() << "pipe failed";
     return result;
   }
@@ -295,14 +296,50 @@ TestDatabase::~TestDatabase() {
   }
 }
 
-void TestDatabase::CreateLogTables(const std::string& schema) const {
+void CreateLogTables(const std::string& connectionString, const std::string& schema) {
   const std::string prefix = schema.empty() ? "" : schema + ".";
-  Execute({"CREATE TABLE " + prefix +
+  Execute(connectionString,
+          {"CREATE TABLE " + prefix +
                "dw_message_table (program_name varchar(255), function_name varchar(255), message_number "
                "varchar(20), message_severity varchar(2), message_text varchar(4000))",
            "CREATE TABLE " + prefix +
                "dw_audit_table (program_name varchar(255), field_name varchar(255), total_rows numeric(19), "
                "integer_total numeric(19), dollar_total numeric(29,2))"});
 }
+
+void TestDatabase::CreateLogTables(const std::string& schema) const { test::CreateLogTables(connection_, schema); }
+
+namespace {
+
+const std::string kClusterScript = std::string(QEX_SCRIPTS_DIR) + "/pg_cluster.sh";
+
+}  // namespace
+
+PrivatePostgres::PrivatePostgres() {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/qex-private-pg.XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  if (mkdtemp(buffer.data()) == nullptr) {
+    failure_ = "mkdtemp failed";
+    return;
+  }
+  dir_ = buffer.data();
+  const ProgramResult result = RunProgram(kClusterScript, {"start", dir_});
+  const std::vector<std::string> lines = result.OutLines();
+  if (result.exitStatus != 0 || lines.empty()) {
+    failure_ = "pg_cluster.sh start failed: " + result.err;
+    return;
+  }
+  connection_ = lines.back();
+}
+
+PrivatePostgres::~PrivatePostgres() {
+  if (!dir_.empty()) RunProgram(kClusterScript, {"stop", dir_});
+}
+
+bool PrivatePostgres::StopImmediately() { return RunProgram(kClusterScript, {"halt", dir_}).exitStatus == 0; }
+
+bool PrivatePostgres::Restart() { return RunProgram(kClusterScript, {"resume", dir_}).exitStatus == 0; }
 
 }  // namespace qex::test

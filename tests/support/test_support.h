@@ -88,6 +88,32 @@ class TestDatabase {
   std::string catalog_;
 };
 
+// Creates dw_message_table and dw_audit_table (in the schema given, or the default).
+void CreateLogTables(const std::string& connectionString, const std::string& schema = "");
+
+// A PostgreSQL cluster of the test's own (scripts/pg_cluster.sh), for the
+// faults that take a server down: the shared test cluster must never stop.
+class PrivatePostgres {
+ public:
+  PrivatePostgres();   // starts it; started() tells whether that worked
+  ~PrivatePostgres();  // stops it and removes its files
+  PrivatePostgres(const PrivatePostgres&) = delete;
+  PrivatePostgres& operator=(const PrivatePostgres&) = delete;
+
+  bool started() const { return !connection_.empty(); }
+  const std::string& failure() const { return failure_; }  // why it did not start
+  const std::string& connectionString() const { return connection_; }
+  // Immediate shutdown, as in a crash: every session is cut off at once.
+  bool StopImmediately();
+  // Starts it again on the same port; the server recovers from its log.
+  bool Restart();
+
+ private:
+  std::string dir_;
+  std::string connection_;
+  std::string failure_;
+};
+
 // True when a PostgreSQL cluster was given to the tests. Without one the
 // PostgreSQL cases skip, unless QEX_REQUIRE_PG is set (then they fail).
 bool PostgresAvailable();
@@ -108,6 +134,15 @@ struct KindParamName {
                            ::testing::Values(::qex::test::TestDatabase::kSqlite,              \
                                              ::qex::test::TestDatabase::kPostgres),           \
                            ::qex::test::KindParamName())
+
+// Skips a case whose private cluster could not start (fails when PostgreSQL is required).
+#define QEX_REQUIRE_PRIVATE_POSTGRES(server)                                            \
+  do {                                                                                  \
+    if (!(server).started()) {                                                          \
+      if (std::getenv("QEX_REQUIRE_PG") != nullptr) FAIL() << (server).failure();       \
+      GTEST_SKIP() << "no private PostgreSQL cluster: " << (server).failure();          \
+    }                                                                                   \
+  } while (0)
 
 // Skips a PostgreSQL case when no cluster was given (fails when one is required).
 #define QEX_REQUIRE_DATABASE(kind)                                                        \

@@ -1,0 +1,70 @@
+// The SQL script reader over any file content: the input is written to a
+// temporary file and read statement by statement to the end.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "line_file.h"
+#include "sql_statement_reader.h"
+#include "statement_quote.h"
+#include "text_widths.h"
+
+namespace {
+
+// One scratch file for the whole fuzzing process, removed at its exit.
+class ScratchFile {
+ public:
+  ScratchFile() {
+    char pattern[] = "/tmp/qex-fuzz-sqlrun.XXXXXX";
+    const int fd = mkstemp(pattern);
+    if (fd < 0) std::abort();
+    close(fd);
+    path_ = pattern;
+  }
+  ~ScratchFile() { unlink(path_.c_str()); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+const std::string& ScratchPath() {
+  static const ScratchFile file;
+  return file.path();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string& path = ScratchPath();
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) std::abort();
+  if (size > 0 && std::fwrite(data, 1, size, file) != size) std::abort();
+  std::fclose(file);
+
+  qex::LineFile script;
+  script.mode = qex::LineFile::kInput;
+  script.fileName = path;
+  if (!script.Open()) std::abort();
+  std::string statement;
+  std::size_t taken = 0;
+  // Every statement takes in at least one line, so the reading must end
+  // within one statement per byte (plus one for a last empty line).
+  for (std::size_t statements = 0;; ++statements) {
+    if (statements > size + 1) __builtin_trap();
+    if (qex::ReadSqlStatement(script, statement) != 1) __builtin_trap();
+    if (!script.statementFound) break;
+    if (statement.find(';') != std::string::npos) __builtin_trap();
+    taken += statement.size();
+    // The quote of every statement must fit a message.
+    const std::string quoted = qex::QuoteStatement(qex::msg::QEXS0132, statement, "***").text;
+    if (quoted.size() > qex::kMessageTextWidth || quoted.compare(quoted.size() - 3, 3, "***") != 0) __builtin_trap();
+  }
+  if (taken > size) __builtin_trap();
+  script.Close();
+  return 0;
+}
