@@ -65,7 +65,7 @@ measure() {
   local results=()
   for _ in $(seq 1 "$runs"); do
     $prepare
-    /usr/bin/time -f "%e %M" -o "$work/time" "$@" >"$work/out" 2>"$work/err" || {
+    /usr/bin/time -f "%e %M" -o "$work/time" bash -c '"$@"' bash "$@" >"$work/out" 2>"$work/err" || {
       echo "bench: failed: $*" >&2
       tail -n 5 "$work/err" >&2
       return 1
@@ -85,6 +85,8 @@ report() {  # label rows ours peer peer_label
 }
 
 qexu001() { "$bin/QEXU001" "$@" SourceDatabase=MSACCESS TargetDatabase=MSACCESS; }
+export bin work pg lite sqlite_db
+export -f qexu001
 
 echo "rows: $rows (single-statement measurements: $single), median of $runs runs"
 make_tables "$rows"
@@ -127,6 +129,7 @@ sed 's/$/;/' "$work/inserts.sql" > "$work/inserts_sc.sql"
 head -n "$((single + 1))" "$file" > "$work/single.work"
 isql_pg() { isql -k "$pg" -b -e < "$work/inserts.sql"; }
 isql_lite() { isql -k "$lite" -b -e < "$work/inserts.sql"; }
+export -f isql_pg isql_lite
 ours=$(measure empty_load_tables qexu001 "DBConnectionOutParameter=$pg" OutTableName=t_load "WorkFileName=$work/single.work" \
   DataMovementOption=Load InsertUpdateOption=InsertOnly)
 peer=$(measure empty_load_tables isql_pg)
@@ -147,8 +150,10 @@ report "QEXU002 single-row INSERTs, SQLite" "$single" "$ours" "$peer" "isql -b -
 # Transfer from SQLite to PostgreSQL, against the two peers' unload plus load.
 transfer_peer() {
   sqlite3 "$sqlite_db" ".mode list" ".separator ~" ".nullvalue \\N" ".output $work/t.x" "select * from t"
-  "${psql_cmd[@]}" -c "\\copy t_load from '$work/t.x' with (delimiter '~')"
+  psql -q -X -h 127.0.0.1 -p "$port" -U qex -d postgres -c "\\copy t_load from '$work/t.x' with (delimiter '~')"
 }
+export port PGPASSWORD
+export -f transfer_peer
 ours=$(measure empty_load_tables qexu001 "DBConnectionInParameter=$lite" InTableName=t "DBConnectionOutParameter=$pg" \
   OutTableName=t_load "WorkFileName=$file" DataMovementOption=Transfer "CommitInterval=${COMMIT_INTERVAL:-1000}")
 peer=$(measure empty_load_tables transfer_peer)

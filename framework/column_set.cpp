@@ -19,6 +19,8 @@ void TrimTrailingBlanks(std::string& text) {
 std::size_t TextCapacityForType(int sqlType, long long columnSize, int decimalDigits) {
   const std::size_t size = columnSize > 0 ? static_cast<std::size_t>(columnSize) : 0;
   constexpr std::size_t kUtf8BytesPerCharacter = 4;
+  // Any decimal or floating-point text form of a double, with sign and exponent.
+  constexpr std::size_t kFloatingPointText = 33;
   switch (sqlType) {
     case SQL_CHAR:
     case SQL_VARCHAR:
@@ -32,19 +34,21 @@ std::size_t TextCapacityForType(int sqlType, long long columnSize, int decimalDi
     case SQL_LONGVARBINARY:
       return (size == 0 ? 255 : size) * 2 + 1;  // hexadecimal text
     case SQL_DECIMAL:
-    case SQL_NUMERIC:
+    case SQL_NUMERIC: {
       // sign, point, a leading zero, and digits beyond the precision that some
-      // drivers show for a scale larger than stated
-      return size + static_cast<std::size_t>(decimalDigits > 0 ? decimalDigits : 0) + 4;
+      // drivers show for a scale larger than stated; at least the room of a
+      // floating-point text, which a source without exact numbers delivers
+      const std::size_t exact = size + static_cast<std::size_t>(decimalDigits > 0 ? decimalDigits : 0) + 4;
+      return exact > kFloatingPointText ? exact : kFloatingPointText;
+    }
     case SQL_TINYINT:
     case SQL_SMALLINT:
     case SQL_INTEGER:
     case SQL_BIGINT:
-      return 21;
     case SQL_REAL:
     case SQL_FLOAT:
     case SQL_DOUBLE:
-      return 32;  // shortest round-trip form with sign and exponent
+      return kFloatingPointText;
     default:
       return (size < 64 ? 64 : size * kUtf8BytesPerCharacter) + 1;  // dates, times, intervals, others
   }

@@ -111,3 +111,28 @@ TEST(MoverTransfer, ALoadThatFailsStillReportsTheCountsItReached) {
 
 }  // namespace
 }  // namespace qex::test
+
+namespace qex::test {
+namespace {
+
+// SQLite computes decimals in floating point: its text of a numeric(12,2)
+// value can be longer than the column's precision. PostgreSQL takes it and
+// rounds it to the column's scale; nothing is refused or cut on the way.
+TEST(MoverTransfer, FloatingPointTextOfAnExactColumnLoads) {
+  QEX_REQUIRE_DATABASE(TestDatabase::kPostgres);
+  TestDatabase lite(TestDatabase::kSqlite);
+  TestDatabase pg(TestDatabase::kPostgres);
+  pg.CreateLogTables();
+  lite.Execute({"CREATE TABLE t (pk_id integer, amount numeric(12,2))",
+                "INSERT INTO t VALUES (1, 49901 / 100.0 - 500)", "INSERT INTO t VALUES (2, -1.5e+100 / 1e95)"});
+  ASSERT_EQ(lite.Scalar("SELECT amount FROM t WHERE pk_id = 1"), Value("-0.990000000000009"));
+  pg.Execute({"CREATE TABLE t (pk_id integer, amount numeric(12,2))"});
+  TempDir dir;
+  const ProgramResult r = RunMover(Join(Join(TableArguments(lite, "In", "t"), TableArguments(pg, "Out", "t")),
+                                        {"WorkFileName=" + dir.File("t.dat")}));
+  ASSERT_EQ(r.exitStatus, 0) << r.err;
+  EXPECT_EQ(pg.Query("SELECT amount FROM t ORDER BY pk_id"), (Rows{{"-0.99"}, {"-150000.00"}}));
+}
+
+}  // namespace
+}  // namespace qex::test
