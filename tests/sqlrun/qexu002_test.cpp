@@ -43,15 +43,8 @@ bool HasLine(const ProgramResult& result, const std::string& line) {
   return false;
 }
 
-class Qexu002 : public ::testing::TestWithParam<TestDatabase::Kind> {
+class Qexu002 : public test::WarehouseTest {
  protected:
-  void SetUp() override {
-    QEX_REQUIRE_DATABASE(GetParam());
-    db_ = std::make_unique<TestDatabase>(GetParam());
-    db_->CreateLogTables();
-  }
-
-  const TestDatabase& db() const { return *db_; }
   std::string ScriptPath() const { return db_->dir().File("script.sql"); }
 
   // Where the log tables are: bare names on SQLite, catalog.public on PostgreSQL.
@@ -82,8 +75,6 @@ class Qexu002 : public ::testing::TestWithParam<TestDatabase::Kind> {
   static Rows Audit(long long succeeded, long long failed) {
     return {{kAuditSucceeded, std::to_string(succeeded), "0", "0"}, {kAuditFailed, std::to_string(failed), "0", "0"}};
   }
-
-  std::unique_ptr<TestDatabase> db_;
 };
 
 const char* const kF1000 = "f1000_initialise_part1";

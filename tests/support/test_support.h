@@ -3,6 +3,10 @@
 // SQLite warehouses and PostgreSQL databases.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -152,3 +156,20 @@ struct KindParamName {
       GTEST_SKIP() << "no PostgreSQL cluster (QEX_TEST_PG_CONN)";                         \
     }                                                                                     \
   } while (0)
+
+namespace qex::test {
+
+// A suite run on both databases against a fresh warehouse with its log tables.
+class WarehouseTest : public ::testing::TestWithParam<TestDatabase::Kind> {
+ protected:
+  void SetUp() override {
+    QEX_REQUIRE_DATABASE(GetParam());
+    db_ = std::make_unique<TestDatabase>(GetParam());
+    db_->CreateLogTables();
+  }
+  const TestDatabase& db() const { return *db_; }
+
+  std::unique_ptr<TestDatabase> db_;
+};
+
+}  // namespace qex::test
