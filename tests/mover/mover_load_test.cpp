@@ -152,7 +152,8 @@ TEST_P(MoverLoad, ColumnsMatchByNameAndFactTableKeysReachTheKeyColumns) {
 
 TEST_P(MoverLoad, EmptyWorkFilesLoadNothingAndSucceed) {
   db().Execute({"CREATE TABLE dst (pk_id integer, name varchar(30), note varchar(30))"});
-  for (const std::string& file : {std::string(), kHeader, kHeader + "3~7~0~unfinished~0~~0~"}) {
+  // A file that ends inside a line is no empty file: see the fault tests.
+  for (const std::string& file : {std::string(), kHeader}) {
     db().Execute({"DELETE FROM dw_audit_table"});
     const ProgramResult r = Load("InsertThenUpdate", file);
     EXPECT_EQ(r.exitStatus, 0) << r.err;
