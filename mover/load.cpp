@@ -89,6 +89,10 @@ int Mover::f2000_load_table() {
   if (p.ws_LoadFactTable == 1) RenameFactTableKeys(workFile.columns, static_cast<std::size_t>(outColumnCount));
   statements.match =
       MatchColumnsByName(workFile.columns, policy == kUpdateThenInsert ? statements.update.columns : insert.columns);
+  // A header that matches nothing would load rows of NULLs only.
+  if (!workFile.endOfFile && NothingMatched(statements.match)) {
+    return FailLoad(kNoDiagnostics, nullptr, msg::QEXS0226, p.WorkFileName);
+  }
   if (!workFile.endOfFile && !ReadRecord(workFile)) {
     return FailLoad(kNoDiagnostics, nullptr, msg::QEXS0018, p.WorkFileName);
   }
@@ -116,6 +120,8 @@ int Mover::LoadRecords(LoadStatements& statements) {
     statements.remove.ClearDiagnostics();
     if (!ReadRecord(workFile)) return FailLoad(kNoDiagnostics, nullptr, msg::QEXS0018, p.WorkFileName);
   }
+  // The line a cut file ends in is not loaded: that must not pass unseen.
+  if (EndedWithinLine(workFile)) return FailLoad(kNoDiagnostics, nullptr, msg::QEXS0225, p.WorkFileName);
   return 1;
 }
 

@@ -171,6 +171,8 @@ bool ReadRecord(LineFile& file) {
   return true;
 }
 
+bool EndedWithinLine(const LineFile& file) { return file.endOfFile && !file.lineBuffer.empty(); }
+
 std::vector<int> MatchColumnsByName(const ColumnSet& workColumns, const ColumnSet& target) {
   std::vector<int> match(target.size(), -1);
   for (std::size_t t = 0; t < target.size(); ++t) {
@@ -182,6 +184,13 @@ std::vector<int> MatchColumnsByName(const ColumnSet& workColumns, const ColumnSe
     }
   }
   return match;
+}
+
+bool NothingMatched(const std::vector<int>& match) {
+  for (const int source : match) {
+    if (source >= 0) return false;
+  }
+  return true;
 }
 
 bool CopyValuesTo(const ColumnSet& workColumns, const std::vector<int>& match, ColumnSet& target,

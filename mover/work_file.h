@@ -49,10 +49,16 @@ bool WriteRecord(LineFile& file, const ColumnSet& columns, RowRefusal& refusal);
 // line announcing more values than the header describes is a failure.
 bool ReadHeader(LineFile& file);
 bool ReadRecord(LineFile& file);
+// After a read that set endOfFile: true when the file ended inside a line,
+// which is not delivered (a file cut short, or a last line without its
+// line feed).
+bool EndedWithinLine(const LineFile& file);
 
 // For each column of 'target', the index of the first work-file column of
 // the same name (letter case ignored), or -1: computed once per file.
 std::vector<int> MatchColumnsByName(const ColumnSet& workColumns, const ColumnSet& target);
+// True when no target column found a work-file column.
+bool NothingMatched(const std::vector<int>& match);
 
 // Sets every target column from its matched work-file column, NULL where
 // there is none. Fails, naming the column in 'oversizedColumn', when a value

@@ -152,7 +152,8 @@ TEST_P(MoverLoad, ColumnsMatchByNameAndFactTableKeysReachTheKeyColumns) {
 
 TEST_P(MoverLoad, EmptyWorkFilesLoadNothingAndSucceed) {
   db().Execute({"CREATE TABLE dst (pk_id integer, name varchar(30), note varchar(30))"});
-  for (const std::string& file : {std::string(), kHeader, kHeader + "3~7~0~unfinished~0~~0~"}) {
+  // A file that ends inside a line is no empty file: see the fault tests.
+  for (const std::string& file : {std::string(), kHeader}) {
     db().Execute({"DELETE FROM dw_audit_table"});
     const ProgramResult r = Load("InsertThenUpdate", file);
     EXPECT_EQ(r.exitStatus, 0) << r.err;
@@ -214,7 +215,8 @@ INSTANTIATE_TEST_SUITE_P(Databases, MoverLoad, ::testing::Values(TestDatabase::k
 TEST(MoverLoadSqlite, StatementsTheDataSourceRefusesFailTheirPreparation) {
   TestDatabase db(TestDatabase::kSqlite);
   TempDir dir;
-  WriteFile(dir.File("t.dat"), "1~pk_id~1~4~10~0~0~\n1~1~0~\n");
+  // pk_id fills keyonly, a fills nokey (a work file naming no column of its table is refused).
+  WriteFile(dir.File("t.dat"), "2~pk_id~1~4~10~0~0~a~0~4~10~0~1~\n2~1~0~5~0~\n");
   db.Execute({"CREATE TABLE keyonly (pk_id integer)", "CREATE TABLE nokey (a integer)"});
   const auto run = [&](const std::string& table, const std::string& policy) {
     return RunMover({"DBConnectionOutParameter=" + db.connectionString(), "OutTableName=" + table,
@@ -234,7 +236,7 @@ TEST(MoverLoadSqlite, StatementsTheDataSourceRefusesFailTheirPreparation) {
   EXPECT_TRUE(refused(run("nokey", "UpdateThenInsert")));
   const ProgramResult r = run("nokey", "InsertOnly");
   EXPECT_EQ(r.exitStatus, 0) << r.err;
-  EXPECT_EQ(db.Query("SELECT a FROM nokey"), (Rows{{std::nullopt}}));
+  EXPECT_EQ(db.Query("SELECT a FROM nokey"), (Rows{{"5"}}));
 }
 
 }  // namespace

@@ -1,0 +1,103 @@
+// The work-file reader over any file content: the input is written to a
+// temporary file, its header read, then every record to the end, each
+// copied into a small target column set as a load would.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "column_set.h"
+#include "line_file.h"
+#include "work_file.h"
+
+namespace {
+
+// One scratch file for the whole fuzzing process, removed at its exit.
+class ScratchFile {
+ public:
+  ScratchFile() {
+    char pattern[] = "/tmp/qex-fuzz-mover.XXXXXX";
+    const int fd = mkstemp(pattern);
+    if (fd < 0) std::abort();
+    close(fd);
+    path_ = pattern;
+  }
+  ~ScratchFile() { unlink(path_.c_str()); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+const std::string& ScratchPath() {
+  static const ScratchFile file;
+  return file.path();
+}
+
+// The columns of a prepared insert: two with bound buffers (as the load
+// binds them), one without.
+qex::ColumnSet TargetColumns() {
+  qex::ColumnSet target(3);
+  target[0].columnName = "PK_ID";
+  target[0].parameterBuffer.assign(12, '\0');
+  target[1].columnName = "name";
+  target[1].parameterBuffer.assign(31, '\0');
+  target[2].columnName = "NOTE";
+  return target;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string& path = ScratchPath();
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) std::abort();
+  if (size > 0 && std::fwrite(data, 1, size, file) != size) std::abort();
+  std::fclose(file);
+
+  qex::LineFile work;
+  work.mode = qex::LineFile::kInput;
+  work.fileName = path;
+  if (!work.Open()) std::abort();
+  if (!qex::ReadHeader(work)) return 0;
+  if (work.endOfFile) {
+    if (!work.columns.empty()) __builtin_trap();
+    return 0;
+  }
+  if (work.columns.size() != static_cast<std::size_t>(work.columnCount)) __builtin_trap();
+  qex::RenameFactTableKeys(work.columns, 3);
+  qex::ColumnSet target = TargetColumns();
+  const std::vector<int> match = qex::MatchColumnsByName(work.columns, target);
+  if (match.size() != target.size()) __builtin_trap();
+
+  // Every record takes in at least one line feed of the input.
+  for (std::size_t records = 0;; ++records) {
+    if (records > size) __builtin_trap();
+    if (!qex::ReadRecord(work)) break;
+    if (work.endOfFile) break;
+    std::string oversized;
+    if (!qex::CopyValuesTo(work.columns, match, target, oversized)) {
+      if (oversized.empty()) __builtin_trap();
+      continue;
+    }
+    // Copied whole, never cut, and within the bound buffers.
+    for (std::size_t t = 0; t < target.size(); ++t) {
+      const qex::ColumnDescriptor& entry = target[t];
+      if (match[t] < 0) {
+        if (entry.nullFlag != 1 || !entry.value.empty()) __builtin_trap();
+        continue;
+      }
+      const qex::ColumnDescriptor& from = work.columns[static_cast<std::size_t>(match[t])];
+      if (entry.value != from.value || entry.nullFlag != from.nullFlag) __builtin_trap();
+      if (!entry.parameterBuffer.empty() && entry.nullFlag != 1 && entry.value.size() >= entry.parameterBuffer.size()) {
+        __builtin_trap();
+      }
+    }
+  }
+  work.Close();
+  return 0;
+}

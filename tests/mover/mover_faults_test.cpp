@@ -1,0 +1,306 @@
+// QEXU001 under the faults a nightly run meets: the server going down in the
+// middle of a load, an unload or a transfer, and work files that cannot be
+// read, are no work files at all, were cut short or belong to another table.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "mover_test_support.h"
+
+namespace qex::test {
+namespace {
+
+using Numbers = std::vector<std::string>;
+
+constexpr int kWorkFileRows = 50000;
+const std::string kHeader = "2~pk_id~1~4~10~0~0~name~0~12~30~0~1~\n";
+
+std::size_t Count(const Numbers& numbers, const std::string& number) {
+  std::size_t count = 0;
+  for (const std::string& n : numbers) count += n == number ? 1 : 0;
+  return count;
+}
+
+std::string Record(int n) { return "2~" + std::to_string(n) + "~0~row " + std::to_string(n) + "~0~\n"; }
+
+std::string WorkFile(int rows) {
+  std::string text = kHeader;
+  for (int n = 1; n <= rows; ++n) text += Record(n);
+  return text;
+}
+
+long long SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Waits until the table holds at least 'rows' rows (the load is under way).
+bool WaitForRows(const std::string& connectionString, const std::string& table, int rows) {
+  for (int i = 0; i < 600; ++i) {
+    const Value count = Scalar(connectionString, "SELECT count(*) FROM " + table);
+    if (count && std::stoll(*count) >= rows) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+// The rows of the work file that are missing, doubled or different in the table.
+std::string Differences(const std::string& connectionString, int rows) {
+  return *Scalar(connectionString,
+                 "SELECT (SELECT count(*) FROM generate_series(1, " + std::to_string(rows) +
+                     ") g LEFT JOIN dst ON dst.pk_id = g WHERE dst.name IS DISTINCT FROM 'row ' || g) + "
+                     "(SELECT count(*) - count(DISTINCT pk_id) FROM dst) + "
+                     "(SELECT count(*) FROM dst WHERE pk_id NOT BETWEEN 1 AND " +
+                     std::to_string(rows) + ")");
+}
+
+// The server stops (immediate shutdown) in the middle of a load: the insert
+// it cut off is reported with the driver's diagnostics, the rows inserted
+// before it stay (each insert commits on its own), and the run ends with
+// status 1. The audit rows would go to the stopped server: they are lost.
+// Once the server is back, the same load run again with InsertThenUpdate or
+// UpdateThenInsert completes it: every row once, none lost.
+TEST(MoverServerLoss, ALoadCutOffByTheServerIsReportedAndARerunCompletesIt) {
+  PrivatePostgres server;
+  QEX_REQUIRE_PRIVATE_POSTGRES(server);
+  const std::string connection = server.connectionString();
+  CreateLogTables(connection);
+  Execute(connection, {"CREATE TABLE dst (pk_id integer PRIMARY KEY, name varchar(30))"});
+  TempDir dir;
+  const std::string work = dir.File("dst.dat");
+  WriteFile(work, WorkFile(kWorkFileRows));
+  const auto load = [&](const std::string& policy) {
+    return RunProgram("QEXU001",
+                      {"DBConnectionOutParameter=" + connection, "OutCatalogName=postgres", "OutSchemaName=public",
+                       "OutTableName=dst", "WorkFileName=" + work, "DataMovementOption=Load", "Audit=Yes",
+                       "InsertUpdateOption=" + policy},
+                      "", {}, 300);
+  };
+
+  for (const std::string policy : {"InsertThenUpdate", "UpdateThenInsert"}) {
+    Execute(connection, {"DELETE FROM dst", "DELETE FROM dw_audit_table"});
+    const auto started = std::chrono::steady_clock::now();
+    auto run = std::async(std::launch::async, [&] { return load("InsertOnly"); });
+    ASSERT_TRUE(WaitForRows(connection, "dst", 500)) << policy;
+    ASSERT_TRUE(server.StopImmediately());
+    const ProgramResult cut = run.get();
+    EXPECT_LT(SecondsSince(started), 60) << "the run did not end when the server went";
+
+    EXPECT_EQ(cut.exitStatus, 1) << cut.err;
+    const Numbers numbers = MessageNumbers(cut.err);
+    ASSERT_GE(numbers.size(), 6U) << cut.err;
+    EXPECT_EQ(Count(numbers, "QEXS0114"), 1U) << cut.err;
+    EXPECT_EQ(numbers[numbers.size() - 4], "QEXS9001") << cut.err;
+    EXPECT_EQ(numbers.back(), "QEXI0003") << cut.err;
+    EXPECT_TRUE(cut.err.find("SQLState=57P01") != std::string::npos ||
+                cut.err.find("SQLState=08S01") != std::string::npos)
+        << cut.err;
+    EXPECT_NE(cut.err.find("as follows:postgres.public.dst***"), std::string::npos) << cut.err;
+
+    ASSERT_TRUE(server.Restart());
+    const long long committed = std::stoll(*Scalar(connection, "SELECT count(*) FROM dst"));
+    EXPECT_GE(committed, 500) << "rows committed before the stop are gone";
+    EXPECT_LT(committed, kWorkFileRows) << "the server stopped too late to cut the load";
+    EXPECT_EQ(Scalar(connection, "SELECT count(*) FROM dw_audit_table"), Value("0"));
+
+    const ProgramResult rerun = load(policy);
+    EXPECT_EQ(rerun.exitStatus, 0) << policy << "\n" << rerun.err.substr(0, 3000);
+    EXPECT_EQ(Differences(connection, kWorkFileRows), "0") << policy;
+    // The counts: every record read; the ones loaded before the stop updated.
+    const Rows audit = Query(connection, "SELECT total_rows FROM dw_audit_table");
+    const Rows expected = {{std::to_string(kWorkFileRows)},
+                           {std::to_string(kWorkFileRows - committed)},
+                           {std::to_string(committed)},
+                           {"0"}};
+    EXPECT_EQ(audit, expected) << policy;
+  }
+}
+
+// The server stops while the rows of the input table are fetched (a view
+// that sleeps per row, read through a cursor): the unload reports the
+// failed fetch with the driver's diagnostics and ends with status 1; the
+// audit rows reach the SQLite warehouse with the counts reached, and the
+// work file holds exactly the rows counted. A transfer loads nothing.
+TEST(MoverServerLoss, AnUnloadCutOffByTheServerReportsTheCountsReached) {
+  PrivatePostgres server;
+  QEX_REQUIRE_PRIVATE_POSTGRES(server);
+  const std::string source = server.connectionString() + "UseDeclareFetch=1;";
+  Execute(server.connectionString(),
+          {"CREATE FUNCTION slow_row(n integer) RETURNS integer LANGUAGE plpgsql AS "
+           "'BEGIN PERFORM pg_sleep(0.002); RETURN n; END'",
+           "CREATE VIEW slow AS SELECT slow_row(g) AS pk_id, 'row ' || g AS name FROM generate_series(1, 20000) g"});
+  TestDatabase warehouse(TestDatabase::kSqlite);
+  warehouse.CreateLogTables();
+  warehouse.Execute({"CREATE TABLE dst (pk_id integer PRIMARY KEY, name varchar(30))"});
+
+  for (const std::string movement : {"Unload", "Transfer"}) {
+    SCOPED_TRACE(movement);
+    if (movement == "Transfer") {
+      ASSERT_TRUE(server.Restart());
+    }
+    warehouse.Execute({"DELETE FROM dw_audit_table"});
+    const std::string work = warehouse.dir().File(movement + ".dat");
+    const std::vector<std::string> arguments = {
+        "DBConnectionInParameter=" + source, "InCatalogName=postgres", "InSchemaName=public", "InTableName=slow",
+        "DBConnectionOutParameter=" + warehouse.connectionString(), "TargetDatabase=MSACCESS",
+        "OutTableName=dst", "WorkFileName=" + work, "DataMovementOption=" + movement, "Audit=Yes"};
+    const auto started = std::chrono::steady_clock::now();
+    auto run = std::async(std::launch::async, [&] { return RunProgram("QEXU001", arguments, "", {}, 120); });
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    ASSERT_TRUE(server.StopImmediately());
+    const ProgramResult r = run.get();
+    EXPECT_LT(SecondsSince(started), 30) << "the run did not end when the server went";
+
+    EXPECT_EQ(r.exitStatus, 1) << r.err;
+    const Numbers numbers = MessageNumbers(r.err);
+    ASSERT_GE(numbers.size(), 6U) << r.err;
+    EXPECT_EQ(Count(numbers, "QEXS0222"), 1U) << r.err;
+    EXPECT_EQ(numbers[numbers.size() - 4], "QEXS9001") << r.err;
+    EXPECT_EQ(numbers.back(), "QEXI0003") << r.err;
+
+    const Rows audit = warehouse.Query("SELECT field_name, total_rows FROM dw_audit_table");
+    ASSERT_EQ(audit.size(), movement == "Unload" ? 2U : 6U) << r.err;
+    const std::string reached = *audit[0][1];
+    EXPECT_GT(std::stoll(reached), 0);
+    EXPECT_LT(std::stoll(reached), 20000);
+    EXPECT_EQ(*audit[1][1], reached);
+    EXPECT_EQ(SplitLines(ReadFile(work)).size(), std::stoul(reached) + 1) << "the header and the rows counted";
+    for (std::size_t i = 2; i < audit.size(); ++i) EXPECT_EQ(*audit[i][1], "0") << *audit[i][0];
+    EXPECT_EQ(warehouse.Scalar("SELECT count(*) FROM dst"), Value("0"));
+  }
+}
+
+// A SQLite warehouse and an output table with a key and a column that
+// must not be NULL, for the work-file faults of a load.
+class MoverWorkFileFaults : public ::testing::Test {
+ protected:
+  MoverWorkFileFaults() : db_(TestDatabase::kSqlite) {
+    db_.CreateLogTables();
+    db_.Execute({"CREATE TABLE dst (pk_id integer PRIMARY KEY, name varchar(30), note varchar(30) NOT NULL)"});
+  }
+
+  ProgramResult Load(const std::string& workFile, const std::string& runAs = "") const {
+    std::vector<std::string> arguments = Join(TableArguments(db_, "Out", "dst"),
+                                              {"WorkFileName=" + workFile, "DataMovementOption=Load", "Audit=Yes"});
+    if (runAs.empty()) return RunProgram("QEXU001", arguments, "", {}, 60);
+    arguments.insert(arguments.begin(), {"-u", runAs, "--", ProgramPath("QEXU001")});
+    return RunProgram("/usr/sbin/runuser", arguments, "", {}, 60);
+  }
+
+  std::string File(const std::string& name, const std::string& content) const {
+    const std::string path = db_.dir().File(name);
+    WriteFile(path, content);
+    return path;
+  }
+
+  // The message numbers between the two opening and the closing message.
+  static Numbers Failure(const ProgramResult& r) {
+    Numbers numbers = MessageNumbers(r.err);
+    if (numbers.size() < 3) return numbers;
+    return Numbers(numbers.begin() + 2, numbers.end() - 1);
+  }
+
+  TestDatabase db_;
+};
+
+const std::string kDstHeader = "3~pk_id~1~4~10~0~0~name~0~12~30~0~1~note~0~12~30~0~0~\n";
+
+// Files that are no work file of this table: each refused with its message
+// and status 1, nothing loaded, or (a cut file) the rows before the cut
+// loaded and the cut reported.
+TEST_F(MoverWorkFileFaults, WorkFilesThatCannotBeLoadedAreReportedAndLoadNothingWrong) {
+  std::string binary;
+  for (int i = 0; i < 65536; ++i) binary.push_back(static_cast<char>((i * 37 + i / 7) % 256));
+  std::string binaryAfterHeader = kDstHeader;
+  for (int i = 0; i < 4096; ++i) binaryAfterHeader.push_back(static_cast<char>((i * 131 + 7) % 256));
+  std::string nulLines;
+  for (int i = 0; i < 50; ++i) nulLines += std::string(20, '\0') + "\n";
+  struct Case {
+    std::string name;
+    std::string path;
+    Numbers failure;
+    std::string loaded;  // count of rows in dst after the run
+    std::vector<std::string> audit;
+  };
+  const std::vector<Case> cases = {
+      {"directory", db_.dir().path(), {"QEXS0016", "QEXS0001"}, "0", {"0", "0", "0", "0"}},
+      // Reading the full-disk device gives NUL bytes without end: a line too long.
+      {"/dev/full", "/dev/full", {"QEXS0017", "QEXS0001"}, "0", {"0", "0", "0", "0"}},
+      // Its "header" names no column of the table.
+      {"binary", File("binary.dat", binary), {"QEXS0226", "QEXS0001"}, "0", {"0", "0", "0", "0"}},
+      // NUL lines read as a header of no columns: no column matches.
+      {"NUL lines", File("nul.dat", nulLines), {"QEXS0226", "QEXS0001"}, "0", {"0", "0", "0", "0"}},
+      // Its first "row" carries no value the table takes.
+      {"binary rows", File("rows.dat", binaryAfterHeader), {"QEXS9001", "QEXS0114", "QEXS0001"}, "0",
+       {"1", "0", "0", "0"}},
+      {"cut in a row", File("cut.dat", kDstHeader + "3~1~0~a~0~x~0~\n3~2~0~b~0~x~0~\n3~3~0~c~0"),
+       {"QEXS0225", "QEXS0001"}, "2", {"2", "2", "0", "0"}},
+      {"cut in the header", File("cuthead.dat", kDstHeader.substr(0, 20)), {"QEXS0225", "QEXS0001"}, "0",
+       {"0", "0", "0", "0"}},
+      {"other names", File("other.dat", "2~id~1~4~10~0~0~label~0~12~30~0~1~\n2~1~0~a~0~\n"),
+       {"QEXS0226", "QEXS0001"}, "0", {"0", "0", "0", "0"}},
+      // A column the work file lacks is loaded as NULL: here the table refuses it.
+      {"a NOT NULL column missing", File("missing.dat", kHeader + "2~1~0~a~0~\n"),
+       {"QEXS9001", "QEXS0114", "QEXS0001"}, "0", {"1", "0", "0", "0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    db_.Execute({"DELETE FROM dst", "DELETE FROM dw_audit_table"});
+    const ProgramResult r = Load(c.path);
+    EXPECT_EQ(r.exitStatus, 1) << r.err.substr(0, 3000);
+    EXPECT_EQ(Failure(r), c.failure) << r.err.substr(0, 3000);
+    if (c.failure.front() != "QEXS9001") {
+      EXPECT_NE(r.err.find("Value of WorkFileName is as follows:" + c.path + "***"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(db_.Scalar("SELECT count(*) FROM dst"), Value(c.loaded));
+    std::vector<std::string> audit;
+    for (const Row& row : db_.Query("SELECT total_rows FROM dw_audit_table")) audit.push_back(*row[0]);
+    EXPECT_EQ(audit, c.audit);
+  }
+  EXPECT_EQ(db_.Query("SELECT pk_id, name, note FROM dst"), Rows{});
+}
+
+// Headers that differ from the table but still name its columns load by
+// name: columns the table lacks are ignored, a nullable column the work
+// file lacks is NULL.
+TEST_F(MoverWorkFileFaults, HeadersThatNameSomeColumnsLoadByName) {
+  db_.Execute({"CREATE TABLE loose (pk_id integer PRIMARY KEY, name varchar(30), note varchar(30))"});
+  const std::string work = File("loose.dat",
+                                "3~NOTE~0~12~30~0~1~extra~0~12~30~0~1~PK_ID~1~4~10~0~0~\n"
+                                "3~n1~0~e1~0~1~0~\n3~~1~e2~0~2~0~\n");
+  const ProgramResult r = RunMover({"DBConnectionOutParameter=" + db_.connectionString(), "TargetDatabase=MSACCESS",
+                                    "OutTableName=loose", "WorkFileName=" + work, "DataMovementOption=Load"});
+  EXPECT_EQ(r.exitStatus, 0) << r.err;
+  EXPECT_EQ(db_.Query("SELECT pk_id, name, note FROM loose ORDER BY pk_id"),
+            (Rows{{"1", std::nullopt, "n1"}, {"2", std::nullopt, std::nullopt}}));
+}
+
+// The work file without read permission, for a user the permission binds
+// (root reads every file).
+TEST_F(MoverWorkFileFaults, AWorkFileWithoutReadPermissionCannotBeOpened) {
+  const bool root = geteuid() == 0;
+  if (root && access("/usr/sbin/runuser", X_OK) != 0) GTEST_SKIP() << "runs as root and runuser is missing";
+  const std::string work = File("dst.dat", kDstHeader + "3~1~0~a~0~x~0~\n");
+  ASSERT_EQ(chmod(work.c_str(), 0200), 0);
+  // The non-root user must be able to use the warehouse itself.
+  ASSERT_EQ(chmod(db_.dir().File("warehouse.db").c_str(), 0666), 0);
+  ASSERT_EQ(chmod(db_.dir().path().c_str(), 0777), 0);
+  if (root && RunProgram("/usr/sbin/runuser", {"-u", "nobody", "--", "/bin/true"}).exitStatus != 0) {
+    GTEST_SKIP() << "cannot run a program as the user nobody";
+  }
+
+  const ProgramResult r = Load(work, root ? "nobody" : "");
+  EXPECT_EQ(r.exitStatus, 1) << r.err;
+  EXPECT_EQ(Failure(r), (Numbers{"QEXS0016", "QEXS0001"})) << r.err;
+  EXPECT_NE(r.err.find("Value of WorkFileName is as follows:" + work + "***"), std::string::npos) << r.err;
+  EXPECT_EQ(db_.Scalar("SELECT count(*) FROM dst"), Value("0"));
+  EXPECT_EQ(db_.Scalar("SELECT count(*) FROM dw_audit_table"), Value("4"));
+}
+
+}  // namespace
+}  // namespace qex::test
