@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "key_clash.h"
+#include "load_context.h"
 #include "load_statements.h"
 #include "mask_connection_string.h"
 #include "mover.h"
@@ -22,16 +23,6 @@ bool FailedOnKeyClash(const DBStatement& statement) {
 }
 
 }  // namespace
-
-// The three statements of the load and how the work-file columns map onto
-// the one a record is copied into first.
-struct Mover::LoadStatements {
-  explicit LoadStatements(DBConnection& connection) : insert(connection), update(connection), remove(connection) {}
-  DBStatement insert;
-  DBStatement update;
-  DBStatement remove;
-  std::vector<int> match;
-};
 
 int Mover::FailLoad(int diagnosticSource, const DiagnosticSlots* slots, const MessageDef& message,
                     const std::string& value) {
@@ -95,6 +86,7 @@ int Mover::f2000_load_table() {
 
   if (LoadRecords(statements) == 0) return 0;
 
+  statements.bulk.reset();
   statements.insert.Release();
   statements.update.Release();
   statements.remove.Release();
@@ -105,17 +97,24 @@ int Mover::f2000_load_table() {
 
 int Mover::LoadRecords(LoadStatements& statements) {
   const RunParameters& p = run.parameters;
+  if (p.ws_CommitInterval >= 2) return LoadGroups(statements);
   while (!workFile.endOfFile) {
-    ++counters.readFromWorkFile;
-    const int loaded =
-        p.ws_InsertUpdateOption == kUpdateThenInsert ? LoadUpdateFirst(statements) : LoadInsertFirst(statements);
-    if (loaded == 0) return 0;
-    // A clash that was resolved must not linger in the next report.
-    statements.insert.ClearDiagnostics();
-    statements.update.ClearDiagnostics();
-    statements.remove.ClearDiagnostics();
+    if (LoadRecord(statements) == 0) return 0;
     if (!ReadRecord(workFile)) return FailLoad(kNoDiagnostics, nullptr, msg::QEXS0018, p.WorkFileName);
   }
+  return 1;
+}
+
+// The current work-file record, each statement committed on its own.
+int Mover::LoadRecord(LoadStatements& statements) {
+  ++counters.readFromWorkFile;
+  const int loaded = run.parameters.ws_InsertUpdateOption == kUpdateThenInsert ? LoadUpdateFirst(statements)
+                                                                              : LoadInsertFirst(statements);
+  if (loaded == 0) return 0;
+  // A clash that was resolved must not linger in the next report.
+  statements.insert.ClearDiagnostics();
+  statements.update.ClearDiagnostics();
+  statements.remove.ClearDiagnostics();
   return 1;
 }
 
