@@ -149,7 +149,7 @@ report "QEXU002 single-row INSERTs, SQLite" "$single" "$ours" "$peer" "isql -b -
 
 # Transfer from SQLite to PostgreSQL, against the two peers' unload plus load.
 transfer_peer() {
-  sqlite3 "$sqlite_db" ".mode list" ".separator ~" ".nullvalue \\N" ".output $work/t.x" "select * from t"
+  sqlite3 "$sqlite_db" ".mode list" ".separator ~" ".nullvalue '\\N'" ".output $work/t.x" "select * from t"
   psql -q -X -h 127.0.0.1 -p "$port" -U qex -d postgres -c "\\copy t_load from '$work/t.x' with (delimiter '~')"
 }
 export port PGPASSWORD

@@ -6,7 +6,8 @@ namespace qex {
 namespace {
 
 // Markers per statement: within what every supported data source accepts
-// (SQLite's oldest limit is 999).
+// (SQLite's oldest limit is 999; psqlODBC loses the connection somewhere
+// below 10 000). Larger statements were measured no faster on either.
 constexpr std::size_t kMarkerBudget = 999;
 
 }  // namespace
