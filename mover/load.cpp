@@ -16,12 +16,6 @@ namespace {
 constexpr int kJobConnectionTimeout = 15;  // seconds
 constexpr short kNoData = 100;
 
-bool FailedOnKeyClash(const DBStatement& statement) {
-  if (statement.diagnostics.records.empty()) return false;
-  const DiagnosticRecord& first = statement.diagnostics.records.front();
-  return IsKeyClash(first.sqlState, first.nativeError, first.text);
-}
-
 }  // namespace
 
 int Mover::FailLoad(int diagnosticSource, const DiagnosticSlots* slots, const MessageDef& message,

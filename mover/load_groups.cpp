@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "key_clash.h"
 #include "load_context.h"
 #include "mover.h"
 #include "work_file.h"
@@ -60,6 +61,7 @@ int Mover::LoadGroups(LoadStatements& statements) {
   const std::size_t interval = static_cast<std::size_t>(p.ws_CommitInterval);
   if (p.ws_InsertUpdateOption != kUpdateThenInsert) statements.bulk = std::make_unique<BulkInsert>(target, statements.insert);
   RecordGroup group;
+  bool multiRow = true;
   while (!workFile.endOfFile) {
     group.size = 0;
     bool readFailed = false;
@@ -72,7 +74,23 @@ int Mover::LoadGroups(LoadStatements& statements) {
     }
     const bool more = !workFile.endOfFile && !readFailed;
     if (more) group.KeepNext(workFile.columns);
-    const int outcome = LoadGroupAtOnce(statements, group);
+    // Inserts go as multi-row statements until one fails (a clash, say):
+    // then each record's statements run in the group's transaction as they
+    // would one by one, and multi-row statements wait for a group whose
+    // records were all plain inserts.
+    int outcome = kGroupRolledBack;
+    if (statements.bulk && multiRow) {
+      outcome = LoadGroupAtOnce(statements, group, true);
+      multiRow = outcome == kGroupCommitted;
+    }
+    if (outcome == kGroupRolledBack && p.ws_InsertUpdateOption != kInsertOnly) {
+      const MoverCounters before = counters;
+      outcome = LoadGroupAtOnce(statements, group, false);
+      multiRow = outcome == kGroupCommitted &&
+                 static_cast<std::size_t>(counters.insertedToOutTable - before.insertedToOutTable) == group.size &&
+                 counters.updatedInOutTable == before.updatedInOutTable &&
+                 counters.deletedFromOutTable == before.deletedFromOutTable;
+    }
     if (outcome == kGroupFailed) return 0;
     if (outcome == kGroupRolledBack && ReplayGroup(statements, group) == 0) return 0;
     if (more) group.RestoreNext(workFile.columns);
@@ -81,12 +99,12 @@ int Mover::LoadGroups(LoadStatements& statements) {
   return 1;
 }
 
-// Loads the group in one transaction. Rolled back (counters as at the
-// group's start) when any statement of it fails: the caller replays it.
-int Mover::LoadGroupAtOnce(LoadStatements& statements, const RecordGroup& group) {
+// Loads the group in one transaction, its inserts as multi-row statements
+// or each record as without groups. Rolled back (counters as at the group's
+// start) when any statement of it fails.
+int Mover::LoadGroupAtOnce(LoadStatements& statements, const RecordGroup& group, bool multiRow) {
   const MoverCounters start = counters;
   DBStatement& insert = statements.insert;
-  DBStatement& update = statements.update;
   if (!target.SetAutoCommit(false)) {
     target.SetAutoCommit(true);
     return kGroupRolledBack;
@@ -95,26 +113,15 @@ int Mover::LoadGroupAtOnce(LoadStatements& statements, const RecordGroup& group)
   for (std::size_t i = 0; i < group.size && loaded; ++i) {
     ++counters.readFromWorkFile;
     group.Restore(i, workFile.columns);
-    if (statements.bulk) {
-      loaded = CopyValuesTo(workFile.columns, statements.match, insert.columns, insert.oversizedColumn) &&
-               statements.bulk->Add(insert.columns);
-      if (loaded) ++counters.insertedToOutTable;
+    if (!multiRow) {
+      loaded = LoadRecordInGroup(statements);
       continue;
     }
-    // Update first: an update that finds no row is followed by the insert.
-    loaded = CopyValuesTo(workFile.columns, statements.match, update.columns, update.oversizedColumn);
-    if (!loaded) break;
-    if (update.ExecutePrepared()) {
-      ++counters.updatedInOutTable;
-    } else if (update.lastReturnCode() == kNoData && update.oversizedColumn.empty() &&
-               insert.CopyValuesByName(update.columns) != 0 && insert.ExecutePrepared()) {
-      ++counters.insertedToOutTable;
-    } else {
-      loaded = false;
-    }
-    update.ClearDiagnostics();
-    insert.ClearDiagnostics();
+    loaded = CopyValuesTo(workFile.columns, statements.match, insert.columns, insert.oversizedColumn) &&
+             statements.bulk->Add(insert.columns);
+    if (loaded) ++counters.insertedToOutTable;
   }
+  if (loaded && multiRow) loaded = statements.bulk->Flush();
   if (loaded && statements.bulk) loaded = statements.bulk->Flush();
   if (loaded && target.Commit()) {
     if (target.SetAutoCommit(true)) return kGroupCommitted;
@@ -134,6 +141,51 @@ int Mover::LoadGroupAtOnce(LoadStatements& statements, const RecordGroup& group)
     return kGroupFailed;
   }
   return kGroupRolledBack;
+}
+
+// One record with the statements of its policy, as LoadRecord runs them,
+// but without reports: false at anything LoadRecord would report.
+bool Mover::LoadRecordInGroup(LoadStatements& statements) {
+  DBStatement& insert = statements.insert;
+  DBStatement& update = statements.update;
+  DBStatement& remove = statements.remove;
+  const int policy = run.parameters.ws_InsertUpdateOption;
+  bool loaded = false;
+  if (policy == kUpdateThenInsert) {
+    // An update that finds no row is followed by the insert.
+    if (!CopyValuesTo(workFile.columns, statements.match, update.columns, update.oversizedColumn)) return false;
+    if (update.ExecutePrepared()) {
+      ++counters.updatedInOutTable;
+      loaded = true;
+    } else if (update.lastReturnCode() == kNoData && update.oversizedColumn.empty() &&
+               insert.CopyValuesByName(update.columns) != 0 && insert.ExecutePrepared()) {
+      ++counters.insertedToOutTable;
+      loaded = true;
+    }
+  } else {
+    if (!CopyValuesTo(workFile.columns, statements.match, insert.columns, insert.oversizedColumn)) return false;
+    if (insert.ExecutePrepared()) {
+      ++counters.insertedToOutTable;
+      loaded = true;
+    } else if (insert.oversizedColumn.empty() && FailedOnKeyClash(insert)) {
+      if (policy == kInsertThenUpdate) {
+        loaded = update.CopyValuesByName(insert.columns) != 0 && update.ExecutePrepared();
+        if (loaded) ++counters.updatedInOutTable;
+      } else if (policy == kInsertThenDeleteInsert) {
+        // Delete and insert again: inside the group's transaction, which
+        // is rolled back whole if the insert fails.
+        loaded = remove.CopyValuesByName(insert.columns) != 0 && remove.ExecutePrepared() && insert.ExecutePrepared();
+        if (loaded) {
+          ++counters.deletedFromOutTable;
+          ++counters.insertedToOutTable;
+        }
+      }
+    }
+  }
+  insert.ClearDiagnostics();
+  update.ClearDiagnostics();
+  remove.ClearDiagnostics();
+  return loaded;
 }
 
 // The group once more, record by record as without CommitInterval.

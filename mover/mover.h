@@ -51,7 +51,8 @@ class Mover {
   int LoadRecord(LoadStatements& statements);
   // CommitInterval of 2 or more: records in groups of one transaction each.
   int LoadGroups(LoadStatements& statements);
-  int LoadGroupAtOnce(LoadStatements& statements, const RecordGroup& group);
+  int LoadGroupAtOnce(LoadStatements& statements, const RecordGroup& group, bool multiRow);
+  bool LoadRecordInGroup(LoadStatements& statements);
   int ReplayGroup(LoadStatements& statements, const RecordGroup& group);
   int LoadInsertFirst(LoadStatements& statements);
   int LoadUpdateFirst(LoadStatements& statements);

@@ -90,6 +90,9 @@ TEST_P(MoverCommitInterval, GroupsGiveTheResultOfOneStatementPerCommit) {
       {"a clash resolved in the second group", kHeader + Records("", "")},
       // Key 10 is new but its note clashes with row 50: no policy resolves it.
       {"a failure in the middle of the second group", kHeader + Records("3~10~0~x~0~u50~0~\n", "")},
+      // Key 1 again, with the note of row 50: a delete and insert again
+      // whose insert fails must keep row 1.
+      {"a second clash whose resolution fails", kHeader + Records("3~1~0~x~0~u50~0~\n", "")},
       // Announces more values than the header describes: a reading failure.
       {"a bad line in the third group", kHeader + Records("", "4~13~0~x~0~y~0~z~0~\n")},
   };
@@ -116,6 +119,9 @@ TEST_P(MoverCommitInterval, GroupsGiveTheResultOfOneStatementPerCommit) {
   EXPECT_EQ(update.exitStatus, 1);
   EXPECT_NE(update.messages.find("Number=QEXS0022;"), std::string::npos);
   EXPECT_EQ(update.table.size(), 9u);  // rows 1 and 50, records 1 to 8 (7 updated row 1)
+  const Outcome again = Load("InsertThenDeleteInsert", kHeader + Records("3~1~0~x~0~u50~0~\n", ""), "5");
+  EXPECT_NE(again.messages.find("Number=QEXS0024;"), std::string::npos);
+  EXPECT_EQ(again.table.front(), (Row{"1", "again", std::nullopt}));  // record 7's row, kept
   const Outcome resolved = Load("UpdateThenInsert", kHeader + Records("", ""), "5");
   EXPECT_EQ(resolved.exitStatus, 0) << resolved.messages;
   EXPECT_EQ(resolved.table.size(), 13u);
