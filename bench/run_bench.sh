@@ -37,6 +37,8 @@ psql_cmd=(psql -q -X -h 127.0.0.1 -p "$port" -U qex -d postgres -v ON_ERROR_STOP
 pg_big="${pg}UseDeclareFetch=1;Fetch=10000;"
 sqlite_db=$work/bench.db
 lite="Driver=SQLite3;Database=$sqlite_db;"
+# The SQLite driver also holds a whole result unless it steps through it.
+lite_big="${lite}StepAPI=1;"
 
 columns="pk_id integer NOT NULL PRIMARY KEY, name1 varchar(30), name2 varchar(30), amount numeric(12,2), day date, maybe integer"
 
@@ -96,7 +98,7 @@ file=$work/t.work
 ours=$(measure : qexu001 "DBConnectionInParameter=$pg_big" InTableName=t "WorkFileName=$file" DataMovementOption=Unload)
 peer=$(measure : "${psql_cmd[@]}" -c "\\copy t to '$work/t.psql' with (delimiter '~')")
 report "QEXU001 Unload, PostgreSQL" "$rows" "$ours" "$peer" "psql \\copy to"
-ours=$(measure : qexu001 "DBConnectionInParameter=$lite" InTableName=t "WorkFileName=$file" DataMovementOption=Unload)
+ours=$(measure : qexu001 "DBConnectionInParameter=$lite_big" InTableName=t "WorkFileName=$file" DataMovementOption=Unload)
 peer=$(measure : sqlite3 "$sqlite_db" ".mode list" ".separator ~" ".output $work/t.sqlite" "select * from t")
 report "QEXU001 Unload, SQLite" "$rows" "$ours" "$peer" "sqlite3 .mode list"
 
@@ -120,6 +122,10 @@ ours=$(measure fill_load_tables qexu001 "DBConnectionOutParameter=$pg" OutTableN
   DataMovementOption=Load InsertUpdateOption=InsertThenUpdate "CommitInterval=${COMMIT_INTERVAL:-1000}")
 peer=$(measure empty_load_tables "${psql_cmd[@]}" -c "\\copy t_load from '$work/t.psql' with (delimiter '~')")
 report "QEXU001 Load InsertThenUpdate (full), PG" "$rows" "$ours" "$peer" "psql \\copy from"
+ours=$(measure fill_load_tables qexu001 "DBConnectionOutParameter=$lite" OutTableName=t_load "WorkFileName=$file" \
+  DataMovementOption=Load InsertUpdateOption=InsertThenUpdate "CommitInterval=${COMMIT_INTERVAL:-1000}")
+peer=$(measure empty_load_tables sqlite3 "$sqlite_db" ".mode list" ".separator ~" ".import $work/t.sqlite t_load")
+report "QEXU001 Load InsertThenUpdate (full), SQLite" "$rows" "$ours" "$peer" "sqlite3 .import"
 
 # One statement per commit, against single-row INSERTs in autocommit.
 "${psql_cmd[@]}" -c "\\copy (SELECT 'INSERT INTO t_load VALUES (' || pk_id || ', ' || quote_nullable(name1) || ', ' ||
@@ -154,7 +160,7 @@ transfer_peer() {
 }
 export port PGPASSWORD
 export -f transfer_peer
-ours=$(measure empty_load_tables qexu001 "DBConnectionInParameter=$lite" InTableName=t "DBConnectionOutParameter=$pg" \
+ours=$(measure empty_load_tables qexu001 "DBConnectionInParameter=$lite_big" InTableName=t "DBConnectionOutParameter=$pg" \
   OutTableName=t_load "WorkFileName=$file" DataMovementOption=Transfer "CommitInterval=${COMMIT_INTERVAL:-1000}")
 peer=$(measure empty_load_tables transfer_peer)
 report "QEXU001 Transfer SQLite -> PostgreSQL" "$rows" "$ours" "$peer" "sqlite3 + psql \\copy"

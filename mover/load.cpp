@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "compare_no_case.h"
 #include "key_clash.h"
 #include "load_context.h"
 #include "load_statements.h"
@@ -91,7 +92,16 @@ int Mover::f2000_load_table() {
 
 int Mover::LoadRecords(LoadStatements& statements) {
   const RunParameters& p = run.parameters;
-  if (p.ws_CommitInterval >= 2) return LoadGroups(statements);
+  if (p.ws_CommitInterval >= 2) {
+    // psqlODBC sets and releases a savepoint around every statement of a
+    // transaction (two more round trips): its statements are cheaper one
+    // per commit, and only multi-row inserts gain from groups.
+    const std::string driver = target.DriverName();
+    statements.recordsInTransaction = !(driver.size() >= 8 && EqualsNoCase(driver.substr(0, 8), "psqlodbc"));
+    if (p.ws_InsertUpdateOption != kUpdateThenInsert || statements.recordsInTransaction) {
+      return LoadGroups(statements);
+    }
+  }
   while (!workFile.endOfFile) {
     if (LoadRecord(statements) == 0) return 0;
     if (!ReadRecord(workFile)) return FailLoad(kNoDiagnostics, nullptr, msg::QEXS0018, p.WorkFileName);

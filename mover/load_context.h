@@ -18,6 +18,9 @@ struct Mover::LoadStatements {
   DBStatement remove;
   std::vector<int> match;
   std::unique_ptr<BulkInsert> bulk;  // grouped loads only
+  // Whether a record's own statements gain from running in the group's
+  // transaction: not where the driver wraps each of them in a savepoint.
+  bool recordsInTransaction = true;
 };
 
 }  // namespace qex

@@ -75,24 +75,24 @@ int Mover::LoadGroups(LoadStatements& statements) {
     const bool more = !workFile.endOfFile && !readFailed;
     if (more) group.KeepNext(workFile.columns);
     // Inserts go as multi-row statements until one fails (a clash, say):
-    // then each record's statements run in the group's transaction as they
-    // would one by one, and multi-row statements wait for a group whose
-    // records were all plain inserts.
+    // then the group's records run their own statements, in the group's
+    // transaction where that pays, else one statement per commit; and
+    // multi-row statements wait for a group whose records were all plain
+    // inserts.
     int outcome = kGroupRolledBack;
-    if (statements.bulk && multiRow) {
-      outcome = LoadGroupAtOnce(statements, group, true);
-      multiRow = outcome == kGroupCommitted;
-    }
-    if (outcome == kGroupRolledBack && p.ws_InsertUpdateOption != kInsertOnly) {
+    if (statements.bulk && multiRow) outcome = LoadGroupAtOnce(statements, group, true);
+    if (outcome == kGroupRolledBack) {
       const MoverCounters before = counters;
-      outcome = LoadGroupAtOnce(statements, group, false);
-      multiRow = outcome == kGroupCommitted &&
-                 static_cast<std::size_t>(counters.insertedToOutTable - before.insertedToOutTable) == group.size &&
+      if (p.ws_InsertUpdateOption != kInsertOnly && statements.recordsInTransaction) {
+        outcome = LoadGroupAtOnce(statements, group, false);
+      }
+      if (outcome == kGroupFailed) return 0;
+      if (outcome == kGroupRolledBack && ReplayGroup(statements, group) == 0) return 0;
+      multiRow = static_cast<std::size_t>(counters.insertedToOutTable - before.insertedToOutTable) == group.size &&
                  counters.updatedInOutTable == before.updatedInOutTable &&
                  counters.deletedFromOutTable == before.deletedFromOutTable;
     }
     if (outcome == kGroupFailed) return 0;
-    if (outcome == kGroupRolledBack && ReplayGroup(statements, group) == 0) return 0;
     if (more) group.RestoreNext(workFile.columns);
     if (readFailed) return FailLoad(kNoDiagnostics, nullptr, msg::QEXS0018, p.WorkFileName);
   }
