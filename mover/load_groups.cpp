@@ -23,16 +23,10 @@ enum GroupOutcome { kGroupFailed = -1, kGroupRolledBack = 0, kGroupCommitted = 1
 // The work-file values of each record of a group, kept for a replay. The
 // storage is reused from group to group.
 struct Mover::RecordGroup {
-  struct Value {
-    std::string text;
-    int nullFlag = 0;
-  };
-  std::vector<std::vector<Value>> records;
+  std::vector<ColumnSet> records;  // the work-file columns as each record left them
   std::size_t size = 0;
 
-  void Add(const ColumnSet& columns) {
-    Store(columns, size++);
-  }
+  void Add(const ColumnSet& columns) { Store(columns, size++); }
   // The record read after the group's last, kept in the slot past the
   // group while the group's own records pass through the work-file columns.
   void KeepNext(const ColumnSet& columns) { Store(columns, size); }
@@ -40,17 +34,20 @@ struct Mover::RecordGroup {
 
   void Store(const ColumnSet& columns, std::size_t index) {
     if (records.size() <= index) records.resize(index + 1);
-    std::vector<Value>& record = records[index];
-    record.resize(columns.size());
+    ColumnSet& record = records[index];
+    if (record.size() != columns.size()) {
+      record = columns;
+      return;
+    }
     for (std::size_t c = 0; c < columns.size(); ++c) {
-      record[c].text.assign(columns[c].value);
+      record[c].value.assign(columns[c].value);
       record[c].nullFlag = columns[c].nullFlag;
     }
   }
   void Restore(std::size_t index, ColumnSet& columns) const {
-    const std::vector<Value>& record = records[index];
+    const ColumnSet& record = records[index];
     for (std::size_t c = 0; c < columns.size() && c < record.size(); ++c) {
-      columns[c].value.assign(record[c].text);
+      columns[c].value.assign(record[c].value);
       columns[c].nullFlag = record[c].nullFlag;
     }
   }
@@ -112,12 +109,12 @@ int Mover::LoadGroupAtOnce(LoadStatements& statements, const RecordGroup& group,
   bool loaded = true;
   for (std::size_t i = 0; i < group.size && loaded; ++i) {
     ++counters.readFromWorkFile;
-    group.Restore(i, workFile.columns);
     if (!multiRow) {
+      group.Restore(i, workFile.columns);
       loaded = LoadRecordInGroup(statements);
       continue;
     }
-    loaded = CopyValuesTo(workFile.columns, statements.match, insert.columns, insert.oversizedColumn) &&
+    loaded = CopyValuesTo(group.records[i], statements.match, insert.columns, insert.oversizedColumn) &&
              statements.bulk->Add(insert.columns);
     if (loaded) ++counters.insertedToOutTable;
   }
