@@ -10,6 +10,8 @@
 # (isql, psql -f) run one INSERT per row too. Each figure is the median of
 # RUNS (default 3) runs, timed with /usr/bin/time (elapsed, peak memory).
 # Prints one line per measurement: ours, the peer's, and the ratio of rows/s.
+# The bulk loads and the transfer run with CommitInterval=${COMMIT_INTERVAL:-1000};
+# the unloads stream (UseDeclareFetch=1 on PostgreSQL, StepAPI=1 on SQLite).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)

@@ -119,7 +119,6 @@ int Mover::LoadGroupAtOnce(LoadStatements& statements, const RecordGroup& group,
     if (loaded) ++counters.insertedToOutTable;
   }
   if (loaded && multiRow) loaded = statements.bulk->Flush();
-  if (loaded && statements.bulk) loaded = statements.bulk->Flush();
   if (loaded && target.Commit()) {
     if (target.SetAutoCommit(true)) return kGroupCommitted;
     FailLoad(kConnectionDiagnostics, &target.diagnostics, msg::QEXS0225, outTableName);
