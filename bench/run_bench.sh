@@ -10,6 +10,8 @@
 # (isql, psql -f) run one INSERT per row too. Each figure is the median of
 # RUNS (default 3) runs, timed with /usr/bin/time (elapsed, peak memory).
 # Prints one line per measurement: ours, the peer's, and the ratio of rows/s.
+# The bulk loads and the transfer run with CommitInterval=${COMMIT_INTERVAL:-1000};
+# the unloads stream (UseDeclareFetch=1 on PostgreSQL, StepAPI=1 on SQLite).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -37,6 +39,8 @@ psql_cmd=(psql -q -X -h 127.0.0.1 -p "$port" -U qex -d postgres -v ON_ERROR_STOP
 pg_big="${pg}UseDeclareFetch=1;Fetch=10000;"
 sqlite_db=$work/bench.db
 lite="Driver=SQLite3;Database=$sqlite_db;"
+# The SQLite driver also holds a whole result unless it steps through it.
+lite_big="${lite}StepAPI=1;"
 
 columns="pk_id integer NOT NULL PRIMARY KEY, name1 varchar(30), name2 varchar(30), amount numeric(12,2), day date, maybe integer"
 
@@ -96,7 +100,7 @@ file=$work/t.work
 ours=$(measure : qexu001 "DBConnectionInParameter=$pg_big" InTableName=t "WorkFileName=$file" DataMovementOption=Unload)
 peer=$(measure : "${psql_cmd[@]}" -c "\\copy t to '$work/t.psql' with (delimiter '~')")
 report "QEXU001 Unload, PostgreSQL" "$rows" "$ours" "$peer" "psql \\copy to"
-ours=$(measure : qexu001 "DBConnectionInParameter=$lite" InTableName=t "WorkFileName=$file" DataMovementOption=Unload)
+ours=$(measure : qexu001 "DBConnectionInParameter=$lite_big" InTableName=t "WorkFileName=$file" DataMovementOption=Unload)
 peer=$(measure : sqlite3 "$sqlite_db" ".mode list" ".separator ~" ".output $work/t.sqlite" "select * from t")
 report "QEXU001 Unload, SQLite" "$rows" "$ours" "$peer" "sqlite3 .mode list"
 
@@ -120,6 +124,10 @@ ours=$(measure fill_load_tables qexu001 "DBConnectionOutParameter=$pg" OutTableN
   DataMovementOption=Load InsertUpdateOption=InsertThenUpdate "CommitInterval=${COMMIT_INTERVAL:-1000}")
 peer=$(measure empty_load_tables "${psql_cmd[@]}" -c "\\copy t_load from '$work/t.psql' with (delimiter '~')")
 report "QEXU001 Load InsertThenUpdate (full), PG" "$rows" "$ours" "$peer" "psql \\copy from"
+ours=$(measure fill_load_tables qexu001 "DBConnectionOutParameter=$lite" OutTableName=t_load "WorkFileName=$file" \
+  DataMovementOption=Load InsertUpdateOption=InsertThenUpdate "CommitInterval=${COMMIT_INTERVAL:-1000}")
+peer=$(measure empty_load_tables sqlite3 "$sqlite_db" ".mode list" ".separator ~" ".import $work/t.sqlite t_load")
+report "QEXU001 Load InsertThenUpdate (full), SQLite" "$rows" "$ours" "$peer" "sqlite3 .import"
 
 # One statement per commit, against single-row INSERTs in autocommit.
 "${psql_cmd[@]}" -c "\\copy (SELECT 'INSERT INTO t_load VALUES (' || pk_id || ', ' || quote_nullable(name1) || ', ' ||
@@ -149,12 +157,12 @@ report "QEXU002 single-row INSERTs, SQLite" "$single" "$ours" "$peer" "isql -b -
 
 # Transfer from SQLite to PostgreSQL, against the two peers' unload plus load.
 transfer_peer() {
-  sqlite3 "$sqlite_db" ".mode list" ".separator ~" ".nullvalue \\N" ".output $work/t.x" "select * from t"
+  sqlite3 "$sqlite_db" ".mode list" ".separator ~" ".nullvalue '\\N'" ".output $work/t.x" "select * from t"
   psql -q -X -h 127.0.0.1 -p "$port" -U qex -d postgres -c "\\copy t_load from '$work/t.x' with (delimiter '~')"
 }
 export port PGPASSWORD
 export -f transfer_peer
-ours=$(measure empty_load_tables qexu001 "DBConnectionInParameter=$lite" InTableName=t "DBConnectionOutParameter=$pg" \
+ours=$(measure empty_load_tables qexu001 "DBConnectionInParameter=$lite_big" InTableName=t "DBConnectionOutParameter=$pg" \
   OutTableName=t_load "WorkFileName=$file" DataMovementOption=Transfer "CommitInterval=${COMMIT_INTERVAL:-1000}")
 peer=$(measure empty_load_tables transfer_peer)
 report "QEXU001 Transfer SQLite -> PostgreSQL" "$rows" "$ours" "$peer" "sqlite3 + psql \\copy"

@@ -3,6 +3,9 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <array>
+#include <cstring>
+
 namespace qex {
 
 DBConnection::DBConnection() {
@@ -105,6 +108,17 @@ bool DBConnection::EndTransaction(short completion) {
   Record(SQLEndTran(SQL_HANDLE_DBC, connection_.get(), completion));
   if (!callSucceeded) RecordDiagnostics(diagnostics, SQL_HANDLE_DBC, connection_.get());
   return callSucceeded;
+}
+
+std::string DBConnection::DriverName() const {
+  std::array<SQLCHAR, 256> name{};
+  SQLSMALLINT length = 0;
+  if (!connected || !SQL_SUCCEEDED(SQLGetInfo(connection_.get(), SQL_DRIVER_NAME, name.data(),
+                                              static_cast<SQLSMALLINT>(name.size()), &length))) {
+    return std::string();
+  }
+  const char* text = reinterpret_cast<const char*>(name.data());
+  return std::string(text, strnlen(text, name.size() - 1));
 }
 
 bool DBConnection::Commit() { return EndTransaction(SQL_COMMIT); }

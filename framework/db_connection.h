@@ -34,6 +34,9 @@ class DBConnection {
   bool Rollback();
 
   void* connectionHandle() const { return connection_.get(); }
+  // The driver's file name as the driver reports it (empty when it does
+  // not): for choices that depend on how a driver behaves.
+  std::string DriverName() const;
 
   int loginTimeout = 5;
   int connectionTimeout = 0;

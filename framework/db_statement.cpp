@@ -214,16 +214,20 @@ bool DBStatement::LoadBoundRow(std::size_t row) {
     }
     if (indicator != SQL_NO_TOTAL && indicator >= 0 && static_cast<std::size_t>(indicator) < column.capacity) {
       entry.nullFlag = 0;
-      entry.value.assign(column.buffer.data() + row * column.capacity, static_cast<std::size_t>(indicator));
-    } else {
-      // Longer than its buffer: read the value whole from the driver.
-      if (!positioned) {
-        Record(SQLSetPos(statement_.get(), static_cast<SQLSETPOSIROW>(row + 1), SQL_POSITION, SQL_LOCK_NO_CHANGE));
-        if (!callSucceeded) return Fail();
-        positioned = true;
-      }
-      if (!GetColumnData(static_cast<int>(c), entry.value, entry.nullFlag)) return Fail();
+      // Trailing blanks are dropped before the copy: one copy per value.
+      const char* text = column.buffer.data() + row * column.capacity;
+      std::size_t length = static_cast<std::size_t>(indicator);
+      while (length > 0 && text[length - 1] == ' ') --length;
+      entry.value.assign(text, length);
+      continue;
     }
+    // Longer than its buffer: read the value whole from the driver.
+    if (!positioned) {
+      Record(SQLSetPos(statement_.get(), static_cast<SQLSETPOSIROW>(row + 1), SQL_POSITION, SQL_LOCK_NO_CHANGE));
+      if (!callSucceeded) return Fail();
+      positioned = true;
+    }
+    if (!GetColumnData(static_cast<int>(c), entry.value, entry.nullFlag)) return Fail();
     TrimTrailingBlanks(entry.value);
   }
   callSucceeded = succeeded = true;

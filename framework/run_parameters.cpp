@@ -37,6 +37,7 @@ const ParameterSlot kSlots[] = {
     {"ErrorMessageFileName", kFileNameWidth, &RunParameters::ErrorMessageFileName},
     {"ErrorMessageOutput", kShortOptionWidth, &RunParameters::ErrorMessageOutput},
     {"Audit", kShortOptionWidth, &RunParameters::Audit},
+    {"CommitInterval", kShortOptionWidth, &RunParameters::CommitInterval},
 };
 
 // Returns the field a name selects (and its width), or null.
@@ -161,6 +162,8 @@ std::optional<ArgumentRefusal> ParseRunParameters(const std::vector<std::string>
       {{"cerr", kConsoleOutput}, {"ErrorFile", kMessageFileOutput}, {"TargetDatabase", kMessageTableOutput}},
       kConsoleOutput);
   p.ws_Audit = EqualsNoCase(p.Audit, "Yes") ? 1 : 0;
+  p.ws_CommitInterval = IsNotSet(p.CommitInterval) ? 1 : LeadingInteger(p.CommitInterval);
+  if (p.ws_CommitInterval < 1) p.ws_CommitInterval = 1;
   return std::nullopt;
 }
 

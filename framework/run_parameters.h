@@ -35,6 +35,9 @@ struct RunParameters {
   std::string ErrorMessageFileName = kNotSet;
   std::string ErrorMessageOutput = kNotSet;
   std::string Audit;
+  // Records per transaction of QEXU001's load; below 2 each statement is
+  // committed on its own. Ignored by the other programs.
+  std::string CommitInterval = kNotSet;
 
   int ws_InsertUpdateOption = 1;
   int ws_DataMovementOption = 1;
@@ -44,6 +47,7 @@ struct RunParameters {
   int ws_DebugLevel = 0;
   int ws_LoadFactTable = 0;
   int ws_Audit = 0;
+  int ws_CommitInterval = 1;
 
   // The arguments as typed, masked, each followed by "::", after a leading "::".
   std::string SubmittedParameters = "::";

@@ -22,4 +22,10 @@ bool IsKeyClash(std::string_view sqlState, std::int32_t nativeError, std::string
   }
 }
 
+bool FailedOnKeyClash(const DBStatement& statement) {
+  if (statement.diagnostics.records.empty()) return false;
+  const DiagnosticRecord& first = statement.diagnostics.records.front();
+  return IsKeyClash(first.sqlState, first.nativeError, first.text);
+}
+
 }  // namespace qex

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "db_statement.h"
+
 namespace qex {
 
 // Decided from the first diagnostic record of the failed insert:
@@ -18,5 +20,7 @@ namespace qex {
 //                               SQLite (19 is every constraint: NOT NULL, CHECK...)
 //   native 1062                 MySQL / MariaDB duplicate entry
 bool IsKeyClash(std::string_view sqlState, std::int32_t nativeError, std::string_view text);
+// The same, for the first diagnostic record of a statement that failed.
+bool FailedOnKeyClash(const DBStatement& statement);
 
 }  // namespace qex

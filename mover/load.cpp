@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "compare_no_case.h"
 #include "key_clash.h"
+#include "load_context.h"
 #include "load_statements.h"
 #include "mask_connection_string.h"
 #include "mover.h"
@@ -15,23 +17,7 @@ namespace {
 constexpr int kJobConnectionTimeout = 15;  // seconds
 constexpr short kNoData = 100;
 
-bool FailedOnKeyClash(const DBStatement& statement) {
-  if (statement.diagnostics.records.empty()) return false;
-  const DiagnosticRecord& first = statement.diagnostics.records.front();
-  return IsKeyClash(first.sqlState, first.nativeError, first.text);
-}
-
 }  // namespace
-
-// The three statements of the load and how the work-file columns map onto
-// the one a record is copied into first.
-struct Mover::LoadStatements {
-  explicit LoadStatements(DBConnection& connection) : insert(connection), update(connection), remove(connection) {}
-  DBStatement insert;
-  DBStatement update;
-  DBStatement remove;
-  std::vector<int> match;
-};
 
 int Mover::FailLoad(int diagnosticSource, const DiagnosticSlots* slots, const MessageDef& message,
                     const std::string& value) {
@@ -99,6 +85,7 @@ int Mover::f2000_load_table() {
 
   if (LoadRecords(statements) == 0) return 0;
 
+  statements.bulk.reset();
   statements.insert.Release();
   statements.update.Release();
   statements.remove.Release();
@@ -109,19 +96,35 @@ int Mover::f2000_load_table() {
 
 int Mover::LoadRecords(LoadStatements& statements) {
   const RunParameters& p = run.parameters;
+  if (p.ws_CommitInterval >= 2) {
+    // psqlODBC sets and releases a savepoint around every statement of a
+    // transaction (two more round trips): its statements are cheaper one
+    // per commit, and only multi-row inserts gain from groups.
+    const std::string driver = target.DriverName();
+    statements.recordsInTransaction = !(driver.size() >= 8 && EqualsNoCase(driver.substr(0, 8), "psqlodbc"));
+    if (p.ws_InsertUpdateOption != kUpdateThenInsert || statements.recordsInTransaction) {
+      return LoadGroups(statements);
+    }
+  }
   while (!workFile.endOfFile) {
-    ++counters.readFromWorkFile;
-    const int loaded =
-        p.ws_InsertUpdateOption == kUpdateThenInsert ? LoadUpdateFirst(statements) : LoadInsertFirst(statements);
-    if (loaded == 0) return 0;
-    // A clash that was resolved must not linger in the next report.
-    statements.insert.ClearDiagnostics();
-    statements.update.ClearDiagnostics();
-    statements.remove.ClearDiagnostics();
+    if (LoadRecord(statements) == 0) return 0;
     if (!ReadRecord(workFile)) return FailLoad(kNoDiagnostics, nullptr, msg::QEXS0018, p.WorkFileName);
   }
   // The line a cut file ends in is not loaded: that must not pass unseen.
   if (EndedWithinLine(workFile)) return FailLoad(kNoDiagnostics, nullptr, msg::QEXS0225, p.WorkFileName);
+  return 1;
+}
+
+// The current work-file record, each statement committed on its own.
+int Mover::LoadRecord(LoadStatements& statements) {
+  ++counters.readFromWorkFile;
+  const int loaded = run.parameters.ws_InsertUpdateOption == kUpdateThenInsert ? LoadUpdateFirst(statements)
+                                                                              : LoadInsertFirst(statements);
+  if (loaded == 0) return 0;
+  // A clash that was resolved must not linger in the next report.
+  statements.insert.ClearDiagnostics();
+  statements.update.ClearDiagnostics();
+  statements.remove.ClearDiagnostics();
   return 1;
 }
 

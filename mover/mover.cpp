@@ -1,6 +1,20 @@
 #include "mover.h"
 
 namespace qex {
+namespace {
+
+// CommitInterval is optional; when given it is a number, optionally signed.
+bool IsWholeNumber(const std::string& text) {
+  if (text == kNotSet) return true;
+  std::size_t at = text.empty() || (text[0] != '-' && text[0] != '+') ? 0 : 1;
+  if (at == text.size()) return false;
+  for (; at < text.size(); ++at) {
+    if (text[at] < '0' || text[at] > '9') return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 int Mover::Run(int argc, char** argv) {
   if (!run.ParseArguments(argc, argv)) return 1;
@@ -13,6 +27,11 @@ int Mover::Run(int argc, char** argv) {
     return 1;
   }
   workFile.fileName = p.WorkFileName;
+  if (!IsWholeNumber(p.CommitInterval)) {
+    run.Report(kNoDiagnostics, nullptr,
+               {Message(msg::QEXS0228, p.CommitInterval + "***"), Message(msg::QEXS0001)});
+    return 1;
+  }
 
   bool unloadFailed = false;
   if (p.ws_DataMovementOption == kUnload || p.ws_DataMovementOption == kTransfer) {

@@ -46,7 +46,14 @@ class Mover {
 
  private:
   struct LoadStatements;
+  struct RecordGroup;
   int LoadRecords(LoadStatements& statements);
+  int LoadRecord(LoadStatements& statements);
+  // CommitInterval of 2 or more: records in groups of one transaction each.
+  int LoadGroups(LoadStatements& statements);
+  int LoadGroupAtOnce(LoadStatements& statements, const RecordGroup& group, bool multiRow);
+  bool LoadRecordInGroup(LoadStatements& statements);
+  int ReplayGroup(LoadStatements& statements, const RecordGroup& group);
   int LoadInsertFirst(LoadStatements& statements);
   int LoadUpdateFirst(LoadStatements& statements);
   int DeleteAndInsertAgain(LoadStatements& statements);

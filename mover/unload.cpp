@@ -43,6 +43,8 @@ int Mover::f1000_unload_table() {
   const std::string selectText = "SELECT * FROM " + inTableName;
 
   // Probe: a table without rows is refused before the work file is touched.
+  // Its result, first row current, is the one unloaded: running the select
+  // a second time would only cost the source a second scan.
   if (!statement.OpenQuery(selectText)) {
     if (statement.lastReturnCode() == 100) {
       return FailUnload(kStatementDiagnostics, &statement.diagnostics, msg::QEXS0004, selectText);
@@ -51,10 +53,6 @@ int Mover::f1000_unload_table() {
   }
   if (statement.ResultColumnCount() == 0) {
     return FailUnload(kStatementDiagnostics, &statement.diagnostics, msg::QEXS0006, selectText);
-  }
-  statement.Release();
-  if (!statement.OpenQuery(selectText)) {
-    return FailUnload(kStatementDiagnostics, &statement.diagnostics, msg::QEXS0005, selectText);
   }
 
   workFile.mode = LineFile::kOutput;

@@ -12,7 +12,13 @@ namespace {
 // whatever their size, this only spares reallocations for usual sizes.
 constexpr std::size_t kValueReserveLimit = 4096;
 
-bool Carriable(std::string_view text) { return text.find_first_of("~\r\n") == std::string_view::npos; }
+// One pass over the text (a set search would scan the set per character).
+bool Carriable(std::string_view text) {
+  for (const char c : text) {
+    if (c == '~' || c == '\r' || c == '\n') return false;
+  }
+  return true;
+}
 
 void AppendNumber(std::string& line, long long number) {
   char digits[24];

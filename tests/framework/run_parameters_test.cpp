@@ -72,6 +72,10 @@ TEST(RunParameters, DerivedCodes) {
       {{"Audit=YES"}, &RunParameters::ws_Audit, 1},
       {{"Audit=No"}, &RunParameters::ws_Audit, 0},
       {{"DebugLevel=1", "DebugLevel=0"}, &RunParameters::ws_DebugLevel, 0},
+      {{"Audit=Yes"}, &RunParameters::ws_CommitInterval, 1},
+      {{"commitinterval=500"}, &RunParameters::ws_CommitInterval, 500},
+      {{"CommitInterval=0"}, &RunParameters::ws_CommitInterval, 1},
+      {{"CommitInterval=-4"}, &RunParameters::ws_CommitInterval, 1},
   };
   for (const Case& c : cases) {
     const RunParameters p = Parse(c.arguments);

@@ -50,6 +50,31 @@ TEST_P(MoverUnload, WritesTheWorkFileOfTheFormatExample) {
                                {"Num Recs Written to WorkFile:" + work_, "3"}}));
 }
 
+// The probe's result is the one unloaded: every row once, in order, over
+// more than one fetch block, and the counters and messages of a plain run.
+TEST_P(MoverUnload, ManyRowsAreWrittenOnceEachInTheirOrder) {
+  const bool pg = GetParam() == TestDatabase::kPostgres;
+  constexpr int kRows = 700;
+  db().Execute({"CREATE TABLE many (pk_id integer NOT NULL, name varchar(30))",
+                pg ? "INSERT INTO many SELECT i, CASE WHEN i % 10 = 0 THEN NULL ELSE 'n' || i END "
+                     "FROM generate_series(1, 700) AS i ORDER BY i"
+                   : "WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < 700) "
+                     "INSERT INTO many SELECT i, CASE WHEN i % 10 = 0 THEN NULL ELSE 'n' || i END FROM s"});
+  std::vector<std::string> arguments = Arguments("many", "many", "Unload");
+  if (pg) arguments.push_back("DBConnectionInParameter=" + db().connectionString() + "UseDeclareFetch=1;Fetch=64;");
+  const ProgramResult r = RunMover(arguments);
+  EXPECT_EQ(r.exitStatus, 0) << r.err;
+  std::string expected = pg ? "2~pk_id~1~4~10~0~0~name~0~12~30~0~1~\n" : "2~pk_id~1~4~10~0~1~name~0~12~30~0~1~\n";
+  for (int i = 1; i <= kRows; ++i) {
+    expected += "2~" + std::to_string(i) + "~0~" + (i % 10 == 0 ? "~1~\n" : "n" + std::to_string(i) + "~0~\n");
+  }
+  EXPECT_EQ(ReadFile(work_), expected);
+  EXPECT_EQ(MessageNumbers(r.err), (std::vector<std::string>{"QEXI0001", "QEXI0002", "QEXI0003"}));
+  const std::string table = QualifiedName(db(), "many");
+  EXPECT_EQ(AuditRows(), (Rows{{"Num Recs Read from InTable:" + table, "700"},
+                               {"Num Recs Written to WorkFile:" + work_, "700"}}));
+}
+
 TEST_P(MoverUnload, AnEmptyInputTableFailsAndATransferLoadsNothing) {
   db().Execute({"CREATE TABLE src (pk_id integer, name varchar(30))",
                 "CREATE TABLE dst (pk_id integer, name varchar(30))"});

@@ -1,0 +1,46 @@
+// Multi-row inserts for the grouped load: many records of the output table
+// in one execution of "INSERT INTO t (A , B ) VALUES ( ? , ? ) , ( ? , ? ) ".
+// Each row count in use is prepared and bound once; adding a record only
+// fills bound buffers, and a full statement is executed at once.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "column_set.h"
+#include "db_connection.h"
+#include "db_statement.h"
+
+namespace qex {
+
+// The insert text with 'rows' rows of markers.
+std::string MultiRowInsertText(const std::string& qualifiedName, const ColumnSet& columns, std::size_t rows);
+
+class BulkInsert {
+ public:
+  // 'insert' is the load's prepared single-row insert: its name and column
+  // description shape the multi-row statements.
+  BulkInsert(DBConnection& connection, const DBStatement& insert);
+
+  // Adds the current values of a set shaped like the insert's columns;
+  // false when the statement it filled could not be prepared or executed.
+  bool Add(const ColumnSet& values);
+  // Sends the rows added since the last execution; false on failure.
+  bool Flush();
+  // Forgets rows added but not sent (the group is being rolled back).
+  void Discard() { pendingRows_ = 0; }
+
+ private:
+  DBStatement* StatementFor(std::size_t rows);
+
+  DBConnection& connection_;
+  std::string qualifiedName_;
+  ColumnSet shape_;              // one row's column description, no values
+  std::size_t rowsPerStatement_;
+  std::size_t pendingRows_ = 0;  // rows filled in the full-size statement
+  std::map<std::size_t, std::unique_ptr<DBStatement>> statements_;  // by row count
+};
+
+}  // namespace qex

@@ -1,0 +1,26 @@
+// What the load's record paths share: the three prepared statements and how
+// the work-file columns map onto the one a record is copied into first.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "bulk_insert.h"
+#include "db_statement.h"
+#include "mover.h"
+
+namespace qex {
+
+struct Mover::LoadStatements {
+  explicit LoadStatements(DBConnection& connection) : insert(connection), update(connection), remove(connection) {}
+  DBStatement insert;
+  DBStatement update;
+  DBStatement remove;
+  std::vector<int> match;
+  std::unique_ptr<BulkInsert> bulk;  // grouped loads only
+  // Whether a record's own statements gain from running in the group's
+  // transaction: not where the driver wraps each of them in a savepoint.
+  bool recordsInTransaction = true;
+};
+
+}  // namespace qex

@@ -1,0 +1,144 @@
+// QEXU001 loads with CommitInterval: the records of a group go in one
+// transaction, yet the result is that of one statement per commit, also
+// when a record in the middle of a group fails.
+#include <gtest/gtest.h>
+
+#include "mover_test_support.h"
+
+namespace qex::test {
+namespace {
+
+using Kind = TestDatabase::Kind;
+
+const std::string kHeader = "3~pk_id~1~4~10~0~0~name~0~12~30~0~1~note~0~12~30~0~1~\n";
+
+// Twelve records, keys 2 to 13; record 7 (key 1) clashes with a row there.
+std::string Records(const std::string& record9, const std::string& record12) {
+  std::string records;
+  for (int i = 1; i <= 12; ++i) {
+    const std::string key = std::to_string(i + 1);
+    if (i == 7) {
+      records += "3~1~0~again~0~~1~\n";
+    } else if (i == 9 && !record9.empty()) {
+      records += record9;
+    } else if (i == 12 && !record12.empty()) {
+      records += record12;
+    } else {
+      records += "3~" + key + "~0~name" + key + "~0~" + (i % 4 == 0 ? "~1~\n" : "n" + key + "~0~\n");
+    }
+  }
+  return records;
+}
+
+// The message lines without the echo of the arguments, which names
+// CommitInterval when it is given.
+std::string MessagesWithoutEcho(const std::string& err) {
+  std::string kept;
+  std::size_t at = 0;
+  while (at < err.size()) {
+    std::size_t end = err.find('\n', at);
+    if (end == std::string::npos) end = err.size();
+    const std::string line = err.substr(at, end - at);
+    if (line.find("Number=QEXI0002;") == std::string::npos) kept += line + "\n";
+    at = end + 1;
+  }
+  return kept;
+}
+
+struct Outcome {
+  int exitStatus;
+  Rows table;
+  Rows audit;
+  std::string messages;
+};
+
+class MoverCommitInterval : public ::testing::TestWithParam<Kind> {
+ protected:
+  void SetUp() override {
+    QEX_REQUIRE_DATABASE(GetParam());
+    db_ = std::make_unique<TestDatabase>(GetParam());
+    db_->CreateLogTables();
+  }
+  const TestDatabase& db() const { return *db_; }
+
+  Outcome Load(const std::string& policy, const std::string& workFile, const std::string& interval) const {
+    db().Execute({"DROP TABLE IF EXISTS dst", "DELETE FROM dw_audit_table",
+                  "CREATE TABLE dst (pk_id integer NOT NULL PRIMARY KEY, name varchar(30), note varchar(30) UNIQUE)",
+                  "INSERT INTO dst VALUES (1, 'old1', 'o1')", "INSERT INTO dst VALUES (50, 'old50', 'u50')"});
+    WriteFile(work_, workFile);
+    std::vector<std::string> arguments = Join(TableArguments(db(), "Out", "dst"),
+                                              {"WorkFileName=" + work_, "DataMovementOption=Load", "Audit=Yes",
+                                               "InsertUpdateOption=" + policy});
+    if (!interval.empty()) arguments.push_back("CommitInterval=" + interval);
+    const ProgramResult r = RunMover(arguments);
+    return {r.exitStatus, db().Query("SELECT pk_id, name, note FROM dst ORDER BY pk_id"),
+            db().Query("SELECT field_name, total_rows FROM dw_audit_table ORDER BY field_name"),
+            MessagesWithoutEcho(r.err)};
+  }
+
+  std::unique_ptr<TestDatabase> db_;
+  TempDir dir_;
+  std::string work_ = dir_.File("t.dat");
+};
+
+TEST_P(MoverCommitInterval, GroupsGiveTheResultOfOneStatementPerCommit) {
+  struct File {
+    const char* what;
+    std::string text;
+  };
+  const std::vector<File> files = {
+      {"a clash resolved in the second group", kHeader + Records("", "")},
+      // Key 10 is new but its note clashes with row 50: no policy resolves it.
+      {"a failure in the middle of the second group", kHeader + Records("3~10~0~x~0~u50~0~\n", "")},
+      // Key 1 again, with the note of row 50: a delete and insert again
+      // whose insert fails must keep row 1.
+      {"a second clash whose resolution fails", kHeader + Records("3~1~0~x~0~u50~0~\n", "")},
+      // Announces more values than the header describes: a reading failure.
+      {"a bad line in the third group", kHeader + Records("", "4~13~0~x~0~y~0~z~0~\n")},
+  };
+  const char* policies[] = {"InsertOnly", "InsertThenUpdate", "InsertThenDeleteInsert", "UpdateThenInsert"};
+  for (const char* policy : policies) {
+    for (const File& file : files) {
+      const Outcome plain = Load(policy, file.text, "");
+      for (const char* interval : {"5", "2", "1000"}) {
+        const Outcome grouped = Load(policy, file.text, interval);
+        const std::string where = std::string(policy) + ", " + file.what + ", CommitInterval=" + interval;
+        EXPECT_EQ(grouped.exitStatus, plain.exitStatus) << where;
+        EXPECT_EQ(grouped.table, plain.table) << where;
+        EXPECT_EQ(grouped.audit, plain.audit) << where;
+        EXPECT_EQ(grouped.messages, plain.messages) << where;
+      }
+    }
+  }
+  // The comparison is only as good as its baseline: spot-check it.
+  const Outcome insertOnly = Load("InsertOnly", kHeader + Records("", ""), "5");
+  EXPECT_EQ(insertOnly.exitStatus, 1);
+  EXPECT_EQ(insertOnly.table.size(), 8u);  // rows 1 and 50, and records 1 to 6
+  EXPECT_NE(insertOnly.messages.find("Number=QEXS0020;"), std::string::npos);
+  const Outcome update = Load("InsertThenUpdate", kHeader + Records("3~10~0~x~0~u50~0~\n", ""), "5");
+  EXPECT_EQ(update.exitStatus, 1);
+  EXPECT_NE(update.messages.find("Number=QEXS0022;"), std::string::npos);
+  EXPECT_EQ(update.table.size(), 9u);  // rows 1 and 50, records 1 to 8 (7 updated row 1)
+  const Outcome again = Load("InsertThenDeleteInsert", kHeader + Records("3~1~0~x~0~u50~0~\n", ""), "5");
+  EXPECT_NE(again.messages.find("Number=QEXS0024;"), std::string::npos);
+  EXPECT_EQ(again.table.front(), (Row{"1", "again", std::nullopt}));  // record 7's row, kept
+  const Outcome resolved = Load("UpdateThenInsert", kHeader + Records("", ""), "5");
+  EXPECT_EQ(resolved.exitStatus, 0) << resolved.messages;
+  EXPECT_EQ(resolved.table.size(), 13u);
+  EXPECT_EQ(resolved.table.front(), (Row{"1", "again", std::nullopt}));
+}
+
+TEST_P(MoverCommitInterval, AnIntervalThatIsNoNumberIsRefusedBeforeAnyWork) {
+  const Outcome r = Load("InsertOnly", kHeader + Records("", ""), "ten");
+  EXPECT_EQ(r.exitStatus, 1);
+  EXPECT_NE(r.messages.find("Number=QEXS0228;"), std::string::npos) << r.messages;
+  EXPECT_NE(r.messages.find("as follows:ten***"), std::string::npos);
+  EXPECT_EQ(r.table.size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, MoverCommitInterval,
+                         ::testing::Values(TestDatabase::kSqlite, TestDatabase::kPostgres),
+                         [](const auto& param) { return std::string(KindName(param.param)); });
+
+}  // namespace
+}  // namespace qex::test
