@@ -52,14 +52,8 @@ struct Outcome {
   std::string messages;
 };
 
-class MoverCommitInterval : public ::testing::TestWithParam<Kind> {
+class MoverCommitInterval : public WarehouseTest {
  protected:
-  void SetUp() override {
-    QEX_REQUIRE_DATABASE(GetParam());
-    db_ = std::make_unique<TestDatabase>(GetParam());
-    db_->CreateLogTables();
-  }
-  const TestDatabase& db() const { return *db_; }
 
   Outcome Load(const std::string& policy, const std::string& workFile, const std::string& interval) const {
     db().Execute({"DROP TABLE IF EXISTS dst", "DELETE FROM dw_audit_table",
@@ -76,7 +70,6 @@ class MoverCommitInterval : public ::testing::TestWithParam<Kind> {
             MessagesWithoutEcho(r.err)};
   }
 
-  std::unique_ptr<TestDatabase> db_;
   TempDir dir_;
   std::string work_ = dir_.File("t.dat");
 };

@@ -11,14 +11,8 @@ using Kind = TestDatabase::Kind;
 
 const std::string kHeader = "3~pk_id~1~4~10~0~0~name~0~12~30~0~1~note~0~12~30~0~1~\n";
 
-class MoverLoad : public ::testing::TestWithParam<Kind> {
+class MoverLoad : public WarehouseTest {
  protected:
-  void SetUp() override {
-    QEX_REQUIRE_DATABASE(GetParam());
-    db_ = std::make_unique<TestDatabase>(GetParam());
-    db_->CreateLogTables();
-  }
-  const TestDatabase& db() const { return *db_; }
   ProgramResult Load(const std::string& policy, const std::string& workFile,
                      std::vector<std::string> extra = {}) const {
     WriteFile(work_, workFile);
@@ -39,7 +33,6 @@ class MoverLoad : public ::testing::TestWithParam<Kind> {
     return joined;
   }
 
-  std::unique_ptr<TestDatabase> db_;
   TempDir dir_;
   std::string work_ = dir_.File("t.dat");
 };

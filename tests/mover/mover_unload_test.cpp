@@ -9,14 +9,8 @@ namespace {
 
 using Kind = TestDatabase::Kind;
 
-class MoverUnload : public ::testing::TestWithParam<Kind> {
+class MoverUnload : public WarehouseTest {
  protected:
-  void SetUp() override {
-    QEX_REQUIRE_DATABASE(GetParam());
-    db_ = std::make_unique<TestDatabase>(GetParam());
-    db_->CreateLogTables();
-  }
-  const TestDatabase& db() const { return *db_; }
   std::vector<std::string> Arguments(const std::string& inTable, const std::string& outTable,
                                      const std::string& movement) const {
     return Join(Join(TableArguments(db(), "In", inTable), TableArguments(db(), "Out", outTable)),
@@ -24,7 +18,6 @@ class MoverUnload : public ::testing::TestWithParam<Kind> {
   }
   Rows AuditRows() const { return db().Query("SELECT field_name, total_rows FROM dw_audit_table"); }
 
-  std::unique_ptr<TestDatabase> db_;
   TempDir dir_;
   std::string work_ = dir_.File("t.dat");
 };
