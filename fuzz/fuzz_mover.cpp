@@ -12,31 +12,10 @@
 
 #include "column_set.h"
 #include "line_file.h"
+#include "scratch_file.h"
 #include "work_file.h"
 
 namespace {
-
-// One scratch file for the whole fuzzing process, removed at its exit.
-class ScratchFile {
- public:
-  ScratchFile() {
-    char pattern[] = "/tmp/qex-fuzz-mover.XXXXXX";
-    const int fd = mkstemp(pattern);
-    if (fd < 0) std::abort();
-    close(fd);
-    path_ = pattern;
-  }
-  ~ScratchFile() { unlink(path_.c_str()); }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-const std::string& ScratchPath() {
-  static const ScratchFile file;
-  return file.path();
-}
 
 // The columns of a prepared insert: two with bound buffers (as the load
 // binds them), one without.
@@ -53,11 +32,7 @@ qex::ColumnSet TargetColumns() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string& path = ScratchPath();
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) std::abort();
-  if (size > 0 && std::fwrite(data, 1, size, file) != size) std::abort();
-  std::fclose(file);
+  const std::string& path = qex::fuzz::WriteScratchFile(data, size);
 
   qex::LineFile work;
   work.mode = qex::LineFile::kInput;

@@ -9,42 +9,13 @@
 #include <string>
 
 #include "line_file.h"
+#include "scratch_file.h"
 #include "sql_statement_reader.h"
 #include "statement_quote.h"
 #include "text_widths.h"
 
-namespace {
-
-// One scratch file for the whole fuzzing process, removed at its exit.
-class ScratchFile {
- public:
-  ScratchFile() {
-    char pattern[] = "/tmp/qex-fuzz-sqlrun.XXXXXX";
-    const int fd = mkstemp(pattern);
-    if (fd < 0) std::abort();
-    close(fd);
-    path_ = pattern;
-  }
-  ~ScratchFile() { unlink(path_.c_str()); }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-const std::string& ScratchPath() {
-  static const ScratchFile file;
-  return file.path();
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string& path = ScratchPath();
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) std::abort();
-  if (size > 0 && std::fwrite(data, 1, size, file) != size) std::abort();
-  std::fclose(file);
+  const std::string& path = qex::fuzz::WriteScratchFile(data, size);
 
   qex::LineFile script;
   script.mode = qex::LineFile::kInput;
