@@ -19,11 +19,6 @@ constexpr short kNoData = 100;
 
 }  // namespace
 
-int Mover::FailLoad(int diagnosticSource, const DiagnosticSlots* slots, const MessageDef& message,
-                    const std::string& value) {
-  return run.FailFunction(diagnosticSource, slots, Message(message, value + "***"));
-}
-
 int Mover::f2000_load_table() {
   run.BeginFunction("f2000_load_table");
   const RunParameters& p = run.parameters;
@@ -31,7 +26,7 @@ int Mover::f2000_load_table() {
 
   target.SetConnectionTimeout(kJobConnectionTimeout);
   if (!target.Connect(p.DBConnectionOutParameter)) {
-    return FailLoad(kConnectionDiagnostics, &target.diagnostics, msg::QEXS0010,
+    return FailStep(kConnectionDiagnostics, &target.diagnostics, msg::QEXS0010,
                     MaskConnectionString(p.DBConnectionOutParameter));
   }
 
@@ -50,37 +45,37 @@ int Mover::f2000_load_table() {
   const std::string validationText = "SELECT * FROM " + outTableName;
   DBStatement& insert = statements.insert;
   if (!insert.OpenQuery(validationText) && insert.lastReturnCode() != kNoData) {
-    return FailLoad(kStatementDiagnostics, &insert.diagnostics, msg::QEXS0011, validationText);
+    return FailStep(kStatementDiagnostics, &insert.diagnostics, msg::QEXS0011, validationText);
   }
   const int outColumnCount = insert.ResultColumnCount();
   if (outColumnCount == 0) {
-    return FailLoad(kStatementDiagnostics, &insert.diagnostics, msg::QEXS0012, validationText);
+    return FailStep(kStatementDiagnostics, &insert.diagnostics, msg::QEXS0012, validationText);
   }
   insert.Release();
   if (!PrepareInsert(insert)) {
-    return FailLoad(kStatementDiagnostics, &insert.diagnostics, msg::QEXS0013, outTableName);
+    return FailStep(kStatementDiagnostics, &insert.diagnostics, msg::QEXS0013, outTableName);
   }
   if (policy != kInsertOnly) {
     if (!PrepareUpdate(statements.update)) {
-      return FailLoad(kStatementDiagnostics, &statements.update.diagnostics, msg::QEXS0014, outTableName);
+      return FailStep(kStatementDiagnostics, &statements.update.diagnostics, msg::QEXS0014, outTableName);
     }
     if (!PrepareDelete(statements.remove)) {
-      return FailLoad(kStatementDiagnostics, &statements.remove.diagnostics, msg::QEXS0015, outTableName);
+      return FailStep(kStatementDiagnostics, &statements.remove.diagnostics, msg::QEXS0015, outTableName);
     }
   }
 
   workFile.mode = LineFile::kInput;
-  if (!workFile.Open()) return FailLoad(kNoDiagnostics, nullptr, msg::QEXS0016, p.WorkFileName);
-  if (!ReadHeader(workFile)) return FailLoad(kNoDiagnostics, nullptr, msg::QEXS0017, p.WorkFileName);
+  if (!workFile.Open()) return FailStep(kNoDiagnostics, nullptr, msg::QEXS0016, p.WorkFileName);
+  if (!ReadHeader(workFile)) return FailStep(kNoDiagnostics, nullptr, msg::QEXS0017, p.WorkFileName);
   if (p.ws_LoadFactTable == 1) RenameFactTableKeys(workFile.columns, static_cast<std::size_t>(outColumnCount));
   statements.match =
       MatchColumnsByName(workFile.columns, policy == kUpdateThenInsert ? statements.update.columns : insert.columns);
   // A header that matches nothing would load rows of NULLs only.
   if (!workFile.endOfFile && NothingMatched(statements.match)) {
-    return FailLoad(kNoDiagnostics, nullptr, msg::QEXS0226, p.WorkFileName);
+    return FailStep(kNoDiagnostics, nullptr, msg::QEXS0226, p.WorkFileName);
   }
   if (!workFile.endOfFile && !ReadRecord(workFile)) {
-    return FailLoad(kNoDiagnostics, nullptr, msg::QEXS0018, p.WorkFileName);
+    return FailStep(kNoDiagnostics, nullptr, msg::QEXS0018, p.WorkFileName);
   }
 
   if (LoadRecords(statements) == 0) return 0;
@@ -108,10 +103,10 @@ int Mover::LoadRecords(LoadStatements& statements) {
   }
   while (!workFile.endOfFile) {
     if (LoadRecord(statements) == 0) return 0;
-    if (!ReadRecord(workFile)) return FailLoad(kNoDiagnostics, nullptr, msg::QEXS0018, p.WorkFileName);
+    if (!ReadRecord(workFile)) return FailStep(kNoDiagnostics, nullptr, msg::QEXS0018, p.WorkFileName);
   }
   // The line a cut file ends in is not loaded: that must not pass unseen.
-  if (EndedWithinLine(workFile)) return FailLoad(kNoDiagnostics, nullptr, msg::QEXS0225, p.WorkFileName);
+  if (EndedWithinLine(workFile)) return FailStep(kNoDiagnostics, nullptr, msg::QEXS0225, p.WorkFileName);
   return 1;
 }
 
@@ -131,24 +126,24 @@ int Mover::LoadRecord(LoadStatements& statements) {
 int Mover::LoadInsertFirst(LoadStatements& statements) {
   DBStatement& insert = statements.insert;
   if (!CopyValuesTo(workFile.columns, statements.match, insert.columns, insert.oversizedColumn)) {
-    return FailLoad(kNoDiagnostics, nullptr, msg::QEXS0019, outTableName);
+    return FailStep(kNoDiagnostics, nullptr, msg::QEXS0019, outTableName);
   }
   if (insert.ExecutePrepared()) {
     ++counters.insertedToOutTable;
     return 1;
   }
   if (!insert.oversizedColumn.empty() || !FailedOnKeyClash(insert)) {
-    return FailLoad(kStatementDiagnostics, &insert.diagnostics, msg::QEXS0114, outTableName);
+    return FailStep(kStatementDiagnostics, &insert.diagnostics, msg::QEXS0114, outTableName);
   }
   switch (run.parameters.ws_InsertUpdateOption) {
     case kInsertThenUpdate: {
       DBStatement& update = statements.update;
       if (update.CopyValuesByName(insert.columns) == 0) {
-        return FailLoad(kNoDiagnostics, nullptr, msg::QEXS0021, outTableName);
+        return FailStep(kNoDiagnostics, nullptr, msg::QEXS0021, outTableName);
       }
       // An update that changes no row (no data) is a failure too.
       if (!update.ExecutePrepared()) {
-        return FailLoad(kStatementDiagnostics, &update.diagnostics, msg::QEXS0022, outTableName);
+        return FailStep(kStatementDiagnostics, &update.diagnostics, msg::QEXS0022, outTableName);
       }
       ++counters.updatedInOutTable;
       return 1;
@@ -156,7 +151,7 @@ int Mover::LoadInsertFirst(LoadStatements& statements) {
     case kInsertThenDeleteInsert:
       return DeleteAndInsertAgain(statements);
     default:
-      return FailLoad(kStatementDiagnostics, &insert.diagnostics, msg::QEXS0020, outTableName);
+      return FailStep(kStatementDiagnostics, &insert.diagnostics, msg::QEXS0020, outTableName);
   }
 }
 
@@ -166,24 +161,24 @@ int Mover::DeleteAndInsertAgain(LoadStatements& statements) {
   DBStatement& insert = statements.insert;
   DBStatement& remove = statements.remove;
   if (remove.CopyValuesByName(insert.columns) == 0) {
-    return FailLoad(kNoDiagnostics, nullptr, msg::QEXS0023, outTableName);
+    return FailStep(kNoDiagnostics, nullptr, msg::QEXS0023, outTableName);
   }
   if (!target.SetAutoCommit(false)) {
-    return FailLoad(kConnectionDiagnostics, &target.diagnostics, msg::QEXS0224, outTableName);
+    return FailStep(kConnectionDiagnostics, &target.diagnostics, msg::QEXS0224, outTableName);
   }
   // Undoes the pair and reports; the rollback comes first so that no lock
   // is held while the messages are written.
   const auto undo = [&](int diagnosticSource, const DiagnosticSlots* slots, const MessageDef& message) {
     target.Rollback();
     target.SetAutoCommit(true);
-    return FailLoad(diagnosticSource, slots, message, outTableName);
+    return FailStep(diagnosticSource, slots, message, outTableName);
   };
   if (!remove.ExecutePrepared()) return undo(kStatementDiagnostics, &remove.diagnostics, msg::QEXS0023);
   insert.ClearDiagnostics();
   if (!insert.ExecutePrepared()) return undo(kStatementDiagnostics, &insert.diagnostics, msg::QEXS0024);
   if (!target.Commit()) return undo(kConnectionDiagnostics, &target.diagnostics, msg::QEXS0224);
   if (!target.SetAutoCommit(true)) {
-    return FailLoad(kConnectionDiagnostics, &target.diagnostics, msg::QEXS0224, outTableName);
+    return FailStep(kConnectionDiagnostics, &target.diagnostics, msg::QEXS0224, outTableName);
   }
   ++counters.deletedFromOutTable;
   ++counters.insertedToOutTable;
@@ -194,20 +189,20 @@ int Mover::LoadUpdateFirst(LoadStatements& statements) {
   DBStatement& update = statements.update;
   DBStatement& insert = statements.insert;
   if (!CopyValuesTo(workFile.columns, statements.match, update.columns, update.oversizedColumn)) {
-    return FailLoad(kNoDiagnostics, nullptr, msg::QEXS0026, outTableName);
+    return FailStep(kNoDiagnostics, nullptr, msg::QEXS0026, outTableName);
   }
   if (update.ExecutePrepared()) {
     ++counters.updatedInOutTable;
     return 1;
   }
   if (update.lastReturnCode() != kNoData || !update.oversizedColumn.empty()) {
-    return FailLoad(kStatementDiagnostics, &update.diagnostics, msg::QEXS0029, outTableName);
+    return FailStep(kStatementDiagnostics, &update.diagnostics, msg::QEXS0029, outTableName);
   }
   if (insert.CopyValuesByName(update.columns) == 0) {
-    return FailLoad(kNoDiagnostics, nullptr, msg::QEXS0027, outTableName);
+    return FailStep(kNoDiagnostics, nullptr, msg::QEXS0027, outTableName);
   }
   if (!insert.ExecutePrepared()) {
-    return FailLoad(kStatementDiagnostics, &insert.diagnostics, msg::QEXS0028, outTableName);
+    return FailStep(kStatementDiagnostics, &insert.diagnostics, msg::QEXS0028, outTableName);
   }
   ++counters.insertedToOutTable;
   return 1;

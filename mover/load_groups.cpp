@@ -91,7 +91,7 @@ int Mover::LoadGroups(LoadStatements& statements) {
     }
     if (outcome == kGroupFailed) return 0;
     if (more) group.RestoreNext(workFile.columns);
-    if (readFailed) return FailLoad(kNoDiagnostics, nullptr, msg::QEXS0018, p.WorkFileName);
+    if (readFailed) return FailStep(kNoDiagnostics, nullptr, msg::QEXS0018, p.WorkFileName);
   }
   return 1;
 }
@@ -121,7 +121,7 @@ int Mover::LoadGroupAtOnce(LoadStatements& statements, const RecordGroup& group,
   if (loaded && multiRow) loaded = statements.bulk->Flush();
   if (loaded && target.Commit()) {
     if (target.SetAutoCommit(true)) return kGroupCommitted;
-    FailLoad(kConnectionDiagnostics, &target.diagnostics, msg::QEXS0227, outTableName);
+    FailStep(kConnectionDiagnostics, &target.diagnostics, msg::QEXS0227, outTableName);
     return kGroupFailed;
   }
   // Nothing of the group stays: what the failure left behind must not
@@ -133,7 +133,7 @@ int Mover::LoadGroupAtOnce(LoadStatements& statements, const RecordGroup& group,
     statement->oversizedColumn.clear();
   }
   if (!target.Rollback() || !target.SetAutoCommit(true)) {
-    FailLoad(kConnectionDiagnostics, &target.diagnostics, msg::QEXS0227, outTableName);
+    FailStep(kConnectionDiagnostics, &target.diagnostics, msg::QEXS0227, outTableName);
     return kGroupFailed;
   }
   return kGroupRolledBack;

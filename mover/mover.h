@@ -57,10 +57,9 @@ class Mover {
   int LoadInsertFirst(LoadStatements& statements);
   int LoadUpdateFirst(LoadStatements& statements);
   int DeleteAndInsertAgain(LoadStatements& statements);
-  int FailLoad(int diagnosticSource, const DiagnosticSlots* slots, const MessageDef& message,
+  // A failure that stops the step: the message quoting the value, then QEXS0001.
+  int FailStep(int diagnosticSource, const DiagnosticSlots* slots, const MessageDef& message,
                const std::string& value);
-  int FailUnload(int diagnosticSource, const DiagnosticSlots* slots, const MessageDef& message,
-                 const std::string& value);
 };
 
 }  // namespace qex

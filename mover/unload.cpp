@@ -18,8 +18,8 @@ std::string RowPlace(const std::string& table, std::int32_t row, const ColumnSet
 
 }  // namespace
 
-int Mover::FailUnload(int diagnosticSource, const DiagnosticSlots* slots, const MessageDef& message,
-                      const std::string& value) {
+int Mover::FailStep(int diagnosticSource, const DiagnosticSlots* slots, const MessageDef& message,
+                    const std::string& value) {
   return run.FailFunction(diagnosticSource, slots, Message(message, value + "***"));
 }
 
@@ -29,7 +29,7 @@ int Mover::f1000_unload_table() {
 
   source.SetConnectionTimeout(kJobConnectionTimeout);
   if (!source.Connect(p.DBConnectionInParameter)) {
-    return FailUnload(kConnectionDiagnostics, &source.diagnostics, msg::QEXS0002,
+    return FailStep(kConnectionDiagnostics, &source.diagnostics, msg::QEXS0002,
                       MaskConnectionString(p.DBConnectionInParameter));
   }
 
@@ -47,18 +47,18 @@ int Mover::f1000_unload_table() {
   // a second time would only cost the source a second scan.
   if (!statement.OpenQuery(selectText)) {
     if (statement.lastReturnCode() == 100) {
-      return FailUnload(kStatementDiagnostics, &statement.diagnostics, msg::QEXS0004, selectText);
+      return FailStep(kStatementDiagnostics, &statement.diagnostics, msg::QEXS0004, selectText);
     }
-    return FailUnload(kStatementDiagnostics, &statement.diagnostics, msg::QEXS0005, selectText);
+    return FailStep(kStatementDiagnostics, &statement.diagnostics, msg::QEXS0005, selectText);
   }
   if (statement.ResultColumnCount() == 0) {
-    return FailUnload(kStatementDiagnostics, &statement.diagnostics, msg::QEXS0006, selectText);
+    return FailStep(kStatementDiagnostics, &statement.diagnostics, msg::QEXS0006, selectText);
   }
 
   workFile.mode = LineFile::kOutput;
-  if (!workFile.Open()) return FailUnload(kNoDiagnostics, nullptr, msg::QEXS0007, p.WorkFileName);
+  if (!workFile.Open()) return FailStep(kNoDiagnostics, nullptr, msg::QEXS0007, p.WorkFileName);
   if (!WriteHeader(workFile, statement.columns)) {
-    return FailUnload(kNoDiagnostics, nullptr, msg::QEXS0008, p.WorkFileName);
+    return FailStep(kNoDiagnostics, nullptr, msg::QEXS0008, p.WorkFileName);
   }
 
   while (!statement.endOfData && statement.succeeded) {
@@ -68,25 +68,25 @@ int Mover::f1000_unload_table() {
       const std::string place = RowPlace(inTableName, counters.readFromInTable, statement.columns, refusal.column);
       switch (refusal.reason) {
         case RowRefusal::kUncarriableCharacter:
-          return FailUnload(kNoDiagnostics, nullptr, msg::QEXS0220, place);
+          return FailStep(kNoDiagnostics, nullptr, msg::QEXS0220, place);
         case RowRefusal::kLineTooLong:
-          return FailUnload(kNoDiagnostics, nullptr, msg::QEXS0221, place);
+          return FailStep(kNoDiagnostics, nullptr, msg::QEXS0221, place);
         case RowRefusal::kNone:
           break;
       }
-      return FailUnload(kNoDiagnostics, nullptr, msg::QEXS0009, p.WorkFileName);
+      return FailStep(kNoDiagnostics, nullptr, msg::QEXS0009, p.WorkFileName);
     }
     ++counters.writtenToWorkFile;
     statement.FetchNext();
   }
   // The loop also ends when a fetch fails: that is no end of the rows.
   if (!statement.endOfData) {
-    return FailUnload(kStatementDiagnostics, &statement.diagnostics, msg::QEXS0222, selectText);
+    return FailStep(kStatementDiagnostics, &statement.diagnostics, msg::QEXS0222, selectText);
   }
 
   statement.Release();
   source.Disconnect();
-  if (!workFile.Close()) return FailUnload(kNoDiagnostics, nullptr, msg::QEXS0223, p.WorkFileName);
+  if (!workFile.Close()) return FailStep(kNoDiagnostics, nullptr, msg::QEXS0223, p.WorkFileName);
   return run.EndFunction();
 }
 
