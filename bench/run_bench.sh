@@ -10,7 +10,7 @@
 # (isql, psql -f) run one INSERT per row too. Each figure is the median of
 # RUNS (default 3) runs, timed with /usr/bin/time (elapsed, peak memory).
 # Prints one line per measurement: ours, the peer's, and the ratio of rows/s.
-# The bulk loads and the transfer run with CommitInterval=${COMMIT_INTERVAL:-1000};
+# The bulk loads and the transfer run with CommitInterval=${COMMIT_INTERVAL:-10000};
 # the unloads stream (UseDeclareFetch=1 on PostgreSQL, StepAPI=1 on SQLite).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -108,11 +108,11 @@ report "QEXU001 Unload, SQLite" "$rows" "$ours" "$peer" "sqlite3 .mode list"
 qexu001 "DBConnectionInParameter=$pg_big" InTableName=t "WorkFileName=$file" DataMovementOption=Unload 2>/dev/null
 for policy in InsertOnly UpdateThenInsert; do
   ours=$(measure empty_load_tables qexu001 "DBConnectionOutParameter=$pg" OutTableName=t_load "WorkFileName=$file" \
-    DataMovementOption=Load "InsertUpdateOption=$policy" "CommitInterval=${COMMIT_INTERVAL:-1000}")
+    DataMovementOption=Load "InsertUpdateOption=$policy" "CommitInterval=${COMMIT_INTERVAL:-10000}")
   peer=$(measure empty_load_tables "${psql_cmd[@]}" -c "\\copy t_load from '$work/t.psql' with (delimiter '~')")
   report "QEXU001 Load $policy, PostgreSQL" "$rows" "$ours" "$peer" "psql \\copy from"
   ours=$(measure empty_load_tables qexu001 "DBConnectionOutParameter=$lite" OutTableName=t_load "WorkFileName=$file" \
-    DataMovementOption=Load "InsertUpdateOption=$policy" "CommitInterval=${COMMIT_INTERVAL:-1000}")
+    DataMovementOption=Load "InsertUpdateOption=$policy" "CommitInterval=${COMMIT_INTERVAL:-10000}")
   peer=$(measure empty_load_tables sqlite3 "$sqlite_db" ".mode list" ".separator ~" ".import $work/t.sqlite t_load")
   report "QEXU001 Load $policy, SQLite" "$rows" "$ours" "$peer" "sqlite3 .import"
 done
@@ -121,11 +121,11 @@ fill_load_tables() {
   sqlite3 "$sqlite_db" "DELETE FROM t_load; INSERT INTO t_load SELECT * FROM t"
 }
 ours=$(measure fill_load_tables qexu001 "DBConnectionOutParameter=$pg" OutTableName=t_load "WorkFileName=$file" \
-  DataMovementOption=Load InsertUpdateOption=InsertThenUpdate "CommitInterval=${COMMIT_INTERVAL:-1000}")
+  DataMovementOption=Load InsertUpdateOption=InsertThenUpdate "CommitInterval=${COMMIT_INTERVAL:-10000}")
 peer=$(measure empty_load_tables "${psql_cmd[@]}" -c "\\copy t_load from '$work/t.psql' with (delimiter '~')")
 report "QEXU001 Load InsertThenUpdate (full), PG" "$rows" "$ours" "$peer" "psql \\copy from"
 ours=$(measure fill_load_tables qexu001 "DBConnectionOutParameter=$lite" OutTableName=t_load "WorkFileName=$file" \
-  DataMovementOption=Load InsertUpdateOption=InsertThenUpdate "CommitInterval=${COMMIT_INTERVAL:-1000}")
+  DataMovementOption=Load InsertUpdateOption=InsertThenUpdate "CommitInterval=${COMMIT_INTERVAL:-10000}")
 peer=$(measure empty_load_tables sqlite3 "$sqlite_db" ".mode list" ".separator ~" ".import $work/t.sqlite t_load")
 report "QEXU001 Load InsertThenUpdate (full), SQLite" "$rows" "$ours" "$peer" "sqlite3 .import"
 
@@ -163,6 +163,6 @@ transfer_peer() {
 export port PGPASSWORD
 export -f transfer_peer
 ours=$(measure empty_load_tables qexu001 "DBConnectionInParameter=$lite_big" InTableName=t "DBConnectionOutParameter=$pg" \
-  OutTableName=t_load "WorkFileName=$file" DataMovementOption=Transfer "CommitInterval=${COMMIT_INTERVAL:-1000}")
+  OutTableName=t_load "WorkFileName=$file" DataMovementOption=Transfer "CommitInterval=${COMMIT_INTERVAL:-10000}")
 peer=$(measure empty_load_tables transfer_peer)
 report "QEXU001 Transfer SQLite -> PostgreSQL" "$rows" "$ours" "$peer" "sqlite3 + psql \\copy"
