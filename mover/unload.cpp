@@ -30,7 +30,7 @@ int Mover::f1000_unload_table() {
   source.SetConnectionTimeout(kJobConnectionTimeout);
   if (!source.Connect(p.DBConnectionInParameter)) {
     return FailStep(kConnectionDiagnostics, &source.diagnostics, msg::QEXS0002,
-                      MaskConnectionString(p.DBConnectionInParameter));
+                    MaskConnectionString(p.DBConnectionInParameter));
   }
 
   DBStatement statement(source);
