@@ -18,12 +18,7 @@ int BatchControl::f1000_initialise_part1() {
 int BatchControl::f1000_initialise_part2(DBStatement& statement) {
   run.BeginFunction("f1000_initialise_part2");
   const RunParameters& p = run.parameters;
-  statement.catalogName = p.OutCatalogName;
-  statement.schemaName = p.OutSchemaName;
-  statement.tableName = p.OutTableName;
-  statement.databaseKind = p.ws_TargetDataBase;
-  statement.BuildQualifiedName();
-  qualifiedTableName = statement.qualifiedName;
+  qualifiedTableName = statement.NameTable(p.OutCatalogName, p.OutSchemaName, p.OutTableName, p.ws_TargetDataBase);
   if (run.tracing()) run.Trace("dw_batch_control_Fully_Qualified_Name=" + qualifiedTableName);
 
   statementText = "SELECT * FROM " + qualifiedTableName;

@@ -97,11 +97,7 @@ int DdlGenerator::f1000_initialise_part2() {
   const std::pair<DBStatement*, const char*> tables[] = {{&*tableStatement_, "dw_ddl_gen_table"},
                                                          {&*columnsStatement_, "dw_ddl_gen_columns"}};
   for (const auto& [statement, name] : tables) {
-    statement->catalogName = p.OutCatalogName;
-    statement->schemaName = p.OutSchemaName;
-    statement->tableName = name;
-    statement->databaseKind = p.ws_TargetDataBase;
-    statement->BuildQualifiedName();
+    statement->NameTable(p.OutCatalogName, p.OutSchemaName, name, p.ws_TargetDataBase);
   }
   const MessageDef* failures[] = {&msg::QEXS0135, &msg::QEXS0136};
   for (std::size_t i = 0; i < 2; ++i) {

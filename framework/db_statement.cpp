@@ -55,6 +55,16 @@ int DBStatement::BuildQualifiedName() {
   return 1;
 }
 
+const std::string& DBStatement::NameTable(const std::string& catalog, const std::string& schema,
+                                          const std::string& table, int kind) {
+  catalogName = catalog;
+  schemaName = schema;
+  tableName = table;
+  databaseKind = kind;
+  BuildQualifiedName();
+  return qualifiedName;
+}
+
 bool DBStatement::AllocateAndExecute(const std::string& text) {
   Record(statement_.Allocate(SQL_HANDLE_STMT, connectionHandle_));
   if (!callSucceeded) {

@@ -21,6 +21,9 @@ class DBStatement {
 
   // Qualified name from catalog, schema and table by database kind.
   int BuildQualifiedName();
+  // Sets the table's names and database kind and builds the qualified name.
+  const std::string& NameTable(const std::string& catalog, const std::string& schema, const std::string& table,
+                               int kind);
   // "SELECT * FROM " + qualified name; describes the result, leaves it open.
   bool ValidateTable();
   // Runs a statement; 1 when its result has at least one column.

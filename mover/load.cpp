@@ -32,11 +32,7 @@ int Mover::f2000_load_table() {
 
   LoadStatements statements(target);
   for (DBStatement* statement : {&statements.insert, &statements.remove, &statements.update}) {
-    statement->catalogName = p.OutCatalogName;
-    statement->schemaName = p.OutSchemaName;
-    statement->tableName = p.OutTableName;
-    statement->databaseKind = p.ws_TargetDataBase;
-    statement->BuildQualifiedName();
+    statement->NameTable(p.OutCatalogName, p.OutSchemaName, p.OutTableName, p.ws_TargetDataBase);
   }
   outTableName = statements.insert.qualifiedName;
   if (run.tracing()) run.Trace("Out_Fully_Qualified_Table_Name=" + outTableName);

@@ -34,12 +34,7 @@ int Mover::f1000_unload_table() {
   }
 
   DBStatement statement(source);
-  statement.catalogName = p.InCatalogName;
-  statement.schemaName = p.InSchemaName;
-  statement.tableName = p.InTableName;
-  statement.databaseKind = p.ws_SourceDataBase;
-  statement.BuildQualifiedName();
-  inTableName = statement.qualifiedName;
+  inTableName = statement.NameTable(p.InCatalogName, p.InSchemaName, p.InTableName, p.ws_SourceDataBase);
   const std::string selectText = "SELECT * FROM " + inTableName;
 
   // Probe: a table without rows is refused before the work file is touched.
