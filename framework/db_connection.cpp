@@ -110,10 +110,13 @@ bool DBConnection::EndTransaction(short completion) {
   return callSucceeded;
 }
 
-std::string DBConnection::DriverName() const {
+std::string DBConnection::DriverName() const { return InfoText(SQL_DRIVER_NAME); }
+std::string DBConnection::DbmsName() const { return InfoText(SQL_DBMS_NAME); }
+
+std::string DBConnection::InfoText(unsigned short item) const {
   std::array<SQLCHAR, 256> name{};
   SQLSMALLINT length = 0;
-  if (!connected || !SQL_SUCCEEDED(SQLGetInfo(connection_.get(), SQL_DRIVER_NAME, name.data(),
+  if (!connected || !SQL_SUCCEEDED(SQLGetInfo(connection_.get(), item, name.data(),
                                               static_cast<SQLSMALLINT>(name.size()), &length))) {
     return std::string();
   }

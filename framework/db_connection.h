@@ -37,6 +37,9 @@ class DBConnection {
   // The driver's file name as the driver reports it (empty when it does
   // not): for choices that depend on how a driver behaves.
   std::string DriverName() const;
+  // The data source's product name ("PostgreSQL", "SQLite"), empty when it
+  // does not say: for statement forms that not every dialect accepts.
+  std::string DbmsName() const;
 
   int loginTimeout = 5;
   int connectionTimeout = 0;
@@ -49,6 +52,7 @@ class DBConnection {
  private:
   void Record(short returnCode);
   bool EndTransaction(short completion);
+  std::string InfoText(unsigned short item) const;
 
   OdbcHandle environment_;
   OdbcHandle connection_;

@@ -281,6 +281,23 @@ bool DBStatement::DescribeColumn(int index, std::string& name, int& type, long l
   return callSucceeded;
 }
 
+long long DBStatement::RowCount() {
+  SQLLEN rows = -1;
+  if (!SQL_SUCCEEDED(SQLRowCount(statement_.get(), &rows))) return -1;
+  return rows;
+}
+
+std::string DBStatement::ColumnTypeName(int index) {
+  std::array<SQLCHAR, 256> name{};
+  SQLSMALLINT length = 0;
+  if (!SQL_SUCCEEDED(SQLColAttribute(statement_.get(), static_cast<SQLUSMALLINT>(index + 1), SQL_DESC_TYPE_NAME,
+                                     name.data(), static_cast<SQLSMALLINT>(name.size()), &length, nullptr))) {
+    return std::string();
+  }
+  const char* text = reinterpret_cast<const char*>(name.data());
+  return std::string(text, strnlen(text, name.size() - 1));
+}
+
 long long DBStatement::ColumnSize(int index) {
   std::string name;
   int type = 0, digits = 0, nullableCode = 0;

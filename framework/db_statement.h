@@ -52,6 +52,10 @@ class DBStatement {
   // a bound entry (oversizedColumn names it); nothing is cut.
   int CopyValuesByName(const ColumnSet& other);
 
+  // Rows changed by the last execution (-1 when the driver cannot say).
+  long long RowCount();
+  // The data source's own name of a described result column's type.
+  std::string ColumnTypeName(int index);
   int ResultColumnCount();
   int ParameterCount();
   bool DescribeColumn(int index, std::string& name, int& type, long long& size, int& digits, int& nullableCode);

@@ -1,5 +1,6 @@
 #include "bulk_insert.h"
 
+#include "key_clash.h"
 #include "load_statements.h"
 
 namespace qex {
@@ -47,6 +48,7 @@ bool BulkInsert::Add(const ColumnSet& values) {
 }
 
 bool BulkInsert::Flush() {
+  clashed_ = false;
   if (pendingRows_ == 0) return true;
   const std::size_t rows = pendingRows_;
   pendingRows_ = 0;
@@ -60,7 +62,9 @@ bool BulkInsert::Flush() {
     }
   }
   const bool sent = statement->ExecutePrepared();
+  clashed_ = !sent && statement->oversizedColumn.empty() && FailedOnKeyClash(*statement);
   statement->ClearDiagnostics();
+  statement->oversizedColumn.clear();
   return sent;
 }
 

@@ -31,6 +31,8 @@ class BulkInsert {
   bool Flush();
   // Forgets rows added but not sent (the group is being rolled back).
   void Discard() { pendingRows_ = 0; }
+  // Whether the last execution failed on a clash of keys.
+  bool clashed() const { return clashed_; }
 
  private:
   DBStatement* StatementFor(std::size_t rows);
@@ -40,6 +42,7 @@ class BulkInsert {
   ColumnSet shape_;              // one row's column description, no values
   std::size_t rowsPerStatement_;
   std::size_t pendingRows_ = 0;  // rows filled in the full-size statement
+  bool clashed_ = false;
   std::map<std::size_t, std::unique_ptr<DBStatement>> statements_;  // by row count
 };
 

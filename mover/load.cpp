@@ -77,6 +77,7 @@ int Mover::f2000_load_table() {
   if (LoadRecords(statements) == 0) return 0;
 
   statements.bulk.reset();
+  statements.bulkUpdate.reset();
   statements.insert.Release();
   statements.update.Release();
   statements.remove.Release();
@@ -93,7 +94,10 @@ int Mover::LoadRecords(LoadStatements& statements) {
     // per commit, and only multi-row inserts gain from groups.
     const std::string driver = target.DriverName();
     statements.recordsInTransaction = !(driver.size() >= 8 && EqualsNoCase(driver.substr(0, 8), "psqlodbc"));
-    if (p.ws_InsertUpdateOption != kUpdateThenInsert || statements.recordsInTransaction) {
+    if (p.ws_InsertUpdateOption == kInsertThenUpdate || p.ws_InsertUpdateOption == kUpdateThenInsert) {
+      statements.bulkUpdate = BulkUpdate::Create(target, statements.update);
+    }
+    if (p.ws_InsertUpdateOption != kUpdateThenInsert || statements.recordsInTransaction || statements.bulkUpdate) {
       return LoadGroups(statements);
     }
   }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bulk_insert.h"
+#include "bulk_update.h"
 #include "db_statement.h"
 #include "mover.h"
 
@@ -17,7 +18,8 @@ struct Mover::LoadStatements {
   DBStatement update;
   DBStatement remove;
   std::vector<int> match;
-  std::unique_ptr<BulkInsert> bulk;  // grouped loads only
+  std::unique_ptr<BulkInsert> bulk;        // grouped loads only
+  std::unique_ptr<BulkUpdate> bulkUpdate;  // grouped loads where the table's keys allow it
   // Whether a record's own statements gain from running in the group's
   // transaction: not where the driver wraps each of them in a savepoint.
   bool recordsInTransaction = true;

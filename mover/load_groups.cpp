@@ -1,8 +1,10 @@
 // The grouped load (CommitInterval of 2 or more): the records of a group are
-// loaded in one transaction, inserts sent as multi-row statements. Whenever
+// loaded in one transaction, as multi-row inserts and updates. Whenever
 // anything in a group goes wrong the group is rolled back and loaded again
 // record by record, each statement committed on its own, so that the rows
 // kept, the counters and the messages are those of a load without groups.
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -55,10 +57,13 @@ struct Mover::RecordGroup {
 
 int Mover::LoadGroups(LoadStatements& statements) {
   const RunParameters& p = run.parameters;
+  const int policy = p.ws_InsertUpdateOption;
   const std::size_t interval = static_cast<std::size_t>(p.ws_CommitInterval);
-  if (p.ws_InsertUpdateOption != kUpdateThenInsert) statements.bulk = std::make_unique<BulkInsert>(target, statements.insert);
+  if (policy != kUpdateThenInsert || statements.bulkUpdate) {
+    statements.bulk = std::make_unique<BulkInsert>(target, statements.insert);
+  }
   RecordGroup group;
-  bool multiRow = true;
+  bool setBased = true;
   while (!workFile.endOfFile) {
     group.size = 0;
     bool readFailed = false;
@@ -71,29 +76,43 @@ int Mover::LoadGroups(LoadStatements& statements) {
     }
     const bool more = !workFile.endOfFile && !readFailed;
     if (more) group.KeepNext(workFile.columns);
-    // Inserts go as multi-row statements until one fails (a clash, say):
-    // then the group's records run their own statements, in the group's
-    // transaction where that pays, else one statement per commit; and
-    // multi-row statements wait for a group whose records were all plain
-    // inserts.
-    int outcome = kGroupRolledBack;
-    if (statements.bulk && multiRow) outcome = LoadGroupAtOnce(statements, group, true);
+    // Multi-row statements first, until a group needs its records' own
+    // statements (a mix of new and existing rows, say): those run in the
+    // group's transaction where that pays, else one statement per commit;
+    // and multi-row statements wait for a group whose records were all
+    // inserted or all updated.
+    int outcome = setBased ? LoadGroupSetBased(statements, group) : kGroupRolledBack;
     if (outcome == kGroupRolledBack) {
       const MoverCounters before = counters;
-      if (p.ws_InsertUpdateOption != kInsertOnly && statements.recordsInTransaction) {
-        outcome = LoadGroupAtOnce(statements, group, false);
-      }
+      if (policy != kInsertOnly && statements.recordsInTransaction) outcome = LoadGroupAtOnce(statements, group, false);
       if (outcome == kGroupFailed) return 0;
       if (outcome == kGroupRolledBack && ReplayGroup(statements, group) == 0) return 0;
-      multiRow = static_cast<std::size_t>(counters.insertedToOutTable - before.insertedToOutTable) == group.size &&
-                 counters.updatedInOutTable == before.updatedInOutTable &&
-                 counters.deletedFromOutTable == before.deletedFromOutTable;
+      const auto changed = [&](std::int32_t after, std::int32_t start) { return static_cast<std::size_t>(after - start); };
+      const std::size_t inserted = changed(counters.insertedToOutTable, before.insertedToOutTable);
+      const std::size_t updated = changed(counters.updatedInOutTable, before.updatedInOutTable);
+      const std::size_t deleted = changed(counters.deletedFromOutTable, before.deletedFromOutTable);
+      setBased = deleted == 0 && (inserted == group.size || updated == group.size);
     }
     if (outcome == kGroupFailed) return 0;
     if (more) group.RestoreNext(workFile.columns);
     if (readFailed) return FailStep(kNoDiagnostics, nullptr, msg::QEXS0018, p.WorkFileName);
   }
   return 1;
+}
+
+// The group through multi-row statements, as far as its policy has them.
+int Mover::LoadGroupSetBased(LoadStatements& statements, const RecordGroup& group) {
+  const int policy = run.parameters.ws_InsertUpdateOption;
+  if (policy == kUpdateThenInsert) {
+    return statements.bulkUpdate ? LoadGroupByUpdates(statements, group, true) : kGroupRolledBack;
+  }
+  const int outcome = LoadGroupAtOnce(statements, group, true);
+  // Records whose keys are all taken are the updates of InsertThenUpdate.
+  if (outcome == kGroupRolledBack && policy == kInsertThenUpdate && statements.bulkUpdate &&
+      statements.bulk->clashed()) {
+    return LoadGroupByUpdates(statements, group, false);
+  }
+  return outcome;
 }
 
 // Loads the group in one transaction, its inserts as multi-row statements
@@ -119,13 +138,66 @@ int Mover::LoadGroupAtOnce(LoadStatements& statements, const RecordGroup& group,
     if (loaded) ++counters.insertedToOutTable;
   }
   if (loaded && multiRow) loaded = statements.bulk->Flush();
+  return EndGroup(statements, loaded, start);
+}
+
+// The group as multi-row updates in one transaction. Each statement must
+// change one row per record: then every record found its row and no two the
+// same one, which is what the records' own updates would have done. Where the
+// policy inserts what no update found ('insertNew'), a statement that changed
+// no row is followed by a multi-row insert of its records instead: no record
+// found a row, and the insert clashes if two of them share their keys.
+// Anything else rolls the group back.
+int Mover::LoadGroupByUpdates(LoadStatements& statements, const RecordGroup& group, bool insertNew) {
+  const MoverCounters start = counters;
+  if (!target.SetAutoCommit(false)) {
+    target.SetAutoCommit(true);
+    return kGroupRolledBack;
+  }
+  DBStatement& insert = statements.insert;
+  DBStatement& update = statements.update;
+  BulkUpdate& bulkUpdate = *statements.bulkUpdate;
+  // The values reach the update's columns as a record alone takes them:
+  // the work file into the policy's first statement, then by name.
+  const auto fillUpdate = [&](std::size_t i) {
+    if (insertNew) return CopyValuesTo(group.records[i], statements.match, update.columns, update.oversizedColumn);
+    return CopyValuesTo(group.records[i], statements.match, insert.columns, insert.oversizedColumn) &&
+           update.CopyValuesByName(insert.columns) != 0;
+  };
+  bool loaded = true;
+  for (std::size_t first = 0; first < group.size && loaded; first += bulkUpdate.rowsPerStatement()) {
+    const std::size_t rows = std::min(bulkUpdate.rowsPerStatement(), group.size - first);
+    for (std::size_t r = 0; r < rows && loaded; ++r) {
+      loaded = fillUpdate(first + r);
+      if (loaded) bulkUpdate.Set(r, update.columns);
+    }
+    if (!loaded) break;
+    const long long changed = bulkUpdate.Execute(rows);
+    counters.readFromWorkFile += static_cast<std::int32_t>(rows);
+    if (changed == static_cast<long long>(rows)) {
+      counters.updatedInOutTable += static_cast<std::int32_t>(rows);
+      continue;
+    }
+    loaded = insertNew && changed == 0;
+    for (std::size_t r = 0; r < rows && loaded; ++r) {
+      loaded = fillUpdate(first + r) && insert.CopyValuesByName(update.columns) != 0 &&
+               statements.bulk->Add(insert.columns);
+    }
+    loaded = loaded && statements.bulk->Flush();
+    if (loaded) counters.insertedToOutTable += static_cast<std::int32_t>(rows);
+  }
+  return EndGroup(statements, loaded, start);
+}
+
+// Commits a group that loaded, or rolls it back: then nothing of it stays,
+// and what the failure left behind must not change the replay's course or
+// its messages.
+int Mover::EndGroup(LoadStatements& statements, bool loaded, const MoverCounters& start) {
   if (loaded && target.Commit()) {
     if (target.SetAutoCommit(true)) return kGroupCommitted;
     FailStep(kConnectionDiagnostics, &target.diagnostics, msg::QEXS0227, outTableName);
     return kGroupFailed;
   }
-  // Nothing of the group stays: what the failure left behind must not
-  // change the replay's course or its messages.
   counters = start;
   if (statements.bulk) statements.bulk->Discard();
   for (DBStatement* statement : {&statements.insert, &statements.update, &statements.remove}) {

@@ -51,7 +51,10 @@ class Mover {
   int LoadRecord(LoadStatements& statements);
   // CommitInterval of 2 or more: records in groups of one transaction each.
   int LoadGroups(LoadStatements& statements);
+  int LoadGroupSetBased(LoadStatements& statements, const RecordGroup& group);
   int LoadGroupAtOnce(LoadStatements& statements, const RecordGroup& group, bool multiRow);
+  int LoadGroupByUpdates(LoadStatements& statements, const RecordGroup& group, bool insertNew);
+  int EndGroup(LoadStatements& statements, bool loaded, const MoverCounters& start);
   bool LoadRecordInGroup(LoadStatements& statements);
   int ReplayGroup(LoadStatements& statements, const RecordGroup& group);
   int LoadInsertFirst(LoadStatements& statements);

@@ -56,16 +56,24 @@ class MoverCommitInterval : public WarehouseTest {
  protected:
 
   Outcome Load(const std::string& policy, const std::string& workFile, const std::string& interval) const {
-    db().Execute({"DROP TABLE IF EXISTS dst", "DELETE FROM dw_audit_table",
-                  "CREATE TABLE dst (pk_id integer NOT NULL PRIMARY KEY, name varchar(30), note varchar(30) UNIQUE)",
-                  "INSERT INTO dst VALUES (1, 'old1', 'o1')", "INSERT INTO dst VALUES (50, 'old50', 'u50')"});
+    return LoadInto({"CREATE TABLE dst (pk_id integer NOT NULL PRIMARY KEY, name varchar(30), note varchar(30) UNIQUE)",
+                     "INSERT INTO dst VALUES (1, 'old1', 'o1')", "INSERT INTO dst VALUES (50, 'old50', 'u50')"},
+                    policy, workFile, interval);
+  }
+
+  // Loads into the table 'dst' that 'setup' creates and fills; the outcome
+  // shows the table's rows in the order of their first column.
+  Outcome LoadInto(const std::vector<std::string>& setup, const std::string& policy, const std::string& workFile,
+                   const std::string& interval) const {
+    db().Execute({"DROP TABLE IF EXISTS dst", "DELETE FROM dw_audit_table"});
+    db().Execute(setup);
     WriteFile(work_, workFile);
     std::vector<std::string> arguments = Join(TableArguments(db(), "Out", "dst"),
                                               {"WorkFileName=" + work_, "DataMovementOption=Load", "Audit=Yes",
                                                "InsertUpdateOption=" + policy});
     if (!interval.empty()) arguments.push_back("CommitInterval=" + interval);
     const ProgramResult r = RunMover(arguments);
-    return {r.exitStatus, db().Query("SELECT pk_id, name, note FROM dst ORDER BY pk_id"),
+    return {r.exitStatus, db().Query("SELECT * FROM dst ORDER BY 1"),
             db().Query("SELECT field_name, total_rows FROM dw_audit_table ORDER BY field_name"),
             MessagesWithoutEcho(r.err)};
   }
@@ -119,6 +127,77 @@ TEST_P(MoverCommitInterval, GroupsGiveTheResultOfOneStatementPerCommit) {
   EXPECT_EQ(resolved.exitStatus, 0) << resolved.messages;
   EXPECT_EQ(resolved.table.size(), 13u);
   EXPECT_EQ(resolved.table.front(), (Row{"1", "again", std::nullopt}));
+}
+
+// Where the keys identify each row, whole groups go as multi-row updates
+// (and, under UpdateThenInsert, multi-row inserts of what no update found).
+// The files hold what could make them differ from the records one by one:
+// keys the database holds equal although their texts differ, a key twice in
+// a group, a mix of new and existing keys, values the columns round.
+TEST_P(MoverCommitInterval, MultiRowUpdatesGiveTheResultOfOneStatementPerCommit) {
+  const bool lite = db().kind() == TestDatabase::kSqlite;
+  // Four rows, keys 1 to 4, and a table whose text keys compare as only
+  // this database compares them.
+  const std::vector<std::string> numbers = {
+      "CREATE TABLE dst (pk_id integer NOT NULL PRIMARY KEY, name varchar(30), amount numeric(12,2), day date)",
+      "INSERT INTO dst VALUES (1, 'one', 1.50, '2001-01-01')", "INSERT INTO dst VALUES (2, 'two', NULL, NULL)",
+      "INSERT INTO dst VALUES (3, 'three', 3.00, '2003-03-03')", "INSERT INTO dst VALUES (4, 'four', 4, NULL)"};
+  const std::vector<std::string> texts = {
+      lite ? "CREATE TABLE dst (pk_code varchar(5) COLLATE NOCASE NOT NULL PRIMARY KEY, name varchar(30))"
+           : "CREATE TABLE dst (pk_code char(5) NOT NULL PRIMARY KEY, name varchar(30))",
+      "INSERT INTO dst VALUES ('ab', 'old ab')", "INSERT INTO dst VALUES ('cd', 'old cd')"};
+  const std::string numberHeader = "4~pk_id~1~4~10~0~0~name~0~12~30~0~1~amount~0~2~12~2~1~day~0~91~10~0~1~\n";
+  const std::string textHeader = "2~pk_code~1~12~5~0~0~name~0~12~30~0~1~\n";
+  const auto record = [](const std::string& key, const std::string& name, const std::string& amount,
+                         const std::string& day) {
+    const auto field = [](const std::string& v) { return v == "NULL" ? std::string("~1~") : v + "~0~"; };
+    return "4~" + field(key) + field(name) + field(amount) + field(day) + "\n";
+  };
+  std::string existing, fresh, repeated, mixed, sameNumber;
+  for (int i = 1; i <= 4; ++i) existing += record(std::to_string(i), "new" + std::to_string(i), "1.005", "2010-10-10");
+  for (int i = 10; i <= 17; ++i) fresh += record(std::to_string(i), "n" + std::to_string(i), std::to_string(i) + ".5", "NULL");
+  repeated = existing + record("2", "again", "NULL", "2011-11-11") + record("3", "NULL", "7", "NULL") + existing;
+  mixed = record("1", "a", "1", "NULL") + record("20", "b", "2", "NULL") + record("2", "c", "NULL", "2012-12-12") +
+          record("21", "d", "NULL", "NULL") + record("3", "e", "3.333", "NULL");
+  sameNumber = record("30", "x", "NULL", "NULL") + record("030", "y", "NULL", "NULL") + record("31", "z", "1", "NULL");
+  struct File {
+    const char* what;
+    const std::vector<std::string>* table;
+    std::string text;
+  };
+  const std::vector<File> files = {
+      {"existing keys", &numbers, numberHeader + existing},
+      {"new keys", &numbers, numberHeader + fresh},
+      {"keys again in the same group", &numbers, numberHeader + repeated},
+      {"new and existing keys mixed", &numbers, numberHeader + mixed},
+      {"one key in two spellings", &numbers, numberHeader + sameNumber},
+      {"a key the table cannot hold", &numbers, numberHeader + existing + record("NULL", "k", "1", "NULL") + fresh},
+      {"a value the table refuses", &numbers, numberHeader + existing + record("3", "k", "abc", "NULL") + existing},
+      {"text keys equal or not as the database compares",
+       &texts,
+       textHeader + "2~AB~0~x~0~\n2~cd ~0~y~0~\n2~ef~0~z~0~\n2~EF~0~w~0~\n2~ab~0~v~0~\n"},
+  };
+  for (const char* policy : {"InsertThenUpdate", "UpdateThenInsert"}) {
+    for (const File& file : files) {
+      const Outcome plain = LoadInto(*file.table, policy, file.text, "");
+      for (const char* interval : {"3", "1000"}) {
+        const Outcome grouped = LoadInto(*file.table, policy, file.text, interval);
+        const std::string where = std::string(policy) + ", " + file.what + ", CommitInterval=" + interval;
+        EXPECT_EQ(grouped.exitStatus, plain.exitStatus) << where;
+        EXPECT_EQ(grouped.table, plain.table) << where;
+        EXPECT_EQ(grouped.audit, plain.audit) << where;
+        EXPECT_EQ(grouped.messages, plain.messages) << where;
+      }
+    }
+  }
+  // Spot checks of the baseline.
+  const Outcome updated = LoadInto(numbers, "InsertThenUpdate", numberHeader + repeated, "1000");
+  EXPECT_EQ(updated.exitStatus, 0) << updated.messages;
+  EXPECT_EQ(updated.table.size(), 4u);
+  EXPECT_EQ(updated.table[1][1], "new2");
+  const Outcome spelled = LoadInto(numbers, "UpdateThenInsert", numberHeader + sameNumber, "1000");
+  EXPECT_EQ(spelled.exitStatus, 0) << spelled.messages;
+  EXPECT_EQ(spelled.table.size(), 6u);  // 030 updated the row of 30
 }
 
 TEST_P(MoverCommitInterval, AnIntervalThatIsNoNumberIsRefusedBeforeAnyWork) {

@@ -1,0 +1,193 @@
+#include "bulk_update.h"
+
+#include <algorithm>
+
+#include "compare_no_case.h"
+
+namespace qex {
+namespace {
+
+constexpr std::size_t kMarkerBudget = 999;  // as for the multi-row inserts
+constexpr short kNoData = 100;
+
+enum class Dialect { kNone, kSqlite, kPostgres };
+
+Dialect DialectOf(const DBConnection& connection) {
+  const std::string name = connection.DbmsName();
+  if (EqualsNoCase(name, "SQLite")) return Dialect::kSqlite;
+  if (EqualsNoCase(name, "PostgreSQL")) return Dialect::kPostgres;
+  return Dialect::kNone;
+}
+
+bool IsKeyName(const ColumnSet& columns, const std::string& name) {
+  return std::any_of(columns.begin(), columns.end(), [&name](const ColumnDescriptor& column) {
+    return column.keyFlag == 1 && EqualsNoCase(column.columnName, name);
+  });
+}
+
+bool WithinKeys(const ColumnSet& columns, const std::vector<std::string>& names) {
+  return !names.empty() && std::all_of(names.begin(), names.end(), [&columns](const std::string& name) {
+    return !name.empty() && IsKeyName(columns, name);
+  });
+}
+
+// A type name as the catalog spells built-in types ("int4", "character
+// varying"): anything else keeps the record-by-record path.
+bool PlainTypeName(const std::string& name) {
+  if (name.empty() || name.size() > 63 || name.front() == ' ' || name.back() == ' ') return false;
+  return std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == ' ';
+  });
+}
+
+// The data source's type name of every column of the table, from a select
+// of it; empty when any is missing or unusual.
+std::vector<std::string> ColumnTypeNames(DBConnection& connection, const DBStatement& update) {
+  DBStatement probe(connection);
+  probe.NameTable(update.catalogName, update.schemaName, update.tableName, update.databaseKind);
+  if (!probe.ValidateTable() || probe.columns.size() != update.columns.size()) return {};
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < probe.columns.size(); ++i) {
+    names.push_back(probe.ColumnTypeName(static_cast<int>(i)));
+    if (!PlainTypeName(names.back())) return {};
+  }
+  return names;
+}
+
+// The catalog lookup names the table as its qualified name does.
+TableKeys KeysOf(DBConnection& connection, const DBStatement& update) {
+  switch (update.databaseKind) {
+    case 1:
+      return ReadTableKeys(connection, update.catalogName, update.schemaName, update.tableName);
+    case 3:
+    case 4:
+      return ReadTableKeys(connection, "", update.schemaName, update.tableName);
+    default:
+      return ReadTableKeys(connection, "", "", update.tableName);
+  }
+}
+
+}  // namespace
+
+std::string MultiRowUpdateText(const std::string& qualifiedName, const ColumnSet& columns, std::size_t rows,
+                               const std::vector<std::string>& castTypes) {
+  std::string text = "UPDATE " + qualifiedName + " AS q SET ";
+  bool first = true;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (columns[i].keyFlag == 1) continue;
+    text += first ? "" : " , ";
+    first = false;
+    text += columns[i].columnName + " = v.column" + std::to_string(i + 1);
+  }
+  text += " FROM (VALUES ";
+  std::string row = "( ";
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    row += i > 0 ? " , " : "";
+    row += castTypes.empty() ? "?" : "CAST(? AS " + castTypes[i] + ")";
+  }
+  row += " )";
+  for (std::size_t r = 0; r < rows; ++r) text += (r > 0 ? " , " : "") + row;
+  text += ") AS v WHERE ";
+  first = true;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (columns[i].keyFlag != 1) continue;
+    text += first ? "" : " AND ";
+    first = false;
+    text += "q." + columns[i].columnName + " = v.column" + std::to_string(i + 1);
+  }
+  return text;
+}
+
+bool KeysIdentifyRows(const TableKeys& keys, const ColumnSet& columns) {
+  if (!keys.known || (keys.primaryKey.empty() && keys.uniqueIndexes.empty())) return false;
+  if (!keys.primaryKey.empty() && !WithinKeys(columns, keys.primaryKey)) return false;
+  return std::all_of(keys.uniqueIndexes.begin(), keys.uniqueIndexes.end(),
+                     [&columns](const std::vector<std::string>& index) { return WithinKeys(columns, index); });
+}
+
+std::unique_ptr<BulkUpdate> BulkUpdate::Create(DBConnection& connection, const DBStatement& update) {
+  const Dialect dialect = DialectOf(connection);
+  if (dialect == Dialect::kNone) return nullptr;
+  const ColumnSet& columns = update.columns;
+  const bool hasKey = std::any_of(columns.begin(), columns.end(), [](const auto& c) { return c.keyFlag == 1; });
+  const bool hasOther = std::any_of(columns.begin(), columns.end(), [](const auto& c) { return c.keyFlag != 1; });
+  if (!hasKey || !hasOther || !KeysIdentifyRows(KeysOf(connection, update), columns)) return nullptr;
+  // SQLite gives a VALUES list no types, so its values meet the columns as
+  // the markers of an update do; PostgreSQL would make them text, so each is
+  // cast to its column's type (the type alone: lengths and precisions apply
+  // on assignment, as for a marker).
+  std::vector<std::string> castTypes;
+  if (dialect == Dialect::kPostgres) {
+    castTypes = ColumnTypeNames(connection, update);
+    if (castTypes.empty()) return nullptr;
+  }
+  auto bulk = std::make_unique<BulkUpdate>(connection, update, std::move(castTypes));
+  // A statement the data source refuses keeps the record-by-record path.
+  if (bulk->StatementFor(bulk->rowsPerStatement_) == nullptr) return nullptr;
+  return bulk;
+}
+
+BulkUpdate::BulkUpdate(DBConnection& connection, const DBStatement& update, std::vector<std::string> castTypes)
+    : connection_(connection), qualifiedName_(update.qualifiedName), castTypes_(std::move(castTypes)) {
+  for (const ColumnDescriptor& column : update.columns) {
+    ColumnDescriptor entry = column;
+    entry.value.clear();
+    entry.parameterBuffer.clear();
+    shape_.push_back(std::move(entry));
+  }
+  rowsPerStatement_ = std::max<std::size_t>(1, kMarkerBudget / shape_.size());
+}
+
+void BulkUpdate::Set(std::size_t row, const ColumnSet& values) {
+  DBStatement* full = StatementFor(rowsPerStatement_);
+  const std::size_t at = row * shape_.size();
+  for (std::size_t c = 0; c < shape_.size(); ++c) {
+    full->columns[at + c].value.assign(values[c].value);
+    full->columns[at + c].nullFlag = values[c].nullFlag;
+  }
+}
+
+long long BulkUpdate::Execute(std::size_t rows) {
+  DBStatement* full = StatementFor(rowsPerStatement_);
+  DBStatement* statement = StatementFor(rows);
+  if (full == nullptr || statement == nullptr) return -1;
+  if (statement != full) {
+    for (std::size_t i = 0; i < rows * shape_.size(); ++i) {
+      statement->columns[i].value.assign(full->columns[i].value);
+      statement->columns[i].nullFlag = full->columns[i].nullFlag;
+    }
+  }
+  long long changed = -1;
+  if (statement->ExecutePrepared()) {
+    changed = statement->RowCount();
+  } else if (statement->lastReturnCode() == kNoData && statement->oversizedColumn.empty()) {
+    changed = 0;  // no record found its row
+  }
+  statement->ClearDiagnostics();
+  statement->oversizedColumn.clear();
+  return changed;
+}
+
+DBStatement* BulkUpdate::StatementFor(std::size_t rows) {
+  std::unique_ptr<DBStatement>& slot = statements_[rows];
+  if (slot) return slot.get();
+  auto statement = std::make_unique<DBStatement>(connection_);
+  statement->qualifiedName = qualifiedName_;
+  statement->statementText = MultiRowUpdateText(qualifiedName_, shape_, rows, castTypes_);
+  statement->columns.reserve(rows * shape_.size());
+  for (std::size_t r = 0; r < rows; ++r) statement->columns.insert(statement->columns.end(), shape_.begin(), shape_.end());
+  if (!statement->Prepare()) {
+    statements_.erase(rows);
+    return nullptr;
+  }
+  for (std::size_t i = 0; i < statement->columns.size(); ++i) {
+    if (!statement->BindParameter(static_cast<int>(i + 1), i)) {
+      statements_.erase(rows);
+      return nullptr;
+    }
+  }
+  slot = std::move(statement);
+  return slot.get();
+}
+
+}  // namespace qex

@@ -1,0 +1,62 @@
+// Multi-row updates for the grouped load: the non-key columns of many
+// records set by key in one statement,
+//   "UPDATE t AS q SET X = v.column3 FROM (VALUES ( ? , ? , ? ) , ...) AS v
+//    WHERE q.PK_A = v.column1 AND q.PK_B = v.column2".
+// Only where the table's keys make this the same as one update per record:
+// it has a primary key or unique index, and that and every other unique
+// index lie within the key columns (so a record finds at most one row, and
+// no order of the rows can make one statement pass where the records one by
+// one would clash).
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "column_set.h"
+#include "db_connection.h"
+#include "db_statement.h"
+#include "table_keys.h"
+
+namespace qex {
+
+// The text for 'rows' records; 'castTypes' (one per column, or empty) casts
+// each marker to its column's type, for data sources that type the values
+// of a VALUES list on their own.
+std::string MultiRowUpdateText(const std::string& qualifiedName, const ColumnSet& columns, std::size_t rows,
+                               const std::vector<std::string>& castTypes);
+
+// Whether the keys of a table with these columns make a multi-row update
+// the same as one update per record.
+bool KeysIdentifyRows(const TableKeys& keys, const ColumnSet& columns);
+
+class BulkUpdate {
+ public:
+  // Null when the data source's dialect or the table does not allow it.
+  // 'update' is the load's prepared update, its table named.
+  static std::unique_ptr<BulkUpdate> Create(DBConnection& connection, const DBStatement& update);
+
+  BulkUpdate(DBConnection& connection, const DBStatement& update, std::vector<std::string> castTypes);
+
+  std::size_t rowsPerStatement() const { return rowsPerStatement_; }
+  // Fills record 'row' of the next execution from a set shaped like the
+  // update's columns.
+  void Set(std::size_t row, const ColumnSet& values);
+  // Runs the first 'rows' records: the number of table rows changed, or -1
+  // when the statement failed.
+  long long Execute(std::size_t rows);
+
+ private:
+  DBStatement* StatementFor(std::size_t rows);
+
+  DBConnection& connection_;
+  std::string qualifiedName_;
+  ColumnSet shape_;  // one record's column description, no values
+  std::vector<std::string> castTypes_;
+  std::size_t rowsPerStatement_;
+  std::map<std::size_t, std::unique_ptr<DBStatement>> statements_;  // by row count
+};
+
+}  // namespace qex

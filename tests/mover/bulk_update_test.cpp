@@ -1,0 +1,88 @@
+// Multi-row updates: their text, and the tables whose keys allow them.
+#include "bulk_update.h"
+
+#include <gtest/gtest.h>
+
+#include "load_statements.h"
+#include "test_support.h"
+
+namespace qex {
+namespace {
+
+ColumnSet Columns(std::initializer_list<const char*> names) {
+  ColumnSet columns;
+  for (const char* name : names) {
+    ColumnDescriptor column;
+    column.columnName = name;
+    column.keyFlag = IsKeyColumnName(name) ? 1 : 0;
+    columns.push_back(column);
+  }
+  return columns;
+}
+
+TEST(BulkUpdateText, SetsTheOtherColumnsFromTheValuesByKey) {
+  const ColumnSet columns = Columns({"PK_A", "X", "PK_B", "Y"});
+  EXPECT_EQ(MultiRowUpdateText("W.dbo.T", columns, 2, {}),
+            "UPDATE W.dbo.T AS q SET X = v.column2 , Y = v.column4 FROM (VALUES ( ? , ? , ? , ? ) , "
+            "( ? , ? , ? , ? )) AS v WHERE q.PK_A = v.column1 AND q.PK_B = v.column3");
+  EXPECT_EQ(MultiRowUpdateText("t", Columns({"PK_A", "X"}), 1, {"int4", "numeric"}),
+            "UPDATE t AS q SET X = v.column2 FROM (VALUES ( CAST(? AS int4) , CAST(? AS numeric) )) AS v "
+            "WHERE q.PK_A = v.column1");
+}
+
+class BulkUpdateTables : public test::WarehouseTest {};
+
+// Only a table with a primary key or unique index, whose every unique index
+// lies within the key columns, gets multi-row updates: elsewhere a record
+// may find several rows, or the order of the rows decide a clash.
+TEST_P(BulkUpdateTables, OnlyWhereTheKeysIdentifyEachRow) {
+  const bool lite = db().kind() == test::TestDatabase::kSqlite;
+  struct Case {
+    const char* columns;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"pk_id integer NOT NULL PRIMARY KEY, name varchar(30), amount numeric(12,2), day date", true},
+      {"pk_a integer NOT NULL, pk_b integer NOT NULL, name varchar(30), PRIMARY KEY (pk_a)", true},
+      {"pk_a integer NOT NULL, pk_b integer NOT NULL, name varchar(30), PRIMARY KEY (pk_b, pk_a)", true},
+      {"pk_id integer, name varchar(30)", false},
+      {"pk_id integer NOT NULL UNIQUE, name varchar(30)", true},
+      {"pk_id integer NOT NULL PRIMARY KEY, name varchar(30) UNIQUE", false},
+      {"pk_id integer NOT NULL PRIMARY KEY, pk_b integer, name varchar(30), UNIQUE (pk_b, name)", false},
+      {"id integer NOT NULL PRIMARY KEY, pk_b integer, name varchar(30)", false},
+      {"pk_a integer NOT NULL, name varchar(30), PRIMARY KEY (pk_a, name)", false},
+      {"pk_id integer NOT NULL PRIMARY KEY", false},  // nothing to set
+  };
+  for (const Case& c : cases) {
+    db().Execute({"DROP TABLE IF EXISTS t", std::string("CREATE TABLE t (") + c.columns + ")"});
+    DBConnection connection;
+    ASSERT_TRUE(connection.Connect(db().connectionString()));
+    DBStatement update(connection);
+    if (lite) {
+      update.NameTable("", "", "t", 2);
+    } else {
+      update.NameTable(db().catalog(), "public", "t", 1);
+    }
+    if (!PrepareUpdate(update)) {
+      EXPECT_FALSE(c.allowed) << c.columns;
+      continue;
+    }
+    EXPECT_EQ(BulkUpdate::Create(connection, update) != nullptr, c.allowed) << c.columns;
+  }
+  // A table of the same name elsewhere does not lend it its keys.
+  if (!lite) {
+    db().Execute({"DROP TABLE IF EXISTS t", "CREATE TABLE t (pk_id integer, name varchar(30))",
+                  "CREATE SCHEMA other", "CREATE TABLE other.t (pk_id integer PRIMARY KEY, name varchar(30))"});
+    DBConnection connection;
+    ASSERT_TRUE(connection.Connect(db().connectionString()));
+    DBStatement update(connection);
+    update.NameTable(db().catalog(), "public", "t", 1);
+    ASSERT_TRUE(PrepareUpdate(update));
+    EXPECT_EQ(BulkUpdate::Create(connection, update), nullptr);
+  }
+}
+
+QEX_ON_BOTH_DATABASES(BulkUpdateTables);
+
+}  // namespace
+}  // namespace qex
