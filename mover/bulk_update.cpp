@@ -99,8 +99,9 @@ std::string MultiRowUpdateText(const std::string& qualifiedName, const ColumnSet
 }
 
 bool KeysIdentifyRows(const TableKeys& keys, const ColumnSet& columns) {
-  if (!keys.known || (keys.primaryKey.empty() && keys.uniqueIndexes.empty())) return false;
-  if (!keys.primaryKey.empty() && !WithinKeys(columns, keys.primaryKey)) return false;
+  // A primary key, never partial nor null, makes a row found by all key
+  // columns the only one; a unique index might be partial.
+  if (!keys.known || !WithinKeys(columns, keys.primaryKey)) return false;
   return std::all_of(keys.uniqueIndexes.begin(), keys.uniqueIndexes.end(),
                      [&columns](const std::vector<std::string>& index) { return WithinKeys(columns, index); });
 }

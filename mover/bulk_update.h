@@ -3,10 +3,9 @@
 //   "UPDATE t AS q SET X = v.column3 FROM (VALUES ( ? , ? , ? ) , ...) AS v
 //    WHERE q.PK_A = v.column1 AND q.PK_B = v.column2".
 // Only where the table's keys make this the same as one update per record:
-// it has a primary key or unique index, and that and every other unique
-// index lie within the key columns (so a record finds at most one row, and
-// no order of the rows can make one statement pass where the records one by
-// one would clash).
+// its primary key lies within the key columns (so a record finds at most one
+// row) and so does every unique index (so no order of the rows can make one
+// statement pass where the records one by one would clash).
 #pragma once
 
 #include <cstddef>

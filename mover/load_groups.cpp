@@ -100,19 +100,30 @@ int Mover::LoadGroups(LoadStatements& statements) {
   return 1;
 }
 
-// The group through multi-row statements, as far as its policy has them.
+// The group through multi-row statements: inserts first; where the policy
+// resolves clashes by updates and the table's keys allow it, a group that
+// clashed goes again as multi-row updates.
 int Mover::LoadGroupSetBased(LoadStatements& statements, const RecordGroup& group) {
+  if (!statements.bulk) return kGroupRolledBack;
   const int policy = run.parameters.ws_InsertUpdateOption;
-  if (policy == kUpdateThenInsert) {
-    return statements.bulkUpdate ? LoadGroupByUpdates(statements, group, true) : kGroupRolledBack;
-  }
   const int outcome = LoadGroupAtOnce(statements, group, true);
-  // Records whose keys are all taken are the updates of InsertThenUpdate.
-  if (outcome == kGroupRolledBack && policy == kInsertThenUpdate && statements.bulkUpdate &&
-      statements.bulk->clashed()) {
-    return LoadGroupByUpdates(statements, group, false);
+  if (outcome == kGroupRolledBack && statements.bulkUpdate && statements.bulk->clashed() &&
+      (policy == kInsertThenUpdate || policy == kUpdateThenInsert)) {
+    return LoadGroupByUpdates(statements, group, policy == kUpdateThenInsert);
   }
   return outcome;
+}
+
+// The values of a record of the group into the insert's columns, as a
+// record alone takes them: under UpdateThenInsert through the update's.
+bool Mover::FillInsertFromGroup(LoadStatements& statements, const RecordGroup& group, std::size_t i) {
+  DBStatement& insert = statements.insert;
+  DBStatement& update = statements.update;
+  if (run.parameters.ws_InsertUpdateOption != kUpdateThenInsert) {
+    return CopyValuesTo(group.records[i], statements.match, insert.columns, insert.oversizedColumn);
+  }
+  return CopyValuesTo(group.records[i], statements.match, update.columns, update.oversizedColumn) &&
+         insert.CopyValuesByName(update.columns) != 0;
 }
 
 // Loads the group in one transaction, its inserts as multi-row statements
@@ -133,8 +144,7 @@ int Mover::LoadGroupAtOnce(LoadStatements& statements, const RecordGroup& group,
       loaded = LoadRecordInGroup(statements);
       continue;
     }
-    loaded = CopyValuesTo(group.records[i], statements.match, insert.columns, insert.oversizedColumn) &&
-             statements.bulk->Add(insert.columns);
+    loaded = FillInsertFromGroup(statements, group, i) && statements.bulk->Add(insert.columns);
     if (loaded) ++counters.insertedToOutTable;
   }
   if (loaded && multiRow) loaded = statements.bulk->Flush();
@@ -180,8 +190,7 @@ int Mover::LoadGroupByUpdates(LoadStatements& statements, const RecordGroup& gro
     }
     loaded = insertNew && changed == 0;
     for (std::size_t r = 0; r < rows && loaded; ++r) {
-      loaded = fillUpdate(first + r) && insert.CopyValuesByName(update.columns) != 0 &&
-               statements.bulk->Add(insert.columns);
+      loaded = FillInsertFromGroup(statements, group, first + r) && statements.bulk->Add(insert.columns);
     }
     loaded = loaded && statements.bulk->Flush();
     if (loaded) counters.insertedToOutTable += static_cast<std::int32_t>(rows);

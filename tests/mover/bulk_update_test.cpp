@@ -32,21 +32,23 @@ TEST(BulkUpdateText, SetsTheOtherColumnsFromTheValuesByKey) {
 
 class BulkUpdateTables : public test::WarehouseTest {};
 
-// Only a table with a primary key or unique index, whose every unique index
-// lies within the key columns, gets multi-row updates: elsewhere a record
-// may find several rows, or the order of the rows decide a clash.
+// Only a table whose primary key and every unique index lie within the key
+// columns gets multi-row updates: elsewhere a record may find several rows
+// (a unique index may be partial), or the order of the rows decide a clash.
 TEST_P(BulkUpdateTables, OnlyWhereTheKeysIdentifyEachRow) {
   const bool lite = db().kind() == test::TestDatabase::kSqlite;
   struct Case {
     const char* columns;
     bool allowed;
+    const char* index = nullptr;
   };
   const Case cases[] = {
       {"pk_id integer NOT NULL PRIMARY KEY, name varchar(30), amount numeric(12,2), day date", true},
       {"pk_a integer NOT NULL, pk_b integer NOT NULL, name varchar(30), PRIMARY KEY (pk_a)", true},
       {"pk_a integer NOT NULL, pk_b integer NOT NULL, name varchar(30), PRIMARY KEY (pk_b, pk_a)", true},
       {"pk_id integer, name varchar(30)", false},
-      {"pk_id integer NOT NULL UNIQUE, name varchar(30)", true},
+      {"pk_id integer NOT NULL, name varchar(30)", false, "CREATE UNIQUE INDEX u ON t (pk_id)"},
+      {"pk_id integer NOT NULL PRIMARY KEY, name varchar(30)", false, "CREATE UNIQUE INDEX u ON t (name)"},
       {"pk_id integer NOT NULL PRIMARY KEY, name varchar(30) UNIQUE", false},
       {"pk_id integer NOT NULL PRIMARY KEY, pk_b integer, name varchar(30), UNIQUE (pk_b, name)", false},
       {"id integer NOT NULL PRIMARY KEY, pk_b integer, name varchar(30)", false},
@@ -55,6 +57,7 @@ TEST_P(BulkUpdateTables, OnlyWhereTheKeysIdentifyEachRow) {
   };
   for (const Case& c : cases) {
     db().Execute({"DROP TABLE IF EXISTS t", std::string("CREATE TABLE t (") + c.columns + ")"});
+    if (c.index != nullptr) db().Execute({c.index});
     DBConnection connection;
     ASSERT_TRUE(connection.Connect(db().connectionString()));
     DBStatement update(connection);

@@ -160,12 +160,20 @@ TEST_P(MoverCommitInterval, MultiRowUpdatesGiveTheResultOfOneStatementPerCommit)
   mixed = record("1", "a", "1", "NULL") + record("20", "b", "2", "NULL") + record("2", "c", "NULL", "2012-12-12") +
           record("21", "d", "NULL", "NULL") + record("3", "e", "3.333", "NULL");
   sameNumber = record("30", "x", "NULL", "NULL") + record("030", "y", "NULL", "NULL") + record("31", "z", "1", "NULL");
+  // A statement's worth of existing keys, then one of new keys.
+  std::vector<std::string> many = {numbers[0]};
+  many.push_back("INSERT INTO dst WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < 300) "
+                 "SELECT i, 'row', NULL, NULL FROM s");
+  std::string statements;
+  for (int i = 1; i <= 249; ++i) statements += record(std::to_string(i), "upd", "NULL", "NULL");
+  for (int i = 1000; i < 1249; ++i) statements += record(std::to_string(i), "ins", "1", "NULL");
   struct File {
     const char* what;
     const std::vector<std::string>* table;
     std::string text;
   };
   const std::vector<File> files = {
+      {"a statement of existing keys, then one of new keys", &many, numberHeader + statements},
       {"existing keys", &numbers, numberHeader + existing},
       {"new keys", &numbers, numberHeader + fresh},
       {"keys again in the same group", &numbers, numberHeader + repeated},
