@@ -71,6 +71,10 @@ bool DBStatement::AllocateAndExecute(const std::string& text) {
     succeeded = false;
     return false;
   }
+  if (rowLimit > 0) {
+    // A driver that cannot limit the rows just sends them all.
+    SQLSetStmtAttr(statement_.get(), SQL_ATTR_MAX_ROWS, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(rowLimit)), 0);
+  }
   std::string copy = text;
   Record(SQLExecDirect(statement_.get(), reinterpret_cast<SQLCHAR*>(copy.data()), SQL_NTS));
   return callSucceeded;
@@ -79,7 +83,13 @@ bool DBStatement::AllocateAndExecute(const std::string& text) {
 bool DBStatement::ValidateTable() {
   BuildQualifiedName();
   statementText = "SELECT * FROM " + qualifiedName;
-  if (!AllocateAndExecute(statementText)) return Fail();
+  // Only the description is wanted: a driver that reads a whole result
+  // before the first fetch would otherwise hold the whole table.
+  const unsigned long limit = rowLimit;
+  rowLimit = 1;
+  const bool executed = AllocateAndExecute(statementText);
+  rowLimit = limit;
+  if (!executed) return Fail();
   return DescribeColumns();
 }
 

@@ -82,6 +82,9 @@ class DBStatement {
   // Fetch rows in blocks into bound buffers where the driver allows it (the
   // values and results are those of reading column by column).
   bool blockFetch = true;
+  // Rows the data source need send for the next query (0: all of them), for
+  // queries that only test a table.
+  unsigned long rowLimit = 0;
   // Rows per fetch of the open query: 0 when values are read column by column.
   std::size_t boundRowset() const { return rowsetSize_; }
 

@@ -40,6 +40,7 @@ int Mover::f2000_load_table() {
   // An empty output table passes: only a table that cannot be selected fails.
   const std::string validationText = "SELECT * FROM " + outTableName;
   DBStatement& insert = statements.insert;
+  insert.rowLimit = 1;  // the test needs one row at most, whatever the table holds
   if (!insert.OpenQuery(validationText) && insert.lastReturnCode() != kNoData) {
     return FailStep(kStatementDiagnostics, &insert.diagnostics, msg::QEXS0011, validationText);
   }
