@@ -11,7 +11,9 @@
 # RUNS (default 3) runs, timed with /usr/bin/time (elapsed, peak memory).
 # Prints one line per measurement: ours, the peer's, and the ratio of rows/s.
 # The bulk loads and the transfer run with CommitInterval=${COMMIT_INTERVAL:-10000};
-# the unloads stream (UseDeclareFetch=1 on PostgreSQL, StepAPI=1 on SQLite).
+# the unloads stream (UseDeclareFetch=1 on PostgreSQL, StepAPI=1 on SQLite), and
+# the bulk loads into PostgreSQL use UseDeclareFetch=1 too (as the README advises
+# for large output tables).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -107,7 +109,7 @@ report "QEXU001 Unload, SQLite" "$rows" "$ours" "$peer" "sqlite3 .mode list"
 # Bulk loads into an empty table, and the update path into a full one.
 qexu001 "DBConnectionInParameter=$pg_big" InTableName=t "WorkFileName=$file" DataMovementOption=Unload 2>/dev/null
 for policy in InsertOnly UpdateThenInsert; do
-  ours=$(measure empty_load_tables qexu001 "DBConnectionOutParameter=$pg" OutTableName=t_load "WorkFileName=$file" \
+  ours=$(measure empty_load_tables qexu001 "DBConnectionOutParameter=$pg_big" OutTableName=t_load "WorkFileName=$file" \
     DataMovementOption=Load "InsertUpdateOption=$policy" "CommitInterval=${COMMIT_INTERVAL:-10000}")
   peer=$(measure empty_load_tables "${psql_cmd[@]}" -c "\\copy t_load from '$work/t.psql' with (delimiter '~')")
   report "QEXU001 Load $policy, PostgreSQL" "$rows" "$ours" "$peer" "psql \\copy from"
@@ -120,7 +122,7 @@ fill_load_tables() {
   "${psql_cmd[@]}" -c "TRUNCATE t_load; INSERT INTO t_load SELECT * FROM t"
   sqlite3 "$sqlite_db" "DELETE FROM t_load; INSERT INTO t_load SELECT * FROM t"
 }
-ours=$(measure fill_load_tables qexu001 "DBConnectionOutParameter=$pg" OutTableName=t_load "WorkFileName=$file" \
+ours=$(measure fill_load_tables qexu001 "DBConnectionOutParameter=$pg_big" OutTableName=t_load "WorkFileName=$file" \
   DataMovementOption=Load InsertUpdateOption=InsertThenUpdate "CommitInterval=${COMMIT_INTERVAL:-10000}")
 peer=$(measure empty_load_tables "${psql_cmd[@]}" -c "\\copy t_load from '$work/t.psql' with (delimiter '~')")
 report "QEXU001 Load InsertThenUpdate (full), PG" "$rows" "$ours" "$peer" "psql \\copy from"
