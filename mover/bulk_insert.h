@@ -5,13 +5,12 @@
 #pragma once
 
 #include <cstddef>
-#include <map>
-#include <memory>
 #include <string>
 
 #include "column_set.h"
 #include "db_connection.h"
 #include "db_statement.h"
+#include "multi_row_statements.h"
 
 namespace qex {
 
@@ -35,15 +34,9 @@ class BulkInsert {
   bool clashed() const { return clashed_; }
 
  private:
-  DBStatement* StatementFor(std::size_t rows);
-
-  DBConnection& connection_;
-  std::string qualifiedName_;
-  ColumnSet shape_;              // one row's column description, no values
-  std::size_t rowsPerStatement_;
+  MultiRowStatements statements_;
   std::size_t pendingRows_ = 0;  // rows filled in the full-size statement
   bool clashed_ = false;
-  std::map<std::size_t, std::unique_ptr<DBStatement>> statements_;  // by row count
 };
 
 }  // namespace qex

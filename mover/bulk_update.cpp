@@ -7,7 +7,6 @@
 namespace qex {
 namespace {
 
-constexpr std::size_t kMarkerBudget = 999;  // as for the multi-row inserts
 constexpr short kNoData = 100;
 
 enum class Dialect { kNone, kSqlite, kPostgres };
@@ -124,40 +123,19 @@ std::unique_ptr<BulkUpdate> BulkUpdate::Create(DBConnection& connection, const D
   }
   auto bulk = std::make_unique<BulkUpdate>(connection, update, std::move(castTypes));
   // A statement the data source refuses keeps the record-by-record path.
-  if (bulk->StatementFor(bulk->rowsPerStatement_) == nullptr) return nullptr;
+  if (bulk->statements_.Filled(bulk->rowsPerStatement()) == nullptr) return nullptr;
   return bulk;
 }
 
 BulkUpdate::BulkUpdate(DBConnection& connection, const DBStatement& update, std::vector<std::string> castTypes)
-    : connection_(connection), qualifiedName_(update.qualifiedName), castTypes_(std::move(castTypes)) {
-  for (const ColumnDescriptor& column : update.columns) {
-    ColumnDescriptor entry = column;
-    entry.value.clear();
-    entry.parameterBuffer.clear();
-    shape_.push_back(std::move(entry));
-  }
-  rowsPerStatement_ = std::max<std::size_t>(1, kMarkerBudget / shape_.size());
-}
-
-void BulkUpdate::Set(std::size_t row, const ColumnSet& values) {
-  DBStatement* full = StatementFor(rowsPerStatement_);
-  const std::size_t at = row * shape_.size();
-  for (std::size_t c = 0; c < shape_.size(); ++c) {
-    full->columns[at + c].value.assign(values[c].value);
-    full->columns[at + c].nullFlag = values[c].nullFlag;
-  }
-}
+    : statements_(connection, update.qualifiedName, update.columns,
+                  [castTypes = std::move(castTypes)](const std::string& name, const ColumnSet& shape, std::size_t rows) {
+                    return MultiRowUpdateText(name, shape, rows, castTypes);
+                  }) {}
 
 long long BulkUpdate::Execute(std::size_t rows) {
-  DBStatement* full = StatementFor(rowsPerStatement_);
-  DBStatement* statement = StatementFor(rows);
-  if (full == nullptr || statement == nullptr) return -1;
-  if (statement != full) {
-    for (std::size_t i = 0; i < rows * shape_.size(); ++i) {
-      statement->columns[i].value.assign(full->columns[i].value);
-      statement->columns[i].nullFlag = full->columns[i].nullFlag;
-    }
-  }
+  DBStatement* statement = statements_.Filled(rows);
+  if (statement == nullptr) return -1;
   long long changed = -1;
   if (statement->ExecutePrepared()) {
     changed = statement->RowCount();
@@ -167,28 +145,6 @@ long long BulkUpdate::Execute(std::size_t rows) {
   statement->ClearDiagnostics();
   statement->oversizedColumn.clear();
   return changed;
-}
-
-DBStatement* BulkUpdate::StatementFor(std::size_t rows) {
-  std::unique_ptr<DBStatement>& slot = statements_[rows];
-  if (slot) return slot.get();
-  auto statement = std::make_unique<DBStatement>(connection_);
-  statement->qualifiedName = qualifiedName_;
-  statement->statementText = MultiRowUpdateText(qualifiedName_, shape_, rows, castTypes_);
-  statement->columns.reserve(rows * shape_.size());
-  for (std::size_t r = 0; r < rows; ++r) statement->columns.insert(statement->columns.end(), shape_.begin(), shape_.end());
-  if (!statement->Prepare()) {
-    statements_.erase(rows);
-    return nullptr;
-  }
-  for (std::size_t i = 0; i < statement->columns.size(); ++i) {
-    if (!statement->BindParameter(static_cast<int>(i + 1), i)) {
-      statements_.erase(rows);
-      return nullptr;
-    }
-  }
-  slot = std::move(statement);
-  return slot.get();
 }
 
 }  // namespace qex

@@ -9,7 +9,6 @@
 #pragma once
 
 #include <cstddef>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "column_set.h"
 #include "db_connection.h"
 #include "db_statement.h"
+#include "multi_row_statements.h"
 #include "table_keys.h"
 
 namespace qex {
@@ -39,23 +39,16 @@ class BulkUpdate {
 
   BulkUpdate(DBConnection& connection, const DBStatement& update, std::vector<std::string> castTypes);
 
-  std::size_t rowsPerStatement() const { return rowsPerStatement_; }
+  std::size_t rowsPerStatement() const { return statements_.rowsPerStatement(); }
   // Fills record 'row' of the next execution from a set shaped like the
   // update's columns.
-  void Set(std::size_t row, const ColumnSet& values);
+  void Set(std::size_t row, const ColumnSet& values) { statements_.Set(row, values); }
   // Runs the first 'rows' records: the number of table rows changed, or -1
   // when the statement failed.
   long long Execute(std::size_t rows);
 
  private:
-  DBStatement* StatementFor(std::size_t rows);
-
-  DBConnection& connection_;
-  std::string qualifiedName_;
-  ColumnSet shape_;  // one record's column description, no values
-  std::vector<std::string> castTypes_;
-  std::size_t rowsPerStatement_;
-  std::map<std::size_t, std::unique_ptr<DBStatement>> statements_;  // by row count
+  MultiRowStatements statements_;
 };
 
 }  // namespace qex

@@ -4,28 +4,19 @@
 #include <gtest/gtest.h>
 
 #include "load_statements.h"
-#include "test_support.h"
+#include "mover_test_support.h"
 
 namespace qex {
 namespace {
 
-ColumnSet Columns(std::initializer_list<const char*> names) {
-  ColumnSet columns;
-  for (const char* name : names) {
-    ColumnDescriptor column;
-    column.columnName = name;
-    column.keyFlag = IsKeyColumnName(name) ? 1 : 0;
-    columns.push_back(column);
-  }
-  return columns;
-}
+using test::ColumnsNamed;
 
 TEST(BulkUpdateText, SetsTheOtherColumnsFromTheValuesByKey) {
-  const ColumnSet columns = Columns({"PK_A", "X", "PK_B", "Y"});
+  const ColumnSet columns = ColumnsNamed({"PK_A", "X", "PK_B", "Y"});
   EXPECT_EQ(MultiRowUpdateText("W.dbo.T", columns, 2, {}),
             "UPDATE W.dbo.T AS q SET X = v.column2 , Y = v.column4 FROM (VALUES ( ? , ? , ? , ? ) , "
             "( ? , ? , ? , ? )) AS v WHERE q.PK_A = v.column1 AND q.PK_B = v.column3");
-  EXPECT_EQ(MultiRowUpdateText("t", Columns({"PK_A", "X"}), 1, {"int4", "numeric"}),
+  EXPECT_EQ(MultiRowUpdateText("t", ColumnsNamed({"PK_A", "X"}), 1, {"int4", "numeric"}),
             "UPDATE t AS q SET X = v.column2 FROM (VALUES ( CAST(? AS int4) , CAST(? AS numeric) )) AS v "
             "WHERE q.PK_A = v.column1");
 }

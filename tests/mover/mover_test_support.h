@@ -2,12 +2,26 @@
 // kind of database and how the program's arguments name it.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "column_set.h"
 #include "test_support.h"
 
 namespace qex::test {
+
+// A column set of these names, keys marked as the table's description marks them.
+inline ColumnSet ColumnsNamed(std::initializer_list<const char*> names) {
+  ColumnSet columns;
+  for (const char* name : names) {
+    ColumnDescriptor column;
+    column.columnName = name;
+    column.keyFlag = IsKeyColumnName(name) ? 1 : 0;
+    columns.push_back(column);
+  }
+  return columns;
+}
 
 // The arguments that place the input ("In") or output ("Out") table.
 inline std::vector<std::string> TableArguments(const TestDatabase& db, const std::string& side,
