@@ -23,6 +23,8 @@ struct Mover::LoadStatements {
   // Whether a record's own statements gain from running in the group's
   // transaction: not where the driver wraps each of them in a savepoint.
   bool recordsInTransaction = true;
+  // Whether a multi-row update has run on the output table in this load.
+  bool updatesRun = false;
 };
 
 }  // namespace qex

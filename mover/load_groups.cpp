@@ -106,6 +106,10 @@ int Mover::LoadGroups(LoadStatements& statements) {
 int Mover::LoadGroupSetBased(LoadStatements& statements, const RecordGroup& group) {
   if (!statements.bulk) return kGroupRolledBack;
   const int policy = run.parameters.ws_InsertUpdateOption;
+  // UpdateThenInsert inserts new keys at once only when its updates are
+  // known to run (an update that cannot, for want of the right, say, would
+  // stop the records one by one before any insert).
+  if (policy == kUpdateThenInsert && !statements.updatesRun) return LoadGroupByUpdates(statements, group, true);
   const int outcome = LoadGroupAtOnce(statements, group, true);
   if (outcome == kGroupRolledBack && statements.bulkUpdate && statements.bulk->clashed() &&
       (policy == kInsertThenUpdate || policy == kUpdateThenInsert)) {
@@ -183,6 +187,7 @@ int Mover::LoadGroupByUpdates(LoadStatements& statements, const RecordGroup& gro
     }
     if (!loaded) break;
     const long long changed = bulkUpdate.Execute(rows);
+    if (changed >= 0) statements.updatesRun = true;
     counters.readFromWorkFile += static_cast<std::int32_t>(rows);
     if (changed == static_cast<long long>(rows)) {
       counters.updatedInOutTable += static_cast<std::int32_t>(rows);

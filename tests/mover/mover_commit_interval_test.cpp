@@ -2,6 +2,7 @@
 // transaction, yet the result is that of one statement per commit, also
 // when a record in the middle of a group fails.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "mover_test_support.h"
 
@@ -206,6 +207,35 @@ TEST_P(MoverCommitInterval, MultiRowUpdatesGiveTheResultOfOneStatementPerCommit)
   const Outcome spelled = LoadInto(numbers, "UpdateThenInsert", numberHeader + sameNumber, "1000");
   EXPECT_EQ(spelled.exitStatus, 0) << spelled.messages;
   EXPECT_EQ(spelled.table.size(), 6u);  // 030 updated the row of 30
+}
+
+// A loader allowed to insert but not to update: one by one, UpdateThenInsert
+// stops at the first record's update; the groups must not insert instead.
+TEST_P(MoverCommitInterval, UpdatesTheLoaderMayNotRunStopTheLoadAsWithoutGroups) {
+  if (db().kind() != TestDatabase::kPostgres) GTEST_SKIP() << "SQLite has no rights";
+  const std::string role = "qex_append_" + std::to_string(::getpid());
+  db().Execute({"DROP TABLE IF EXISTS dst", "DROP ROLE IF EXISTS " + role,
+                "CREATE ROLE " + role + " LOGIN PASSWORD 'append1'",
+                "CREATE TABLE dst (pk_id integer NOT NULL PRIMARY KEY, name varchar(30))",
+                "GRANT SELECT, INSERT ON dst TO " + role,
+                "GRANT INSERT, SELECT ON dw_message_table, dw_audit_table TO " + role});
+  std::string connection = db().connectionString();
+  const std::size_t uid = connection.find("UID=");
+  connection = connection.substr(0, uid) + "UID=" + role + ";PWD=append1;";
+  WriteFile(work_, "2~pk_id~1~4~10~0~0~name~0~12~30~0~1~\n2~1~0~a~0~\n2~2~0~b~0~\n2~3~0~c~0~\n");
+  std::vector<ProgramResult> runs;
+  for (const char* interval : {"", "2", "1000"}) {
+    std::vector<std::string> arguments = {"DBConnectionOutParameter=" + connection, "OutCatalogName=" + db().catalog(),
+                                          "OutSchemaName=public", "OutTableName=dst", "WorkFileName=" + work_,
+                                          "DataMovementOption=Load", "InsertUpdateOption=UpdateThenInsert"};
+    if (*interval != '\0') arguments.push_back(std::string("CommitInterval=") + interval);
+    runs.push_back(RunMover(arguments));
+    EXPECT_EQ(runs.back().exitStatus, 1) << interval;
+    EXPECT_NE(runs.back().err.find("Number=QEXS0029;"), std::string::npos) << interval << runs.back().err;
+    EXPECT_EQ(db().Scalar("SELECT count(*) FROM dst"), "0") << interval;
+  }
+  EXPECT_EQ(MessagesWithoutEcho(runs[1].err), MessagesWithoutEcho(runs[0].err));
+  db().Execute({"DROP TABLE dst", "REVOKE ALL ON dw_message_table, dw_audit_table FROM " + role, "DROP ROLE " + role});
 }
 
 TEST_P(MoverCommitInterval, AnIntervalThatIsNoNumberIsRefusedBeforeAnyWork) {
