@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -45,6 +46,7 @@ LineFile::~LineFile() {
 
 bool LineFile::Open() {
   stream_.reset();
+  readPos_ = readEnd_ = 0;
   endOfFile = lineCut = readError = writeError = false;
   errorNumber_ = 0;
   result = true;
@@ -80,32 +82,47 @@ void LineFile::ReadLine() {
     endOfFile = true;
     return;
   }
-  std::FILE* file = stream_.get();
   for (;;) {
-    const int c = getc_unlocked(file);
-    if (c == EOF) {
-      if (std::ferror(file)) {
-        readError = true;
-        errorNumber_ = errno;
-      }
+    if (readPos_ == readEnd_ && !FillReadBuffer()) {
       endOfFile = true;
       break;
     }
-    if (c == '\n') break;
-    lineBuffer.push_back(static_cast<char>(c));
+    const char* start = readBuffer_.data() + readPos_;
+    const std::size_t span = std::min(readEnd_ - readPos_, kLineBufferWidth - lineBuffer.size());
+    const void* newline = std::memchr(start, '\n', span);
+    if (newline != nullptr) {
+      const std::size_t length = static_cast<std::size_t>(static_cast<const char*>(newline) - start);
+      lineBuffer.append(start, length);
+      readPos_ += length + 1;
+      break;
+    }
+    lineBuffer.append(start, span);
+    readPos_ += span;
     if (lineBuffer.size() == kLineBufferWidth) {
       // Keep the rest for the next read, unless only the line end follows.
-      const int next = getc_unlocked(file);
-      if (next != '\n' && next != EOF) {
-        std::ungetc(next, file);
-        lineCut = true;
-      } else if (next == EOF) {
+      if (readPos_ == readEnd_ && !FillReadBuffer()) {
         endOfFile = true;
+      } else if (readBuffer_[readPos_] == '\n') {
+        ++readPos_;
+      } else {
+        lineCut = true;
       }
       break;
     }
   }
   lineEnd = lineBuffer.size();
+}
+
+bool LineFile::FillReadBuffer() {
+  readBuffer_.resize(kReadChunk);
+  readPos_ = 0;
+  readEnd_ = std::fread(readBuffer_.data(), 1, readBuffer_.size(), stream_.get());
+  if (readEnd_ > 0) return true;
+  if (std::ferror(stream_.get())) {
+    readError = true;
+    errorNumber_ = errno;
+  }
+  return false;
 }
 
 bool LineFile::WriteText(const std::string& text) {
@@ -150,6 +167,7 @@ std::string LineFile::CurrentField() const {
 
 bool LineFile::Close() {
   result = true;
+  readPos_ = readEnd_ = 0;
   if (stream_) {
     std::FILE* file = stream_.release();
     if (mode == kOutput) {

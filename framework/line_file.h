@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "column_set.h"
 
@@ -65,6 +66,13 @@ class LineFile {
     void operator()(std::FILE* f) const { std::fclose(f); }
   };
   std::unique_ptr<std::FILE, FileCloser> stream_;
+  // Input is read in chunks and split at line ends here, not a character
+  // at a time.
+  static constexpr std::size_t kReadChunk = 1 << 16;
+  bool FillReadBuffer();
+  std::vector<char> readBuffer_;
+  std::size_t readPos_ = 0;
+  std::size_t readEnd_ = 0;
   int errorNumber_ = 0;
 };
 

@@ -79,6 +79,41 @@ TEST(LineFile, LongLinesComeInPiecesAndNothingIsLost) {
   EXPECT_FALSE(file.readError);
 }
 
+// Input is read in large chunks: a line end may fall on either side of a
+// chunk's border, and a full-width line may end the file.
+TEST(LineFile, LinesAreWholeWhereverTheirEndsFall) {
+  test::TempDir dir;
+  // After "x\n", the line end of these falls on the last byte of the first
+  // chunk, the first of the second, the one after, and in a cut line.
+  for (const std::size_t length : {65533u, 65534u, 65535u, 131069u}) {
+    const std::string line(length, 'a');
+    test::WriteFile(dir.File("in.txt"), "x\n" + line + "\nlast");
+    LineFile file;
+    file.fileName = dir.File("in.txt");
+    ASSERT_TRUE(file.Open());
+    std::string whole;
+    file.ReadLine();
+    EXPECT_EQ(file.lineBuffer, "x");
+    do {
+      file.ReadLine();
+      whole += file.lineBuffer;
+    } while (file.lineCut);
+    EXPECT_EQ(whole.size(), line.size()) << length;
+    file.ReadLine();
+    EXPECT_EQ(file.lineBuffer, "last") << length;
+    EXPECT_TRUE(file.endOfFile);
+  }
+  test::WriteFile(dir.File("full.txt"), std::string(99998, 'f'));
+  LineFile file;
+  file.fileName = dir.File("full.txt");
+  ASSERT_TRUE(file.Open());
+  file.ReadLine();
+  EXPECT_EQ(file.lineBuffer.size(), 99998u);
+  EXPECT_FALSE(file.lineCut);
+  EXPECT_TRUE(file.endOfFile);
+  EXPECT_FALSE(file.readError);
+}
+
 TEST(LineFile, WriteFailuresAreReported) {
   LineFile file;
   file.mode = LineFile::kOutput;
