@@ -404,6 +404,21 @@ bool DBStatement::ExecutePrepared() {
   return true;
 }
 
+bool DBStatement::ExecuteWithTexts(const std::vector<std::string>& texts) {
+  textLengths_.resize(texts.size());
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    textLengths_[i] = static_cast<SQLLEN>(texts[i].size());
+    const SQLULEN size = texts[i].empty() ? 1 : texts[i].size();
+    Record(SQLBindParameter(statement_.get(), static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR,
+                            SQL_LONGVARCHAR, size, 0, const_cast<char*>(texts[i].data()), textLengths_[i],
+                            &textLengths_[i]));
+    if (!callSucceeded) return Fail();
+  }
+  Record(SQLExecute(statement_.get()));
+  if (!callSucceeded && diagnostics.lastReturnCode != SQL_NO_DATA) return Fail();
+  return callSucceeded;
+}
+
 int DBStatement::CopyValuesByName(const ColumnSet& other) {
   for (ColumnDescriptor& entry : columns) {
     entry.value.clear();

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "column_set.h"
 #include "db_connection.h"
@@ -47,6 +48,9 @@ class DBStatement {
   // from the null flags and executes. A value that does not fit its buffer
   // fails without execution (oversizedColumn names it).
   bool ExecutePrepared();
+  // Executes the prepared statement with each text bound whole to the
+  // marker of its position (long text, never cut).
+  bool ExecuteWithTexts(const std::vector<std::string>& texts);
   // Fills this set's values from another set by column name; entries without
   // a counterpart become NULL. Fails when a value does not fit the buffer of
   // a bound entry (oversizedColumn names it); nothing is cut.
@@ -112,6 +116,7 @@ class DBStatement {
   DiagnosticSlots pendingDiagnostics_;
   std::size_t rowInRowset_ = 0;
 
+  std::vector<long> textLengths_;  // the lengths ExecuteWithTexts binds
   void* connectionHandle_;
   OdbcHandle statement_;
 };

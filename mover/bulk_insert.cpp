@@ -14,25 +14,48 @@ std::string MultiRowInsertText(const std::string& qualifiedName, const ColumnSet
 }
 
 BulkInsert::BulkInsert(DBConnection& connection, const DBStatement& insert)
-    : statements_(connection, insert.qualifiedName, insert.columns, MultiRowInsertText) {}
+    : statements_(connection, insert.qualifiedName, insert.columns, MultiRowInsertText),
+      arrays_(ArrayInsert::Create(connection, insert)) {}
 
 bool BulkInsert::Add(const ColumnSet& values) {
+  if (arrays_ && !arrays_->Carries(values)) {
+    // Values in another form than the plain one go as multi-row values,
+    // from here to the end of the load.
+    if (!Flush()) return false;
+    arrays_.reset();
+  }
+  if (arrays_) {
+    arrays_->Add(values);
+    return arrays_->pendingRows() < ArrayInsert::kRowsPerStatement || Flush();
+  }
   if (!statements_.Set(pendingRows_, values)) return false;
   ++pendingRows_;
   return pendingRows_ < statements_.rowsPerStatement() || Flush();
 }
 
+void BulkInsert::Discard() {
+  pendingRows_ = 0;
+  if (arrays_) arrays_->Discard();
+}
+
 bool BulkInsert::Flush() {
   clashed_ = false;
+  if (arrays_) {
+    if (arrays_->pendingRows() == 0) return true;
+    return Sent(arrays_->Execute(), arrays_->statement());
+  }
   if (pendingRows_ == 0) return true;
   const std::size_t rows = pendingRows_;
   pendingRows_ = 0;
   DBStatement* statement = statements_.Filled(rows);
   if (statement == nullptr) return false;
-  const bool sent = statement->ExecutePrepared();
-  clashed_ = !sent && statement->oversizedColumn.empty() && FailedOnKeyClash(*statement);
-  statement->ClearDiagnostics();
-  statement->oversizedColumn.clear();
+  return Sent(statement->ExecutePrepared(), *statement);
+}
+
+bool BulkInsert::Sent(bool sent, DBStatement& statement) {
+  clashed_ = !sent && statement.oversizedColumn.empty() && FailedOnKeyClash(statement);
+  statement.ClearDiagnostics();
+  statement.oversizedColumn.clear();
   return sent;
 }
 

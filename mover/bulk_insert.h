@@ -5,11 +5,13 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 #include "column_set.h"
 #include "db_connection.h"
 #include "db_statement.h"
+#include "array_insert.h"
 #include "multi_row_statements.h"
 
 namespace qex {
@@ -29,12 +31,16 @@ class BulkInsert {
   // Sends the rows added since the last execution; false on failure.
   bool Flush();
   // Forgets rows added but not sent (the group is being rolled back).
-  void Discard() { pendingRows_ = 0; }
+  void Discard();
   // Whether the last execution failed on a clash of keys.
   bool clashed() const { return clashed_; }
 
  private:
+  // The outcome of an execution, and whether it failed on a clash of keys.
+  bool Sent(bool sent, DBStatement& statement);
+
   MultiRowStatements statements_;
+  std::unique_ptr<ArrayInsert> arrays_;  // PostgreSQL: records as arrays, where the types allow
   std::size_t pendingRows_ = 0;  // rows filled in the full-size statement
   bool clashed_ = false;
 };

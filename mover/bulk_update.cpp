@@ -3,20 +3,12 @@
 #include <algorithm>
 
 #include "compare_no_case.h"
+#include "dialect.h"
 
 namespace qex {
 namespace {
 
 constexpr short kNoData = 100;
-
-enum class Dialect { kNone, kSqlite, kPostgres };
-
-Dialect DialectOf(const DBConnection& connection) {
-  const std::string name = connection.DbmsName();
-  if (EqualsNoCase(name, "SQLite")) return Dialect::kSqlite;
-  if (EqualsNoCase(name, "PostgreSQL")) return Dialect::kPostgres;
-  return Dialect::kNone;
-}
 
 bool IsKeyName(const ColumnSet& columns, const std::string& name) {
   return std::any_of(columns.begin(), columns.end(), [&name](const ColumnDescriptor& column) {
@@ -28,29 +20,6 @@ bool WithinKeys(const ColumnSet& columns, const std::vector<std::string>& names)
   return !names.empty() && std::all_of(names.begin(), names.end(), [&columns](const std::string& name) {
     return !name.empty() && IsKeyName(columns, name);
   });
-}
-
-// A type name as the catalog spells built-in types ("int4", "character
-// varying"): anything else keeps the record-by-record path.
-bool PlainTypeName(const std::string& name) {
-  if (name.empty() || name.size() > 63 || name.front() == ' ' || name.back() == ' ') return false;
-  return std::all_of(name.begin(), name.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == ' ';
-  });
-}
-
-// The data source's type name of every column of the table, from a select
-// of it; empty when any is missing or unusual.
-std::vector<std::string> ColumnTypeNames(DBConnection& connection, const DBStatement& update) {
-  DBStatement probe(connection);
-  probe.NameTable(update.catalogName, update.schemaName, update.tableName, update.databaseKind);
-  if (!probe.ValidateTable() || probe.columns.size() != update.columns.size()) return {};
-  std::vector<std::string> names;
-  for (std::size_t i = 0; i < probe.columns.size(); ++i) {
-    names.push_back(probe.ColumnTypeName(static_cast<int>(i)));
-    if (!PlainTypeName(names.back())) return {};
-  }
-  return names;
 }
 
 // The catalog lookup names the table as its qualified name does.
@@ -107,7 +76,7 @@ bool KeysIdentifyRows(const TableKeys& keys, const ColumnSet& columns) {
 
 std::unique_ptr<BulkUpdate> BulkUpdate::Create(DBConnection& connection, const DBStatement& update) {
   const Dialect dialect = DialectOf(connection);
-  if (dialect == Dialect::kNone) return nullptr;
+  if (dialect == Dialect::kOther) return nullptr;
   const ColumnSet& columns = update.columns;
   const bool hasKey = std::any_of(columns.begin(), columns.end(), [](const auto& c) { return c.keyFlag == 1; });
   const bool hasOther = std::any_of(columns.begin(), columns.end(), [](const auto& c) { return c.keyFlag != 1; });
@@ -118,8 +87,9 @@ std::unique_ptr<BulkUpdate> BulkUpdate::Create(DBConnection& connection, const D
   // on assignment, as for a marker).
   std::vector<std::string> castTypes;
   if (dialect == Dialect::kPostgres) {
-    castTypes = ColumnTypeNames(connection, update);
-    if (castTypes.empty()) return nullptr;
+    const std::vector<PostgresColumnType> types = PostgresColumnTypes(connection, update);
+    if (types.empty()) return nullptr;
+    for (const PostgresColumnType& type : types) castTypes.push_back(type.castName);
   }
   auto bulk = std::make_unique<BulkUpdate>(connection, update, std::move(castTypes));
   // A statement the data source refuses keeps the record-by-record path.

@@ -56,10 +56,13 @@ struct Outcome {
 class MoverCommitInterval : public WarehouseTest {
  protected:
 
+  // Rows 1 and 50, and a unique note besides the key.
+  const std::vector<std::string> kNotes = {
+      "CREATE TABLE dst (pk_id integer NOT NULL PRIMARY KEY, name varchar(30), note varchar(30) UNIQUE)",
+      "INSERT INTO dst VALUES (1, 'old1', 'o1')", "INSERT INTO dst VALUES (50, 'old50', 'u50')"};
+
   Outcome Load(const std::string& policy, const std::string& workFile, const std::string& interval) const {
-    return LoadInto({"CREATE TABLE dst (pk_id integer NOT NULL PRIMARY KEY, name varchar(30), note varchar(30) UNIQUE)",
-                     "INSERT INTO dst VALUES (1, 'old1', 'o1')", "INSERT INTO dst VALUES (50, 'old50', 'u50')"},
-                    policy, workFile, interval);
+    return LoadInto(kNotes, policy, workFile, interval);
   }
 
   // Loads into the table 'dst' that 'setup' creates and fills; the outcome
@@ -77,6 +80,22 @@ class MoverCommitInterval : public WarehouseTest {
     return {r.exitStatus, db().Query("SELECT * FROM dst ORDER BY 1"),
             db().Query("SELECT field_name, total_rows FROM dw_audit_table ORDER BY field_name"),
             MessagesWithoutEcho(r.err)};
+  }
+
+  // Loads the file without CommitInterval and with each interval: every
+  // grouped load must end as the plain one did.
+  void ExpectGroupsEndAsWithout(const std::vector<std::string>& setup, const std::string& policy,
+                                const std::string& what, const std::string& workFile,
+                                std::initializer_list<const char*> intervals) const {
+    const Outcome plain = LoadInto(setup, policy, workFile, "");
+    for (const char* interval : intervals) {
+      const Outcome grouped = LoadInto(setup, policy, workFile, interval);
+      const std::string where = policy + ", " + what + ", CommitInterval=" + interval;
+      EXPECT_EQ(grouped.exitStatus, plain.exitStatus) << where;
+      EXPECT_EQ(grouped.table, plain.table) << where;
+      EXPECT_EQ(grouped.audit, plain.audit) << where;
+      EXPECT_EQ(grouped.messages, plain.messages) << where;
+    }
   }
 
   TempDir dir_;
@@ -100,17 +119,7 @@ TEST_P(MoverCommitInterval, GroupsGiveTheResultOfOneStatementPerCommit) {
   };
   const char* policies[] = {"InsertOnly", "InsertThenUpdate", "InsertThenDeleteInsert", "UpdateThenInsert"};
   for (const char* policy : policies) {
-    for (const File& file : files) {
-      const Outcome plain = Load(policy, file.text, "");
-      for (const char* interval : {"5", "2", "1000"}) {
-        const Outcome grouped = Load(policy, file.text, interval);
-        const std::string where = std::string(policy) + ", " + file.what + ", CommitInterval=" + interval;
-        EXPECT_EQ(grouped.exitStatus, plain.exitStatus) << where;
-        EXPECT_EQ(grouped.table, plain.table) << where;
-        EXPECT_EQ(grouped.audit, plain.audit) << where;
-        EXPECT_EQ(grouped.messages, plain.messages) << where;
-      }
-    }
+    for (const File& file : files) ExpectGroupsEndAsWithout(kNotes, policy, file.what, file.text, {"5", "2", "1000"});
   }
   // The comparison is only as good as its baseline: spot-check it.
   const Outcome insertOnly = Load("InsertOnly", kHeader + Records("", ""), "5");
@@ -187,17 +196,7 @@ TEST_P(MoverCommitInterval, MultiRowUpdatesGiveTheResultOfOneStatementPerCommit)
        textHeader + "2~AB~0~x~0~\n2~cd ~0~y~0~\n2~ef~0~z~0~\n2~EF~0~w~0~\n2~ab~0~v~0~\n"},
   };
   for (const char* policy : {"InsertThenUpdate", "UpdateThenInsert"}) {
-    for (const File& file : files) {
-      const Outcome plain = LoadInto(*file.table, policy, file.text, "");
-      for (const char* interval : {"3", "1000"}) {
-        const Outcome grouped = LoadInto(*file.table, policy, file.text, interval);
-        const std::string where = std::string(policy) + ", " + file.what + ", CommitInterval=" + interval;
-        EXPECT_EQ(grouped.exitStatus, plain.exitStatus) << where;
-        EXPECT_EQ(grouped.table, plain.table) << where;
-        EXPECT_EQ(grouped.audit, plain.audit) << where;
-        EXPECT_EQ(grouped.messages, plain.messages) << where;
-      }
-    }
+    for (const File& file : files) ExpectGroupsEndAsWithout(*file.table, policy, file.what, file.text, {"3", "1000"});
   }
   // Spot checks of the baseline.
   const Outcome updated = LoadInto(numbers, "InsertThenUpdate", numberHeader + repeated, "1000");
@@ -207,6 +206,49 @@ TEST_P(MoverCommitInterval, MultiRowUpdatesGiveTheResultOfOneStatementPerCommit)
   const Outcome spelled = LoadInto(numbers, "UpdateThenInsert", numberHeader + sameNumber, "1000");
   EXPECT_EQ(spelled.exitStatus, 0) << spelled.messages;
   EXPECT_EQ(spelled.table.size(), 6u);  // 030 updated the row of 30
+}
+
+// Values of every form through the multi-row statements (on PostgreSQL
+// arrays of values where their form allows): texts with the characters that
+// mean something in a statement or an array, and numbers and dates written
+// in unusual ways, which must be read as each record alone reads them.
+TEST_P(MoverCommitInterval, ValuesOfEveryFormGiveTheResultOfOneStatementPerCommit) {
+  const std::vector<std::string> table = {
+      "CREATE TABLE dst (pk_id integer NOT NULL PRIMARY KEY, name varchar(30), code char(4), "
+      "amount numeric(12,2), ratio double precision, day date)",
+      "INSERT INTO dst VALUES (1, 'one', 'a', 1, 1, '2001-01-01')"};
+  const std::string header =
+      "6~pk_id~1~4~10~0~0~name~0~12~30~0~1~code~0~1~4~0~1~amount~0~2~12~2~1~ratio~0~8~15~0~1~day~0~91~10~0~1~\n";
+  const char* texts[] = {"a\"b", "c\\d", "{e}", "f,g", "NULL", "", " h ", "\xc3\xa9\xe6\xbc\xa2", "'q'", "\\\""};
+  const char* numbers[] = {"+5", " 7", "1e2", "-0", "007", ".5", "-1.50", "12.345", "x"};
+  const char* days[] = {"2001-1-1", "2001-01-01", " 2001-01-02", "20010103", "2001-02-30"};
+  const auto line = [](int key, const std::string& name, const std::string& code, const std::string& amount,
+                       const std::string& ratio, const std::string& day) {
+    return "6~" + std::to_string(key) + "~0~" + name + "~0~" + code + "~0~" + amount + "~0~" + ratio + "~0~" + day +
+           "~0~\n";
+  };
+  std::string plainValues, oddValues;
+  for (int i = 0; i < 10; ++i) {
+    plainValues += line(10 + i, texts[i], texts[(i + 3) % 10], std::to_string(i) + ".25", "-" + std::to_string(i),
+                        "2002-03-0" + std::to_string(i % 9 + 1));
+  }
+  for (int i = 0; i < 9; ++i) {
+    oddValues += line(30 + i, "n", "c", numbers[i], numbers[(i + 4) % 9], days[i % 5]);
+  }
+  const std::vector<std::pair<const char*, std::string>> files = {
+      {"texts of every kind", header + plainValues},
+      {"numbers and dates in other forms", header + oddValues},
+      {"both, and an existing key", header + plainValues + line(1, "again", "b", "2", "3", "2003-03-03") + oddValues},
+  };
+  for (const char* policy : {"InsertOnly", "UpdateThenInsert", "InsertThenUpdate"}) {
+    for (const auto& file : files) ExpectGroupsEndAsWithout(table, policy, file.first, file.second, {"4", "1000"});
+  }
+  const Outcome texts10 = LoadInto(table, "InsertOnly", header + plainValues, "1000");
+  EXPECT_EQ(texts10.exitStatus, 0) << texts10.messages;
+  ASSERT_EQ(texts10.table.size(), 11u);
+  EXPECT_EQ(texts10.table[1][1], "a\"b");
+  EXPECT_EQ(texts10.table[5][1], "NULL");  // a text, not a NULL
+  EXPECT_EQ(texts10.table[6][1], "");
 }
 
 // A loader allowed to insert but not to update: one by one, UpdateThenInsert
