@@ -59,7 +59,10 @@ bool ArrayInsert::Carries(const ColumnSet& values) const {
 }
 
 void ArrayInsert::Add(const ColumnSet& values) {
-  for (std::size_t c = 0; c < arrays_.size(); ++c) AppendArrayElement(arrays_[c], values[c].value, values[c].nullFlag == 1);
+  for (std::size_t c = 0; c < arrays_.size(); ++c) {
+    AppendArrayElement(arrays_[c], values[c].value, values[c].nullFlag == 1);
+    pendingBytes_ += values[c].value.size();
+  }
   ++pendingRows_;
 }
 
@@ -73,6 +76,7 @@ bool ArrayInsert::Execute() {
 void ArrayInsert::Discard() {
   for (std::string& array : arrays_) array.assign(1, '{');
   pendingRows_ = 0;
+  pendingBytes_ = 0;
 }
 
 }  // namespace qex

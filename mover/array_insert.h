@@ -33,12 +33,16 @@ class ArrayInsert {
   static std::unique_ptr<ArrayInsert> Create(DBConnection& connection, const DBStatement& insert);
   ArrayInsert(DBConnection& connection, const DBStatement& insert, std::vector<PostgresColumnType> types);
 
+  // Records, and bytes of values, per execution at most.
   static constexpr std::size_t kRowsPerStatement = 10000;
+  static constexpr std::size_t kBytesPerStatement = std::size_t{16} << 20;
   // Whether the values of a set shaped like the insert's columns can go.
   bool Carries(const ColumnSet& values) const;
   // Adds such values.
   void Add(const ColumnSet& values);
   std::size_t pendingRows() const { return pendingRows_; }
+  // Whether the records added fill an execution.
+  bool Full() const { return pendingRows_ >= kRowsPerStatement || pendingBytes_ >= kBytesPerStatement; }
   // Sends the rows added since the last execution; false on failure, with
   // the statement's diagnostics in statement().
   bool Execute();
@@ -50,6 +54,7 @@ class ArrayInsert {
   std::vector<PostgresColumnType> types_;
   std::vector<std::string> arrays_;  // one literal per column, without the closing brace
   std::size_t pendingRows_ = 0;
+  std::size_t pendingBytes_ = 0;
 };
 
 }  // namespace qex

@@ -26,7 +26,7 @@ bool BulkInsert::Add(const ColumnSet& values) {
   }
   if (arrays_) {
     arrays_->Add(values);
-    return arrays_->pendingRows() < ArrayInsert::kRowsPerStatement || Flush();
+    return !arrays_->Full() || Flush();
   }
   if (!statements_.Set(pendingRows_, values)) return false;
   ++pendingRows_;
@@ -42,7 +42,11 @@ bool BulkInsert::Flush() {
   clashed_ = false;
   if (arrays_) {
     if (arrays_->pendingRows() == 0) return true;
-    return Sent(arrays_->Execute(), arrays_->statement());
+    const bool sent = Sent(arrays_->Execute(), arrays_->statement());
+    // Arrays refused for any other reason than a clash (which the records
+    // one by one then show) are not tried again: multi-row values serve.
+    if (!sent && !clashed_) arrays_.reset();
+    return sent;
   }
   if (pendingRows_ == 0) return true;
   const std::size_t rows = pendingRows_;
