@@ -121,6 +121,41 @@ TEST(MoverServerLoss, ALoadCutOffByTheServerIsReportedAndARerunCompletesIt) {
   }
 }
 
+// The same with CommitInterval: what stays are whole groups, and a rerun
+// that meets them (as multi-row updates) completes the load.
+TEST(MoverServerLoss, AGroupedLoadCutOffKeepsWholeGroupsAndARerunCompletesIt) {
+  PrivatePostgres server;
+  QEX_REQUIRE_PRIVATE_POSTGRES(server);
+  const std::string connection = server.connectionString();
+  CreateLogTables(connection);
+  Execute(connection, {"CREATE TABLE dst (pk_id integer PRIMARY KEY, name varchar(30))"});
+  TempDir dir;
+  const std::string work = dir.File("dst.dat");
+  WriteFile(work, WorkFile(kWorkFileRows));
+  const auto load = [&](const std::string& policy) {
+    return RunProgram("QEXU001",
+                      {"DBConnectionOutParameter=" + connection, "OutCatalogName=postgres", "OutSchemaName=public",
+                       "OutTableName=dst", "WorkFileName=" + work, "DataMovementOption=Load",
+                       "InsertUpdateOption=" + policy, "CommitInterval=100"},
+                      "", {}, 300);
+  };
+  auto run = std::async(std::launch::async, [&] { return load("InsertOnly"); });
+  ASSERT_TRUE(WaitForRows(connection, "dst", 500));
+  ASSERT_TRUE(server.StopImmediately());
+  const ProgramResult cut = run.get();
+  EXPECT_EQ(cut.exitStatus, 1) << cut.err;
+  EXPECT_EQ(Count(MessageNumbers(cut.err), "QEXS9001"), 1U) << cut.err;
+  EXPECT_EQ(MessageNumbers(cut.err).back(), "QEXI0003") << cut.err;
+
+  ASSERT_TRUE(server.Restart());
+  const long long committed = std::stoll(*Scalar(connection, "SELECT count(*) FROM dst"));
+  EXPECT_EQ(committed % 100, 0) << "a group was kept in part";
+  EXPECT_LT(committed, kWorkFileRows) << "the server stopped too late to cut the load";
+  const ProgramResult rerun = load("InsertThenUpdate");
+  EXPECT_EQ(rerun.exitStatus, 0) << rerun.err.substr(0, 3000);
+  EXPECT_EQ(Differences(connection, kWorkFileRows), "0");
+}
+
 // The server stops while the rows of the input table are fetched (a view
 // that sleeps per row, read through a cursor): the unload reports the
 // failed fetch with the driver's diagnostics and ends with status 1; the
