@@ -94,6 +94,7 @@ std::unique_ptr<BulkUpdate> BulkUpdate::Create(DBConnection& connection, const D
   auto bulk = std::make_unique<BulkUpdate>(connection, update, std::move(castTypes));
   // A statement the data source refuses keeps the record-by-record path.
   if (bulk->statements_.Filled(bulk->rowsPerStatement()) == nullptr) return nullptr;
+  if (dialect == Dialect::kSqlite) bulk->UseJson(JsonUpdate::Create(connection, update));
   return bulk;
 }
 
@@ -103,7 +104,22 @@ BulkUpdate::BulkUpdate(DBConnection& connection, const DBStatement& update, std:
                     return MultiRowUpdateText(name, shape, rows, castTypes);
                   }) {}
 
+void BulkUpdate::Set(std::size_t row, const ColumnSet& values) {
+  if (json_) {
+    json_->Set(row, values);
+  } else {
+    statements_.Set(row, values);
+  }
+}
+
 long long BulkUpdate::Execute(std::size_t rows) {
+  if (json_) {
+    // A text JSON might not keep: this group goes record by record, the
+    // later ones as multi-row values.
+    const long long changed = json_->carriesAll() ? json_->Execute() : -1;
+    if (!json_->carriesAll()) json_.reset();
+    return changed;
+  }
   DBStatement* statement = statements_.Filled(rows);
   if (statement == nullptr) return -1;
   long long changed = -1;

@@ -16,6 +16,7 @@
 #include "column_set.h"
 #include "db_connection.h"
 #include "db_statement.h"
+#include "json_update.h"
 #include "multi_row_statements.h"
 #include "table_keys.h"
 
@@ -39,16 +40,21 @@ class BulkUpdate {
 
   BulkUpdate(DBConnection& connection, const DBStatement& update, std::vector<std::string> castTypes);
 
-  std::size_t rowsPerStatement() const { return statements_.rowsPerStatement(); }
+  std::size_t rowsPerStatement() const {
+    return json_ ? JsonUpdate::kRowsPerStatement : statements_.rowsPerStatement();
+  }
   // Fills record 'row' of the next execution from a set shaped like the
   // update's columns.
-  void Set(std::size_t row, const ColumnSet& values) { statements_.Set(row, values); }
+  void Set(std::size_t row, const ColumnSet& values);
   // Runs the first 'rows' records: the number of table rows changed, or -1
   // when the statement failed.
   long long Execute(std::size_t rows);
+  // SQLite: the records as one JSON text (see json_update.h).
+  void UseJson(std::unique_ptr<JsonUpdate> json) { json_ = std::move(json); }
 
  private:
   MultiRowStatements statements_;
+  std::unique_ptr<JsonUpdate> json_;
 };
 
 }  // namespace qex

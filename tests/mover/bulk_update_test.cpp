@@ -21,6 +21,15 @@ TEST(BulkUpdateText, SetsTheOtherColumnsFromTheValuesByKey) {
             "WHERE q.PK_A = v.column1");
 }
 
+TEST(BulkUpdateText, SqliteCarriesTheRecordsAsOneJsonText) {
+  EXPECT_EQ(JsonUpdateText("t", ColumnsNamed({"PK_A", "X"})),
+            "UPDATE t AS q SET X = json_extract(v.value, '$[1]') FROM json_each(?) AS v "
+            "WHERE q.PK_A = json_extract(v.value, '$[0]')");
+  std::string json;
+  AppendJsonString(json, std::string("a\"b\\c\n\x01\xc3\xa9", 9));
+  EXPECT_EQ(json, "\"a\\\"b\\\\c\\u000a\\u0001\xc3\xa9\"");
+}
+
 class BulkUpdateTables : public test::WarehouseTest {};
 
 // Only a table whose primary key and every unique index lie within the key

@@ -239,6 +239,8 @@ TEST_P(MoverCommitInterval, ValuesOfEveryFormGiveTheResultOfOneStatementPerCommi
       {"texts of every kind", header + plainValues},
       {"numbers and dates in other forms", header + oddValues},
       {"both, and an existing key", header + plainValues + line(1, "again", "b", "2", "3", "2003-03-03") + oddValues},
+      // A byte that is no UTF-8: kept as it is, or refused as without groups.
+      {"a text that is no UTF-8", header + line(1, "caf\xe9", "b", "2", "3", "2003-03-03") + plainValues},
   };
   for (const char* policy : {"InsertOnly", "UpdateThenInsert", "InsertThenUpdate"}) {
     for (const auto& file : files) ExpectGroupsEndAsWithout(table, policy, file.first, file.second, {"4", "1000"});

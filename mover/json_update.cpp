@@ -1,0 +1,126 @@
+#include "json_update.h"
+
+namespace qex {
+namespace {
+
+constexpr short kNoData = 100;
+
+// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or
+// values past U+10FFFF).
+bool ValidUtf8(const std::string& text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    std::size_t length = 0;
+    unsigned min = 0;
+    unsigned code = 0;
+    if (byte < 0x80) {
+      ++i;
+      continue;
+    } else if (byte >= 0xC2 && byte <= 0xDF) {
+      length = 2, min = 0x80, code = byte & 0x1F;
+    } else if (byte >= 0xE0 && byte <= 0xEF) {
+      length = 3, min = 0x800, code = byte & 0x0F;
+    } else if (byte >= 0xF0 && byte <= 0xF4) {
+      length = 4, min = 0x10000, code = byte & 0x07;
+    } else {
+      return false;
+    }
+    if (i + length > text.size()) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      code = (code << 6) | (next & 0x3F);
+    }
+    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+    i += length;
+  }
+  return true;
+}
+
+}  // namespace
+
+void AppendJsonString(std::string& json, const std::string& text) {
+  static const char kHex[] = "0123456789abcdef";
+  json += '"';
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      json += '\\';
+      json += c;
+    } else if (byte < 0x20) {
+      json += "\\u00";
+      json += kHex[byte >> 4];
+      json += kHex[byte & 0x0F];
+    } else {
+      json += c;
+    }
+  }
+  json += '"';
+}
+
+std::string JsonUpdateText(const std::string& qualifiedName, const ColumnSet& columns) {
+  const auto element = [](std::size_t i) { return "json_extract(v.value, '$[" + std::to_string(i) + "]')"; };
+  std::string text = "UPDATE " + qualifiedName + " AS q SET ";
+  bool first = true;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (columns[i].keyFlag == 1) continue;
+    text += first ? "" : " , ";
+    first = false;
+    text += columns[i].columnName + " = " + element(i);
+  }
+  text += " FROM json_each(?) AS v WHERE ";
+  first = true;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (columns[i].keyFlag != 1) continue;
+    text += first ? "" : " AND ";
+    first = false;
+    text += "q." + columns[i].columnName + " = " + element(i);
+  }
+  return text;
+}
+
+std::unique_ptr<JsonUpdate> JsonUpdate::Create(DBConnection& connection, const DBStatement& update) {
+  auto json = std::make_unique<JsonUpdate>(connection, update);
+  if (!json->statement_.Prepare()) return nullptr;
+  return json;
+}
+
+JsonUpdate::JsonUpdate(DBConnection& connection, const DBStatement& update) : statement_(connection) {
+  statement_.qualifiedName = update.qualifiedName;
+  statement_.statementText = JsonUpdateText(update.qualifiedName, update.columns);
+}
+
+void JsonUpdate::Set(std::size_t row, const ColumnSet& values) {
+  if (row == 0) {
+    json_.assign(1, '[');
+    carriesAll_ = true;
+  } else {
+    json_ += ',';
+  }
+  json_ += '[';
+  for (std::size_t c = 0; c < values.size(); ++c) {
+    if (c > 0) json_ += ',';
+    if (values[c].nullFlag == 1) {
+      json_ += "null";
+      continue;
+    }
+    if (!ValidUtf8(values[c].value)) carriesAll_ = false;
+    AppendJsonString(json_, values[c].value);
+  }
+  json_ += ']';
+}
+
+long long JsonUpdate::Execute() {
+  json_ += ']';
+  long long changed = -1;
+  if (statement_.ExecuteWithTexts({json_})) {
+    changed = statement_.RowCount();
+  } else if (statement_.lastReturnCode() == kNoData) {
+    changed = 0;  // no record found its row
+  }
+  statement_.ClearDiagnostics();
+  return changed;
+}
+
+}  // namespace qex
