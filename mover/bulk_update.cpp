@@ -4,6 +4,7 @@
 
 #include "compare_no_case.h"
 #include "dialect.h"
+#include "load_statements.h"
 
 namespace qex {
 namespace {
@@ -39,31 +40,17 @@ TableKeys KeysOf(DBConnection& connection, const DBStatement& update) {
 
 std::string MultiRowUpdateText(const std::string& qualifiedName, const ColumnSet& columns, std::size_t rows,
                                const std::vector<std::string>& castTypes) {
-  std::string text = "UPDATE " + qualifiedName + " AS q SET ";
-  bool first = true;
-  for (std::size_t i = 0; i < columns.size(); ++i) {
-    if (columns[i].keyFlag == 1) continue;
-    text += first ? "" : " , ";
-    first = false;
-    text += columns[i].columnName + " = v.column" + std::to_string(i + 1);
-  }
-  text += " FROM (VALUES ";
   std::string row = "( ";
   for (std::size_t i = 0; i < columns.size(); ++i) {
     row += i > 0 ? " , " : "";
     row += castTypes.empty() ? "?" : "CAST(? AS " + castTypes[i] + ")";
   }
   row += " )";
-  for (std::size_t r = 0; r < rows; ++r) text += (r > 0 ? " , " : "") + row;
-  text += ") AS v WHERE ";
-  first = true;
-  for (std::size_t i = 0; i < columns.size(); ++i) {
-    if (columns[i].keyFlag != 1) continue;
-    text += first ? "" : " AND ";
-    first = false;
-    text += "q." + columns[i].columnName + " = v.column" + std::to_string(i + 1);
-  }
-  return text;
+  std::string values = "FROM (VALUES ";
+  for (std::size_t r = 0; r < rows; ++r) values += (r > 0 ? " , " : "") + row;
+  values += ") AS v";
+  return JoinedUpdateText(qualifiedName, columns, values,
+                          [](std::size_t i) { return "v.column" + std::to_string(i + 1); });
 }
 
 bool KeysIdentifyRows(const TableKeys& keys, const ColumnSet& columns) {

@@ -1,5 +1,7 @@
 #include "json_update.h"
 
+#include "load_statements.h"
+
 namespace qex {
 namespace {
 
@@ -60,24 +62,9 @@ void AppendJsonString(std::string& json, const std::string& text) {
 }
 
 std::string JsonUpdateText(const std::string& qualifiedName, const ColumnSet& columns) {
-  const auto element = [](std::size_t i) { return "json_extract(v.value, '$[" + std::to_string(i) + "]')"; };
-  std::string text = "UPDATE " + qualifiedName + " AS q SET ";
-  bool first = true;
-  for (std::size_t i = 0; i < columns.size(); ++i) {
-    if (columns[i].keyFlag == 1) continue;
-    text += first ? "" : " , ";
-    first = false;
-    text += columns[i].columnName + " = " + element(i);
-  }
-  text += " FROM json_each(?) AS v WHERE ";
-  first = true;
-  for (std::size_t i = 0; i < columns.size(); ++i) {
-    if (columns[i].keyFlag != 1) continue;
-    text += first ? "" : " AND ";
-    first = false;
-    text += "q." + columns[i].columnName + " = " + element(i);
-  }
-  return text;
+  return JoinedUpdateText(qualifiedName, columns, "FROM json_each(?) AS v", [](std::size_t i) {
+    return "json_extract(v.value, '$[" + std::to_string(i) + "]')";
+  });
 }
 
 std::unique_ptr<JsonUpdate> JsonUpdate::Create(DBConnection& connection, const DBStatement& update) {

@@ -77,6 +77,20 @@ std::string DeleteText(const std::string& qualifiedName, const ColumnSet& column
   return text;
 }
 
+std::string JoinedUpdateText(const std::string& qualifiedName, const ColumnSet& columns, const std::string& from,
+                             const std::function<std::string(std::size_t)>& valueOf) {
+  std::string assignments;
+  std::string condition;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (columns[i].keyFlag == 1) {
+      condition += (condition.empty() ? "" : " AND ") + ("q." + columns[i].columnName) + " = " + valueOf(i);
+    } else {
+      assignments += (assignments.empty() ? "" : " , ") + columns[i].columnName + " = " + valueOf(i);
+    }
+  }
+  return "UPDATE " + qualifiedName + " AS q SET " + assignments + " " + from + " WHERE " + condition;
+}
+
 bool PrepareInsert(DBStatement& statement) { return PrepareAndBind(statement, InsertText, Keys::kAll); }
 bool PrepareUpdate(DBStatement& statement) { return PrepareAndBind(statement, UpdateText, Keys::kNonKeysThenKeys); }
 bool PrepareDelete(DBStatement& statement) { return PrepareAndBind(statement, DeleteText, Keys::kKeysOnly); }

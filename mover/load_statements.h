@@ -4,6 +4,7 @@
 // buffers and executes.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "column_set.h"
@@ -17,6 +18,12 @@ std::string InsertText(const std::string& qualifiedName, const ColumnSet& column
 std::string UpdateText(const std::string& qualifiedName, const ColumnSet& columns);
 // "DELETE FROM t WHERE PK_A = ?  AND PK_B = ? "
 std::string DeleteText(const std::string& qualifiedName, const ColumnSet& columns);
+
+// The update of many records at once, the table named q:
+// "UPDATE t AS q SET X = <X> , Y = <Y> <from> WHERE q.PK_A = <PK_A> AND ...",
+// each <column> the expression 'valueOf' gives for its index.
+std::string JoinedUpdateText(const std::string& qualifiedName, const ColumnSet& columns, const std::string& from,
+                             const std::function<std::string(std::size_t)>& valueOf);
 
 // Each requires the statement's names and database kind to be set and its
 // connection to be up; on failure the statement's diagnostics say why.
