@@ -45,19 +45,22 @@ bool ValidUtf8(const std::string& text) {
 void AppendJsonString(std::string& json, const std::string& text) {
   static const char kHex[] = "0123456789abcdef";
   json += '"';
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      json += '\\';
-      json += c;
-    } else if (byte < 0x20) {
+  std::size_t run = 0;  // start of the characters that go as they are
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte >= 0x20 && byte != '"' && byte != '\\') continue;
+    json.append(text, run, i - run);
+    run = i + 1;
+    if (byte < 0x20) {
       json += "\\u00";
       json += kHex[byte >> 4];
       json += kHex[byte & 0x0F];
     } else {
-      json += c;
+      json += '\\';
+      json += static_cast<char>(byte);
     }
   }
+  json.append(text, run, std::string::npos);
   json += '"';
 }
 

@@ -18,6 +18,8 @@ struct Mover::LoadStatements {
   DBStatement update;
   DBStatement remove;
   std::vector<int> match;
+  std::vector<int> insertToUpdate;  // grouped loads: the update's columns in the insert's
+  std::vector<int> updateToInsert;  // and the other way
   std::unique_ptr<BulkInsert> bulk;        // grouped loads only
   std::unique_ptr<BulkUpdate> bulkUpdate;  // grouped loads where the table's keys allow it
   // Whether a record's own statements gain from running in the group's

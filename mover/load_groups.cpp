@@ -62,6 +62,10 @@ int Mover::LoadGroups(LoadStatements& statements) {
   if (policy != kUpdateThenInsert || statements.bulkUpdate) {
     statements.bulk = std::make_unique<BulkInsert>(target, statements.insert);
   }
+  // The copies between the insert's and the update's columns by name, as
+  // their CopyValuesByName makes them, matched once for the whole load.
+  statements.insertToUpdate = MatchColumnsByName(statements.insert.columns, statements.update.columns);
+  statements.updateToInsert = MatchColumnsByName(statements.update.columns, statements.insert.columns);
   RecordGroup group;
   bool setBased = true;
   while (!workFile.endOfFile) {
@@ -127,7 +131,7 @@ bool Mover::FillInsertFromGroup(LoadStatements& statements, const RecordGroup& g
     return CopyValuesTo(group.records[i], statements.match, insert.columns, insert.oversizedColumn);
   }
   return CopyValuesTo(group.records[i], statements.match, update.columns, update.oversizedColumn) &&
-         insert.CopyValuesByName(update.columns) != 0;
+         CopyValuesTo(update.columns, statements.updateToInsert, insert.columns, insert.oversizedColumn);
 }
 
 // Loads the group in one transaction, its inserts as multi-row statements
@@ -176,7 +180,7 @@ int Mover::LoadGroupByUpdates(LoadStatements& statements, const RecordGroup& gro
   const auto fillUpdate = [&](std::size_t i) {
     if (insertNew) return CopyValuesTo(group.records[i], statements.match, update.columns, update.oversizedColumn);
     return CopyValuesTo(group.records[i], statements.match, insert.columns, insert.oversizedColumn) &&
-           update.CopyValuesByName(insert.columns) != 0;
+           CopyValuesTo(insert.columns, statements.insertToUpdate, update.columns, update.oversizedColumn);
   };
   bool loaded = true;
   for (std::size_t first = 0; first < group.size && loaded; first += bulkUpdate.rowsPerStatement()) {
