@@ -113,11 +113,11 @@ int Mover::LoadGroupSetBased(LoadStatements& statements, const RecordGroup& grou
   // UpdateThenInsert inserts new keys at once only when its updates are
   // known to run (an update that cannot, for want of the right, say, would
   // stop the records one by one before any insert).
-  if (policy == kUpdateThenInsert && !statements.updatesRun) return LoadGroupByUpdates(statements, group, true);
+  if (policy == kUpdateThenInsert && !statements.updatesRun) return LoadGroupByUpdates(statements, group);
   const int outcome = LoadGroupAtOnce(statements, group, true);
   if (outcome == kGroupRolledBack && statements.bulkUpdate && statements.bulk->clashed() &&
       (policy == kInsertThenUpdate || policy == kUpdateThenInsert)) {
-    return LoadGroupByUpdates(statements, group, policy == kUpdateThenInsert);
+    return LoadGroupByUpdates(statements, group);
   }
   return outcome;
 }
@@ -161,12 +161,13 @@ int Mover::LoadGroupAtOnce(LoadStatements& statements, const RecordGroup& group,
 
 // The group as multi-row updates in one transaction. Each statement must
 // change one row per record: then every record found its row and no two the
-// same one, which is what the records' own updates would have done. Where the
-// policy inserts what no update found ('insertNew'), a statement that changed
-// no row is followed by a multi-row insert of its records instead: no record
-// found a row, and the insert clashes if two of them share their keys.
-// Anything else rolls the group back.
-int Mover::LoadGroupByUpdates(LoadStatements& statements, const RecordGroup& group, bool insertNew) {
+// same one, which is what the records' own updates would have done. A
+// statement that changed no row is followed by a multi-row insert of its
+// records instead: no record found a row, so each record alone would have
+// been inserted (InsertThenUpdate: its insert meets no key of the table),
+// and the insert clashes if two of them share their keys. Anything else
+// rolls the group back.
+int Mover::LoadGroupByUpdates(LoadStatements& statements, const RecordGroup& group) {
   const MoverCounters start = counters;
   if (!target.SetAutoCommit(false)) {
     target.SetAutoCommit(true);
@@ -177,8 +178,9 @@ int Mover::LoadGroupByUpdates(LoadStatements& statements, const RecordGroup& gro
   BulkUpdate& bulkUpdate = *statements.bulkUpdate;
   // The values reach the update's columns as a record alone takes them:
   // the work file into the policy's first statement, then by name.
+  const bool updateFirst = run.parameters.ws_InsertUpdateOption == kUpdateThenInsert;
   const auto fillUpdate = [&](std::size_t i) {
-    if (insertNew) return CopyValuesTo(group.records[i], statements.match, update.columns, update.oversizedColumn);
+    if (updateFirst) return CopyValuesTo(group.records[i], statements.match, update.columns, update.oversizedColumn);
     return CopyValuesTo(group.records[i], statements.match, insert.columns, insert.oversizedColumn) &&
            CopyValuesTo(insert.columns, statements.insertToUpdate, update.columns, update.oversizedColumn);
   };
@@ -197,7 +199,7 @@ int Mover::LoadGroupByUpdates(LoadStatements& statements, const RecordGroup& gro
       counters.updatedInOutTable += static_cast<std::int32_t>(rows);
       continue;
     }
-    loaded = insertNew && changed == 0;
+    loaded = changed == 0;
     for (std::size_t r = 0; r < rows && loaded; ++r) {
       loaded = FillInsertFromGroup(statements, group, first + r) && statements.bulk->Add(insert.columns);
     }
