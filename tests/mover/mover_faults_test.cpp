@@ -65,22 +65,33 @@ std::string Differences(const std::string& connectionString, int rows) {
 // status 1. The audit rows would go to the stopped server: they are lost.
 // Once the server is back, the same load run again with InsertThenUpdate or
 // UpdateThenInsert completes it: every row once, none lost.
+// The log tables, the table dst and a work file of kWorkFileRows records
+// for it on the server; returns the work file's path.
+std::string PrepareLoad(const std::string& connection, const TempDir& dir) {
+  CreateLogTables(connection);
+  Execute(connection, {"CREATE TABLE dst (pk_id integer PRIMARY KEY, name varchar(30))"});
+  const std::string work = dir.File("dst.dat");
+  WriteFile(work, WorkFile(kWorkFileRows));
+  return work;
+}
+
+// The work file into dst under a policy, with the further arguments given.
+ProgramResult LoadDst(const std::string& connection, const std::string& work, const std::string& policy,
+                      const std::string& further) {
+  return RunProgram("QEXU001",
+                    {"DBConnectionOutParameter=" + connection, "OutCatalogName=postgres", "OutSchemaName=public",
+                     "OutTableName=dst", "WorkFileName=" + work, "DataMovementOption=Load",
+                     "InsertUpdateOption=" + policy, further},
+                    "", {}, 300);
+}
+
 TEST(MoverServerLoss, ALoadCutOffByTheServerIsReportedAndARerunCompletesIt) {
   PrivatePostgres server;
   QEX_REQUIRE_PRIVATE_POSTGRES(server);
   const std::string connection = server.connectionString();
-  CreateLogTables(connection);
-  Execute(connection, {"CREATE TABLE dst (pk_id integer PRIMARY KEY, name varchar(30))"});
   TempDir dir;
-  const std::string work = dir.File("dst.dat");
-  WriteFile(work, WorkFile(kWorkFileRows));
-  const auto load = [&](const std::string& policy) {
-    return RunProgram("QEXU001",
-                      {"DBConnectionOutParameter=" + connection, "OutCatalogName=postgres", "OutSchemaName=public",
-                       "OutTableName=dst", "WorkFileName=" + work, "DataMovementOption=Load", "Audit=Yes",
-                       "InsertUpdateOption=" + policy},
-                      "", {}, 300);
-  };
+  const std::string work = PrepareLoad(connection, dir);
+  const auto load = [&](const std::string& policy) { return LoadDst(connection, work, policy, "Audit=Yes"); };
 
   for (const std::string policy : {"InsertThenUpdate", "UpdateThenInsert"}) {
     Execute(connection, {"DELETE FROM dst", "DELETE FROM dw_audit_table"});
@@ -127,18 +138,9 @@ TEST(MoverServerLoss, AGroupedLoadCutOffKeepsWholeGroupsAndARerunCompletesIt) {
   PrivatePostgres server;
   QEX_REQUIRE_PRIVATE_POSTGRES(server);
   const std::string connection = server.connectionString();
-  CreateLogTables(connection);
-  Execute(connection, {"CREATE TABLE dst (pk_id integer PRIMARY KEY, name varchar(30))"});
   TempDir dir;
-  const std::string work = dir.File("dst.dat");
-  WriteFile(work, WorkFile(kWorkFileRows));
-  const auto load = [&](const std::string& policy) {
-    return RunProgram("QEXU001",
-                      {"DBConnectionOutParameter=" + connection, "OutCatalogName=postgres", "OutSchemaName=public",
-                       "OutTableName=dst", "WorkFileName=" + work, "DataMovementOption=Load",
-                       "InsertUpdateOption=" + policy, "CommitInterval=100"},
-                      "", {}, 300);
-  };
+  const std::string work = PrepareLoad(connection, dir);
+  const auto load = [&](const std::string& policy) { return LoadDst(connection, work, policy, "CommitInterval=100"); };
   auto run = std::async(std::launch::async, [&] { return load("InsertOnly"); });
   ASSERT_TRUE(WaitForRows(connection, "dst", 500));
   ASSERT_TRUE(server.StopImmediately());
