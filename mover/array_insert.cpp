@@ -33,18 +33,18 @@ std::string ArrayInsertText(const std::string& qualifiedName, const ColumnSet& c
   return text;
 }
 
-std::unique_ptr<ArrayInsert> ArrayInsert::Create(DBConnection& connection, const DBStatement& insert) {
-  if (DialectOf(connection) != Dialect::kPostgres || insert.columns.empty()) return nullptr;
-  std::vector<PostgresColumnType> types = PostgresColumnTypes(connection, insert);
-  if (types.empty()) return nullptr;
-  auto arrays = std::make_unique<ArrayInsert>(connection, insert, std::move(types));
+std::unique_ptr<ArrayInsert> ArrayInsert::Create(DBConnection& connection, const DBStatement& insert,
+                                                 const std::vector<PostgresColumnType>& types) {
+  if (types.empty() || types.size() != insert.columns.size()) return nullptr;
+  auto arrays = std::make_unique<ArrayInsert>(connection, insert, types);
   // A statement the data source refuses keeps the multi-row values.
   if (!arrays->statement_.Prepare()) return nullptr;
   return arrays;
 }
 
-ArrayInsert::ArrayInsert(DBConnection& connection, const DBStatement& insert, std::vector<PostgresColumnType> types)
-    : statement_(connection), types_(std::move(types)), arrays_(insert.columns.size(), "{") {
+ArrayInsert::ArrayInsert(DBConnection& connection, const DBStatement& insert,
+                         const std::vector<PostgresColumnType>& types)
+    : statement_(connection), types_(types), arrays_(insert.columns.size(), "{") {
   std::vector<std::string> castNames;
   for (const PostgresColumnType& type : types_) castNames.push_back(type.castName);
   statement_.qualifiedName = insert.qualifiedName;

@@ -28,10 +28,11 @@ std::string ArrayInsertText(const std::string& qualifiedName, const ColumnSet& c
 
 class ArrayInsert {
  public:
-  // Null unless the data source is PostgreSQL and every column has a type
-  // whose text travels in an array unchanged (numbers, texts, dates).
-  static std::unique_ptr<ArrayInsert> Create(DBConnection& connection, const DBStatement& insert);
-  ArrayInsert(DBConnection& connection, const DBStatement& insert, std::vector<PostgresColumnType> types);
+  // Null unless 'types' (PostgreSQL's, of every column; empty elsewhere)
+  // are given and the statement can be prepared.
+  static std::unique_ptr<ArrayInsert> Create(DBConnection& connection, const DBStatement& insert,
+                                             const std::vector<PostgresColumnType>& types);
+  ArrayInsert(DBConnection& connection, const DBStatement& insert, const std::vector<PostgresColumnType>& types);
 
   // Records, and bytes of values, per execution at most.
   static constexpr std::size_t kRowsPerStatement = 10000;

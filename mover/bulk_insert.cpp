@@ -13,9 +13,10 @@ std::string MultiRowInsertText(const std::string& qualifiedName, const ColumnSet
   return text;
 }
 
-BulkInsert::BulkInsert(DBConnection& connection, const DBStatement& insert)
+BulkInsert::BulkInsert(DBConnection& connection, const DBStatement& insert,
+                       const std::vector<PostgresColumnType>& types)
     : statements_(connection, insert.qualifiedName, insert.columns, MultiRowInsertText),
-      arrays_(ArrayInsert::Create(connection, insert)) {}
+      arrays_(ArrayInsert::Create(connection, insert, types)) {}
 
 bool BulkInsert::Add(const ColumnSet& values) {
   if (arrays_ && !arrays_->Carries(values)) {

@@ -22,8 +22,9 @@ std::string MultiRowInsertText(const std::string& qualifiedName, const ColumnSet
 class BulkInsert {
  public:
   // 'insert' is the load's prepared single-row insert: its name and column
-  // description shape the multi-row statements.
-  BulkInsert(DBConnection& connection, const DBStatement& insert);
+  // description shape the multi-row statements. With the PostgreSQL types of
+  // its columns ('types', empty elsewhere) records go as arrays.
+  BulkInsert(DBConnection& connection, const DBStatement& insert, const std::vector<PostgresColumnType>& types);
 
   // Adds the current values of a set shaped like the insert's columns;
   // false when the statement it filled could not be prepared or executed.

@@ -61,8 +61,8 @@ bool KeysIdentifyRows(const TableKeys& keys, const ColumnSet& columns) {
                      [&columns](const std::vector<std::string>& index) { return WithinKeys(columns, index); });
 }
 
-std::unique_ptr<BulkUpdate> BulkUpdate::Create(DBConnection& connection, const DBStatement& update) {
-  const Dialect dialect = DialectOf(connection);
+std::unique_ptr<BulkUpdate> BulkUpdate::Create(DBConnection& connection, const DBStatement& update, Dialect dialect,
+                                               const std::vector<PostgresColumnType>& types) {
   if (dialect == Dialect::kOther) return nullptr;
   const ColumnSet& columns = update.columns;
   const bool hasKey = std::any_of(columns.begin(), columns.end(), [](const auto& c) { return c.keyFlag == 1; });
@@ -74,8 +74,7 @@ std::unique_ptr<BulkUpdate> BulkUpdate::Create(DBConnection& connection, const D
   // on assignment, as for a marker).
   std::vector<std::string> castTypes;
   if (dialect == Dialect::kPostgres) {
-    const std::vector<PostgresColumnType> types = PostgresColumnTypes(connection, update);
-    if (types.empty()) return nullptr;
+    if (types.size() != columns.size()) return nullptr;
     for (const PostgresColumnType& type : types) castTypes.push_back(type.castName);
   }
   auto bulk = std::make_unique<BulkUpdate>(connection, update, std::move(castTypes));

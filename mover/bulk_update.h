@@ -16,6 +16,7 @@
 #include "column_set.h"
 #include "db_connection.h"
 #include "db_statement.h"
+#include "dialect.h"
 #include "json_update.h"
 #include "multi_row_statements.h"
 #include "table_keys.h"
@@ -35,8 +36,10 @@ bool KeysIdentifyRows(const TableKeys& keys, const ColumnSet& columns);
 class BulkUpdate {
  public:
   // Null when the data source's dialect or the table does not allow it.
-  // 'update' is the load's prepared update, its table named.
-  static std::unique_ptr<BulkUpdate> Create(DBConnection& connection, const DBStatement& update);
+  // 'update' is the load's prepared update, its table named; 'types' are
+  // its columns' PostgreSQL types (empty elsewhere).
+  static std::unique_ptr<BulkUpdate> Create(DBConnection& connection, const DBStatement& update, Dialect dialect,
+                                            const std::vector<PostgresColumnType>& types);
 
   BulkUpdate(DBConnection& connection, const DBStatement& update, std::vector<std::string> castTypes);
 

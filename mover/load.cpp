@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "compare_no_case.h"
+#include "dialect.h"
 #include "key_clash.h"
 #include "load_context.h"
 #include "load_statements.h"
@@ -95,10 +96,18 @@ int Mover::LoadRecords(LoadStatements& statements) {
     // per commit, and only multi-row inserts gain from groups.
     const std::string driver = target.DriverName();
     statements.recordsInTransaction = !(driver.size() >= 8 && EqualsNoCase(driver.substr(0, 8), "psqlodbc"));
-    if (p.ws_InsertUpdateOption == kInsertThenUpdate || p.ws_InsertUpdateOption == kUpdateThenInsert) {
-      statements.bulkUpdate = BulkUpdate::Create(target, statements.update);
+    // The multi-row statements, from one look at the output table's types.
+    const Dialect dialect = DialectOf(target);
+    std::vector<PostgresColumnType> types;
+    if (dialect == Dialect::kPostgres) types = PostgresColumnTypes(target, statements.insert);
+    const int policy = p.ws_InsertUpdateOption;
+    if (policy == kInsertThenUpdate || policy == kUpdateThenInsert) {
+      statements.bulkUpdate = BulkUpdate::Create(target, statements.update, dialect, types);
     }
-    if (p.ws_InsertUpdateOption != kUpdateThenInsert || statements.recordsInTransaction || statements.bulkUpdate) {
+    if (policy != kUpdateThenInsert || statements.bulkUpdate) {
+      statements.bulk = std::make_unique<BulkInsert>(target, statements.insert, types);
+    }
+    if (policy != kUpdateThenInsert || statements.recordsInTransaction || statements.bulkUpdate) {
       return LoadGroups(statements);
     }
   }

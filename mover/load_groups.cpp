@@ -59,9 +59,6 @@ int Mover::LoadGroups(LoadStatements& statements) {
   const RunParameters& p = run.parameters;
   const int policy = p.ws_InsertUpdateOption;
   const std::size_t interval = static_cast<std::size_t>(p.ws_CommitInterval);
-  if (policy != kUpdateThenInsert || statements.bulkUpdate) {
-    statements.bulk = std::make_unique<BulkInsert>(target, statements.insert);
-  }
   // The copies between the insert's and the update's columns by name, as
   // their CopyValuesByName makes them, matched once for the whole load.
   statements.insertToUpdate = MatchColumnsByName(statements.insert.columns, statements.update.columns);

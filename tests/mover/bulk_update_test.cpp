@@ -32,6 +32,14 @@ TEST(BulkUpdateText, SqliteCarriesTheRecordsAsOneJsonText) {
 
 class BulkUpdateTables : public test::WarehouseTest {};
 
+// As the load asks for it: with the data source's dialect and column types.
+std::unique_ptr<BulkUpdate> CreateAsTheLoadDoes(DBConnection& connection, const DBStatement& update) {
+  const Dialect dialect = DialectOf(connection);
+  std::vector<PostgresColumnType> types;
+  if (dialect == Dialect::kPostgres) types = PostgresColumnTypes(connection, update);
+  return BulkUpdate::Create(connection, update, dialect, types);
+}
+
 // Only a table whose primary key and every unique index lie within the key
 // columns gets multi-row updates: elsewhere a record may find several rows
 // (a unique index may be partial), or the order of the rows decide a clash.
@@ -70,7 +78,7 @@ TEST_P(BulkUpdateTables, OnlyWhereTheKeysIdentifyEachRow) {
       EXPECT_FALSE(c.allowed) << c.columns;
       continue;
     }
-    EXPECT_EQ(BulkUpdate::Create(connection, update) != nullptr, c.allowed) << c.columns;
+    EXPECT_EQ(CreateAsTheLoadDoes(connection, update) != nullptr, c.allowed) << c.columns;
   }
   // A table of the same name elsewhere does not lend it its keys.
   if (!lite) {
@@ -81,7 +89,7 @@ TEST_P(BulkUpdateTables, OnlyWhereTheKeysIdentifyEachRow) {
     DBStatement update(connection);
     update.NameTable(db().catalog(), "public", "t", 1);
     ASSERT_TRUE(PrepareUpdate(update));
-    EXPECT_EQ(BulkUpdate::Create(connection, update), nullptr);
+    EXPECT_EQ(CreateAsTheLoadDoes(connection, update), nullptr);
   }
 }
 
