@@ -9,8 +9,6 @@
 namespace qex {
 namespace {
 
-constexpr short kNoData = 100;
-
 bool IsKeyName(const ColumnSet& columns, const std::string& name) {
   return std::any_of(columns.begin(), columns.end(), [&name](const ColumnDescriptor& column) {
     return column.keyFlag == 1 && EqualsNoCase(column.columnName, name);
@@ -108,15 +106,7 @@ long long BulkUpdate::Execute(std::size_t rows) {
   }
   DBStatement* statement = statements_.Filled(rows);
   if (statement == nullptr) return -1;
-  long long changed = -1;
-  if (statement->ExecutePrepared()) {
-    changed = statement->RowCount();
-  } else if (statement->lastReturnCode() == kNoData && statement->oversizedColumn.empty()) {
-    changed = 0;  // no record found its row
-  }
-  statement->ClearDiagnostics();
-  statement->oversizedColumn.clear();
-  return changed;
+  return ChangedRows(*statement, statement->ExecutePrepared());
 }
 
 }  // namespace qex

@@ -1,11 +1,10 @@
 #include "json_update.h"
 
 #include "load_statements.h"
+#include "multi_row_statements.h"
 
 namespace qex {
 namespace {
-
-constexpr short kNoData = 100;
 
 // Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or
 // values past U+10FFFF).
@@ -103,14 +102,7 @@ void JsonUpdate::Set(std::size_t row, const ColumnSet& values) {
 
 long long JsonUpdate::Execute() {
   json_ += ']';
-  long long changed = -1;
-  if (statement_.ExecuteWithTexts({json_})) {
-    changed = statement_.RowCount();
-  } else if (statement_.lastReturnCode() == kNoData) {
-    changed = 0;  // no record found its row
-  }
-  statement_.ClearDiagnostics();
-  return changed;
+  return ChangedRows(statement_, statement_.ExecuteWithTexts({json_}));
 }
 
 }  // namespace qex

@@ -137,10 +137,7 @@ bool Mover::FillInsertFromGroup(LoadStatements& statements, const RecordGroup& g
 int Mover::LoadGroupAtOnce(LoadStatements& statements, const RecordGroup& group, bool multiRow) {
   const MoverCounters start = counters;
   DBStatement& insert = statements.insert;
-  if (!target.SetAutoCommit(false)) {
-    target.SetAutoCommit(true);
-    return kGroupRolledBack;
-  }
+  if (!BeginGroup()) return kGroupRolledBack;
   bool loaded = true;
   for (std::size_t i = 0; i < group.size && loaded; ++i) {
     ++counters.readFromWorkFile;
@@ -166,10 +163,7 @@ int Mover::LoadGroupAtOnce(LoadStatements& statements, const RecordGroup& group,
 // rolls the group back.
 int Mover::LoadGroupByUpdates(LoadStatements& statements, const RecordGroup& group) {
   const MoverCounters start = counters;
-  if (!target.SetAutoCommit(false)) {
-    target.SetAutoCommit(true);
-    return kGroupRolledBack;
-  }
+  if (!BeginGroup()) return kGroupRolledBack;
   DBStatement& insert = statements.insert;
   DBStatement& update = statements.update;
   BulkUpdate& bulkUpdate = *statements.bulkUpdate;
@@ -204,6 +198,14 @@ int Mover::LoadGroupByUpdates(LoadStatements& statements, const RecordGroup& gro
     if (loaded) counters.insertedToOutTable += static_cast<std::int32_t>(rows);
   }
   return EndGroup(statements, loaded, start);
+}
+
+// Opens the group's transaction; where that fails the group goes record by
+// record, each statement committed on its own.
+bool Mover::BeginGroup() {
+  if (target.SetAutoCommit(false)) return true;
+  target.SetAutoCommit(true);
+  return false;
 }
 
 // Commits a group that loaded, or rolls it back: then nothing of it stays,

@@ -4,6 +4,24 @@
 
 namespace qex {
 
+namespace {
+
+constexpr short kNoData = 100;
+
+}  // namespace
+
+long long ChangedRows(DBStatement& statement, bool executed) {
+  long long changed = -1;
+  if (executed) {
+    changed = statement.RowCount();
+  } else if (statement.lastReturnCode() == kNoData && statement.oversizedColumn.empty()) {
+    changed = 0;
+  }
+  statement.ClearDiagnostics();
+  statement.oversizedColumn.clear();
+  return changed;
+}
+
 MultiRowStatements::MultiRowStatements(DBConnection& connection, const std::string& qualifiedName,
                                        const ColumnSet& columns, TextFor textFor)
     : connection_(connection),

@@ -21,6 +21,12 @@ namespace qex {
 // below 10 000). Larger statements were measured no faster on either.
 constexpr std::size_t kMultiRowMarkerBudget = 999;
 
+// What an update just executed on 'statement' (with 'executed' its result)
+// did: the rows it changed, 0 when the data source answered no data (no
+// record found its row), -1 when it failed. Leaves the statement clean for
+// its next execution.
+long long ChangedRows(DBStatement& statement, bool executed);
+
 class MultiRowStatements {
  public:
   // The text of the statement for a table, one record's columns and a row count.
