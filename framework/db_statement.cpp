@@ -65,15 +65,15 @@ const std::string& DBStatement::NameTable(const std::string& catalog, const std:
   return qualifiedName;
 }
 
-bool DBStatement::AllocateAndExecute(const std::string& text) {
+bool DBStatement::AllocateAndExecute(const std::string& text, unsigned long limit) {
   Record(statement_.Allocate(SQL_HANDLE_STMT, connectionHandle_));
   if (!callSucceeded) {
     succeeded = false;
     return false;
   }
-  if (rowLimit > 0) {
+  if (limit > 0) {
     // A driver that cannot limit the rows just sends them all.
-    SQLSetStmtAttr(statement_.get(), SQL_ATTR_MAX_ROWS, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(rowLimit)), 0);
+    SQLSetStmtAttr(statement_.get(), SQL_ATTR_MAX_ROWS, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(limit)), 0);
   }
   std::string copy = text;
   Record(SQLExecDirect(statement_.get(), reinterpret_cast<SQLCHAR*>(copy.data()), SQL_NTS));
@@ -85,11 +85,7 @@ bool DBStatement::ValidateTable() {
   statementText = "SELECT * FROM " + qualifiedName;
   // Only the description is wanted: a driver that reads a whole result
   // before the first fetch would otherwise hold the whole table.
-  const unsigned long limit = rowLimit;
-  rowLimit = 1;
-  const bool executed = AllocateAndExecute(statementText);
-  rowLimit = limit;
-  if (!executed) return Fail();
+  if (!AllocateAndExecute(statementText, 1)) return Fail();
   return DescribeColumns();
 }
 
@@ -105,7 +101,7 @@ bool DBStatement::OpenQuery(const std::string& text) {
   endOfData = false;
   firstRowPending = true;
   UnbindResultColumns();
-  if (!AllocateAndExecute(text)) return Fail();
+  if (!AllocateAndExecute(text, rowLimit)) return Fail();
   DescribeColumns();
   if (blockFetch) BindResultColumns();
   if (!FetchRowset()) return Fail();

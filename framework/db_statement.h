@@ -86,15 +86,16 @@ class DBStatement {
   // Fetch rows in blocks into bound buffers where the driver allows it (the
   // values and results are those of reading column by column).
   bool blockFetch = true;
-  // Rows the data source need send for the next query (0: all of them), for
-  // queries that only test a table.
+  // Rows the data source need send for the next OpenQuery (0: all of
+  // them), for queries that only test a table.
   unsigned long rowLimit = 0;
   // Rows per fetch of the open query: 0 when values are read column by column.
   std::size_t boundRowset() const { return rowsetSize_; }
 
  private:
   void Record(short returnCode);
-  bool AllocateAndExecute(const std::string& text);
+  // Runs a text on a new handle; 'limit' rows at most (0: all).
+  bool AllocateAndExecute(const std::string& text, unsigned long limit = 0);
   bool Fail();
   // Block fetching: bound buffers for a rowset of rows, set up after a query
   // was described; the row-at-a-time path stays when anything is missing.

@@ -122,6 +122,26 @@ TEST_P(DBStatementTest, QueriesWithoutRowsAndMissingTables) {
   EXPECT_EQ(statement.columns.size(), 1u);
 }
 
+// A query that only tests a table asks for one row: the driver delivers no
+// more, and a later query on the statement is not limited by it.
+TEST_P(DBStatementTest, ARowLimitHoldsForTheQueryItIsSetFor) {
+  db_->Execute({"CREATE TABLE t (k integer)", "INSERT INTO t VALUES (1)", "INSERT INTO t VALUES (2)",
+                "INSERT INTO t VALUES (3)"});
+  DBStatement statement(connection_);
+  statement.rowLimit = 1;
+  ASSERT_TRUE(statement.OpenQuery("SELECT k FROM t ORDER BY k"));
+  EXPECT_EQ(statement.columns[0].value, "1");
+  EXPECT_FALSE(statement.FetchNext());
+  EXPECT_TRUE(statement.endOfData);
+  statement.Release();
+
+  statement.rowLimit = 0;
+  ASSERT_TRUE(statement.OpenQuery("SELECT k FROM t ORDER BY k"));
+  EXPECT_TRUE(statement.FetchNext());
+  EXPECT_TRUE(statement.FetchNext());
+  EXPECT_EQ(statement.columns[0].value, "3");
+}
+
 TEST_P(DBStatementTest, PreparedStatementsSendNullsAndRefuseWhatDoesNotFit) {
   db_->Execute({"CREATE TABLE t (pk_id integer, name varchar(5))"});
   DBStatement target(connection_);
