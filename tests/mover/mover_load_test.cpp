@@ -177,17 +177,17 @@ TEST_P(MoverLoad, SetupAndReadingFailuresAreReported) {
   };
   const std::string qexs = "QEXI0001 QEXI0002 ";
   const std::vector<Case> cases = {
-      {kHeader + "4~1~0~a~0~b~0~c~0~\n", {}, qexs + "QEXS0018 QEXS0001 QEXI0003 "},
+      {kHeader + "4~1~0~a~0~b~0~c~0~\n", {}, qexs + "QEXS0229 QEXS0018 QEXS0001 QEXI0003 "},
       {kHeader + "3~1~0~a~0~b~0~\n3~" + std::string(100000, 'x') + "~0~b~0~c~0~\n", {},
-       qexs + "QEXS0018 QEXS0001 QEXI0003 "},
+       qexs + "QEXS0229 QEXS0018 QEXS0001 QEXI0003 "},
       {"3~pk_id~1~4~10~0~0~\n", {}, qexs + "QEXS0017 QEXS0001 QEXI0003 "},
       {kHeader, {"WorkFileName=" + dir_.File("none.dat")}, qexs + "QEXS0016 QEXS0001 QEXI0003 "},
       {kHeader, {"OutTableName=nosuchtable"}, qexs + "QEXS9001 QEXS0011 QEXS0001 QEXI0003 "},
       {kHeader, {"DBConnectionOutParameter=Driver=NoSuchDriver;"}, qexs + "QEXS9001 QEXS0010 QEXS0001 QEXI0003 "},
       // A value that no text form of the column's type reaches does not fit its buffer.
-      {kHeader + "3~1~0~" + std::string(200, 'y') + "~0~b~0~\n", {}, qexs + "QEXS0019 QEXS0001 QEXI0003 "},
+      {kHeader + "3~1~0~" + std::string(200, 'y') + "~0~b~0~\n", {}, qexs + "QEXS0019 QEXS0230 QEXS0001 QEXI0003 "},
       {kHeader + "3~9~0~" + std::string(200, 'y') + "~0~b~0~\n", {"InsertUpdateOption=UpdateThenInsert"},
-       qexs + "QEXS0026 QEXS0001 QEXI0003 "},
+       qexs + "QEXS0026 QEXS0230 QEXS0001 QEXI0003 "},
   };
   for (const Case& c : cases) {
     const ProgramResult r = Load("InsertOnly", c.file, c.arguments);
