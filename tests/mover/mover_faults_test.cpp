@@ -291,7 +291,7 @@ TEST_F(MoverWorkFileFaults, WorkFilesThatCannotBeLoadedAreReportedAndLoadNothing
     const ProgramResult r = Load(c.path);
     EXPECT_EQ(r.exitStatus, 1) << r.err.substr(0, 3000);
     EXPECT_EQ(Failure(r), c.failure) << r.err.substr(0, 3000);
-    if (c.failure.front() != "QEXS9001" && c.failure.front() != "QEXS0229") {
+    if (c.failure.front() != "QEXS9001") {
       EXPECT_NE(r.err.find("Value of WorkFileName is as follows:" + c.path + "***"), std::string::npos) << r.err;
     }
     EXPECT_EQ(db_.Scalar("SELECT count(*) FROM dst"), Value(c.loaded));
