@@ -470,6 +470,9 @@ int DBStatement::FillParameter(ColumnDescriptor& entry) {
     std::size_t length = 0;
     DecodeHex(entry.value, entry.parameterBuffer, length);
     entry.indicator = static_cast<SQLLEN>(length);
+    // Bound anew for every value: the SQLite driver keeps the length of the
+    // first execution's bytes for the later ones of a binding.
+    if (!BindEntry(entry)) return -1;
   } else {
     std::memcpy(entry.parameterBuffer.data(), entry.value.c_str(), entry.value.size() + 1);
   }
