@@ -108,7 +108,9 @@ std::vector<bool> NominalSizes(DBConnection& connection, const DBStatement& name
     case Dialect::kOther:
       break;
   }
-  for (std::size_t i = 0; i < declared.size(); ++i) nominal[i] = nominal[i] || declared[i] == "nominal";
+  // Where the catalog answers, its declaration decides (psqlODBC describes
+  // a varchar(300) as a long type).
+  for (std::size_t i = 0; i < declared.size(); ++i) nominal[i] = declared[i] == "nominal";
   return nominal;
 }
 

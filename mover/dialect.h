@@ -32,10 +32,10 @@ std::vector<PostgresColumnType> PostgresColumnTypes(DBConnection& connection, co
 // For each column of the table that 'named' names, in its column order
 // (that of named.columns), whether its described size is only the driver's
 // default for a type declared without a length, which the column does not
-// enforce: a long type anywhere; on PostgreSQL a column whose type carries
+// enforce: on PostgreSQL a column whose type carries
 // no length or precision (text, varchar, bytea, numeric...); on SQLite a
 // column declared without "(n)" or without a type. Where the catalog does
-// not answer, only the long types.
+// not answer (another data source), the long types.
 std::vector<bool> NominalSizes(DBConnection& connection, const DBStatement& named);
 
 // Whether a value's text has the one form its kind is always read alike
