@@ -436,10 +436,13 @@ bool DBStatement::BindParameter(int number, std::size_t columnIndex) {
   ColumnDescriptor& entry = columns.at(columnIndex);
   entry.parameterNumber = number;
   const std::size_t bytes = entry.columnSize > 0 ? static_cast<std::size_t>(entry.columnSize) : 255;
-  entry.parameterBuffer.assign(IsBinaryType(entry.sqlType)
-                                   ? bytes
-                                   : TextCapacityForType(entry.sqlType, entry.columnSize, entry.decimalDigits),
-                               '\0');
+  std::size_t capacity = IsBinaryType(entry.sqlType)
+                             ? bytes
+                             : TextCapacityForType(entry.sqlType, entry.columnSize, entry.decimalDigits);
+  // A buffer that grows on demand starts at the size of usual values.
+  constexpr std::size_t kNominalStart = 4096;
+  if (entry.sizeIsNominal && capacity > kNominalStart) capacity = kNominalStart;
+  entry.parameterBuffer.assign(capacity, '\0');
   return BindEntry(entry);
 }
 

@@ -55,7 +55,11 @@ TEST_P(MoverValues, LongValuesOfColumnsWithoutALengthArriveWhole) {
   EXPECT_EQ(r.exitStatus, 0) << r.err.substr(0, 3000);
   EXPECT_TRUE(db().Query("SELECT * FROM dst ORDER BY pk_id") == rows) << "values were not carried whole";
 
-  // The same values once more as updates, in groups.
+  // The same values in groups, as inserts and as updates.
+  db().Execute({"DELETE FROM dst"});
+  r = Move(db(), "src", db(), "dst", work_, {"DataMovementOption=Load", "CommitInterval=3"});
+  EXPECT_EQ(r.exitStatus, 0) << r.err.substr(0, 3000);
+  EXPECT_TRUE(db().Query("SELECT * FROM dst ORDER BY pk_id") == rows) << "values were not inserted whole";
   db().Execute({"UPDATE dst SET t = 'old', v = 'old', x = 'old'"});
   r = Move(db(), "src", db(), "dst", work_,
            {"DataMovementOption=Load", "InsertUpdateOption=InsertThenUpdate", "CommitInterval=2"});
