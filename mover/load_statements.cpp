@@ -40,10 +40,8 @@ bool PrepareAndBind(DBStatement& statement, std::string (*buildText)(const std::
                     Keys keys) {
   if (!statement.ValidateTable()) return false;
   statement.ReleaseHandle();
-  if (keys == Keys::kNonKeysThenKeys && KeysOnly(statement.columns)) {
-    buildText = KeyLookupText;
-    statement.rowQuery = true;
-  }
+  statement.rowQuery = keys == Keys::kNonKeysThenKeys && KeysOnly(statement.columns);
+  if (statement.rowQuery) buildText = KeyLookupText;
   statement.statementText = buildText(statement.qualifiedName, statement.columns);
   if (!statement.Prepare()) return false;
   int marker = 0;
