@@ -32,7 +32,7 @@ std::size_t TextCapacityForType(int sqlType, long long columnSize, int decimalDi
     case SQL_BINARY:
     case SQL_VARBINARY:
     case SQL_LONGVARBINARY:
-      return (size == 0 ? 255 : size) * 2 + 1;  // hexadecimal text
+      return (size == 0 ? 255 : size) * 2 + 1;  // hexadecimal text (a parameter holds the bytes)
     case SQL_DECIMAL:
     case SQL_NUMERIC: {
       // sign, point, a leading zero, and digits beyond the precision that some
@@ -52,6 +52,66 @@ std::size_t TextCapacityForType(int sqlType, long long columnSize, int decimalDi
     default:
       return (size < 64 ? 64 : size * kUtf8BytesPerCharacter) + 1;  // dates, times, intervals, others
   }
+}
+
+bool IsBinaryType(int sqlType) {
+  return sqlType == SQL_BINARY || sqlType == SQL_VARBINARY || sqlType == SQL_LONGVARBINARY;
+}
+
+void AppendHex(std::string& text, const char* bytes, std::size_t length) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  text.reserve(text.size() + 2 * length);
+  for (std::size_t i = 0; i < length; ++i) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    text.push_back(kDigits[byte >> 4]);
+    text.push_back(kDigits[byte & 0x0F]);
+  }
+}
+
+namespace {
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+bool IsHexText(std::string_view text) {
+  if (text.size() % 2 != 0) return false;
+  for (const char c : text) {
+    if (HexDigit(c) < 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool DecodeHex(std::string_view text, std::vector<char>& bytes, std::size_t& length) {
+  if (!IsHexText(text)) return false;
+  length = text.size() / 2;
+  if (bytes.size() < length) bytes.resize(length);
+  for (std::size_t i = 0; i < length; ++i) {
+    bytes[i] = static_cast<char>((HexDigit(text[2 * i]) << 4) | HexDigit(text[2 * i + 1]));
+  }
+  return true;
+}
+
+std::size_t CharacterCount(std::string_view text) {
+  std::size_t count = 0;
+  for (const char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+  return count;
+}
+
+ValueFit FitParameter(const ColumnDescriptor& entry, std::string_view value) {
+  if (entry.parameterBuffer.empty()) return ValueFit::kFits;  // not bound
+  if (IsBinaryType(entry.sqlType)) {
+    if (!IsHexText(value)) return ValueFit::kNotHex;
+    return entry.sizeIsNominal || value.size() / 2 <= entry.parameterBuffer.size() ? ValueFit::kFits
+                                                                                    : ValueFit::kTooLong;
+  }
+  // Text is sent with its terminator.
+  return entry.sizeIsNominal || value.size() < entry.parameterBuffer.size() ? ValueFit::kFits : ValueFit::kTooLong;
 }
 
 }  // namespace qex

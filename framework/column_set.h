@@ -2,6 +2,7 @@
 // the parameters of a prepared statement). Every value travels as text.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,7 +11,7 @@ namespace qex {
 
 struct ColumnDescriptor {
   int columnCount = 0;       // entries in the whole set
-  std::string columnName;    // at most 31 characters
+  std::string columnName;    // whole; the programs refuse names over kColumnNameWidth characters
   int keyFlag = 0;           // 1 for a "PK_" column
   int sqlType = 0;           // ODBC SQL data type
   long long columnSize = 0;  // characters for text, precision for numbers
@@ -20,8 +21,15 @@ struct ColumnDescriptor {
   std::string value;         // current value; never cut
   long indicator = 0;        // -3 text, -1 NULL, when bound as a parameter
 
-  // Set by a parameter binding: a fixed buffer the driver reads at execution.
+  // The described size is only the driver's default for a type without a
+  // declared length (an unbounded or long type): as a parameter, the column
+  // then takes a value of any length, which the data source itself judges.
+  bool sizeIsNominal = false;
+
+  // Set by a parameter binding: the buffer the driver reads at execution
+  // (text, or the bytes of a binary column) and the marker it is bound to.
   std::vector<char> parameterBuffer;
+  int parameterNumber = 0;
 };
 
 using ColumnSet = std::vector<ColumnDescriptor>;
@@ -35,5 +43,24 @@ void TrimTrailingBlanks(std::string& text);
 // Room for every text form a value of this SQL type can take, multi-byte
 // characters included, plus the terminator.
 std::size_t TextCapacityForType(int sqlType, long long columnSize, int decimalDigits);
+
+// SQL_BINARY, SQL_VARBINARY, SQL_LONGVARBINARY: values travel as text of two
+// hexadecimal digits per byte, and are sent to the data source as bytes.
+bool IsBinaryType(int sqlType);
+// Upper-case hexadecimal text of the bytes.
+void AppendHex(std::string& text, const char* bytes, std::size_t length);
+// The bytes of a hexadecimal text (either letter case) into 'bytes';
+// false when the text is not an even number of hexadecimal digits.
+bool DecodeHex(std::string_view text, std::vector<char>& bytes, std::size_t& length);
+
+// Characters of a UTF-8 text (bytes that do not start a character are not
+// counted; a text in another encoding counts about its bytes).
+std::size_t CharacterCount(std::string_view text);
+
+// Whether a value can be given to an entry bound as a parameter: a binary
+// column takes hexadecimal text only; a column of declared size takes what
+// fits its buffer, a column of nominal size any length.
+enum class ValueFit { kFits, kTooLong, kNotHex };
+ValueFit FitParameter(const ColumnDescriptor& entry, std::string_view value);
 
 }  // namespace qex

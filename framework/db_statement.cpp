@@ -65,11 +65,22 @@ const std::string& DBStatement::NameTable(const std::string& catalog, const std:
   return qualifiedName;
 }
 
-bool DBStatement::AllocateAndExecute(const std::string& text, unsigned long limit) {
+bool DBStatement::AllocateAndExecute(const std::string& text, unsigned long limit,
+                                     const std::vector<std::string>& textParameters) {
   Record(statement_.Allocate(SQL_HANDLE_STMT, connectionHandle_));
   if (!callSucceeded) {
     succeeded = false;
     return false;
+  }
+  // Each text keeps its own length: never cut or padded.
+  std::vector<SQLLEN> lengths(textParameters.size());
+  for (std::size_t i = 0; i < textParameters.size(); ++i) {
+    lengths[i] = static_cast<SQLLEN>(textParameters[i].size());
+    const SQLULEN size = textParameters[i].empty() ? 1 : textParameters[i].size();
+    Record(SQLBindParameter(statement_.get(), static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR,
+                            SQL_VARCHAR, size, 0, const_cast<char*>(textParameters[i].data()), lengths[i],
+                            &lengths[i]));
+    if (!callSucceeded) return false;
   }
   if (limit > 0) {
     // A driver that cannot limit the rows just sends them all.
@@ -97,11 +108,13 @@ bool DBStatement::ExecuteAndTestColumns(const std::string& text) {
   return succeeded;
 }
 
-bool DBStatement::OpenQuery(const std::string& text) {
+bool DBStatement::OpenQuery(const std::string& text) { return OpenQuery(text, {}); }
+
+bool DBStatement::OpenQuery(const std::string& text, const std::vector<std::string>& textParameters) {
   endOfData = false;
   firstRowPending = true;
   UnbindResultColumns();
-  if (!AllocateAndExecute(text, rowLimit)) return Fail();
+  if (!AllocateAndExecute(text, rowLimit, textParameters)) return Fail();
   DescribeColumns();
   if (blockFetch) BindResultColumns();
   if (!FetchRowset()) return Fail();
@@ -167,7 +180,8 @@ void DBStatement::BindResultColumns() {
                                kLargestBoundValue);
     column.buffer.assign(column.capacity * rows, '\0');
     column.indicators.assign(rows, 0);
-    if (!SQL_SUCCEEDED(SQLBindCol(handle, static_cast<SQLUSMALLINT>(c + 1), SQL_C_CHAR, column.buffer.data(),
+    const SQLSMALLINT valueType = IsBinaryType(entry.sqlType) ? SQL_C_BINARY : SQL_C_CHAR;
+    if (!SQL_SUCCEEDED(SQLBindCol(handle, static_cast<SQLUSMALLINT>(c + 1), valueType, column.buffer.data(),
                                   static_cast<SQLLEN>(column.capacity), column.indicators.data()))) {
       UnbindResultColumns();
       return;
@@ -228,7 +242,14 @@ bool DBStatement::LoadBoundRow(std::size_t row) {
       entry.value.clear();
       continue;
     }
-    if (indicator != SQL_NO_TOTAL && indicator >= 0 && static_cast<std::size_t>(indicator) < column.capacity) {
+    const bool binary = IsBinaryType(entry.sqlType);
+    if (binary && indicator != SQL_NO_TOTAL && indicator >= 0 && static_cast<std::size_t>(indicator) <= column.capacity) {
+      entry.nullFlag = 0;
+      entry.value.clear();
+      AppendHex(entry.value, column.buffer.data() + row * column.capacity, static_cast<std::size_t>(indicator));
+      continue;
+    }
+    if (!binary && indicator != SQL_NO_TOTAL && indicator >= 0 && static_cast<std::size_t>(indicator) < column.capacity) {
       entry.nullFlag = 0;
       // Trailing blanks are dropped before the copy: one copy per value.
       const char* text = column.buffer.data() + row * column.capacity;
@@ -270,15 +291,24 @@ bool DBStatement::DescribeColumn(int index, std::string& name, int& type, long l
   size = 0;
   digits = 0;
   nullableCode = 0;
-  std::array<SQLCHAR, kColumnNameStored + 1> nameBuffer{};
+  // Room for the longest name carried in any encoding; a longer name is
+  // described again whole, so that the refusal can quote it.
+  std::vector<SQLCHAR> nameBuffer(4 * kColumnNameWidth + 1);
   SQLSMALLINT nameLength = 0, sqlType = 0, decimalDigits = 0, nullability = 0;
   SQLULEN columnSize = 0;
-  Record(SQLDescribeCol(statement_.get(), static_cast<SQLUSMALLINT>(index + 1), nameBuffer.data(),
-                        static_cast<SQLSMALLINT>(nameBuffer.size()), &nameLength, &sqlType, &columnSize,
-                        &decimalDigits, &nullability));
+  const auto describe = [&] {
+    Record(SQLDescribeCol(statement_.get(), static_cast<SQLUSMALLINT>(index + 1), nameBuffer.data(),
+                          static_cast<SQLSMALLINT>(nameBuffer.size()), &nameLength, &sqlType, &columnSize,
+                          &decimalDigits, &nullability));
+  };
+  describe();
+  if (callSucceeded && nameLength >= static_cast<SQLSMALLINT>(nameBuffer.size())) {
+    nameBuffer.assign(static_cast<std::size_t>(nameLength) + 1, 0);
+    describe();
+  }
   if (callSucceeded) {
     const char* text = reinterpret_cast<const char*>(nameBuffer.data());
-    name.assign(text, strnlen(text, kColumnNameStored));
+    name.assign(text, strnlen(text, nameBuffer.size() - 1));
     type = sqlType;
     size = static_cast<long long>(columnSize);
     digits = decimalDigits;
@@ -313,6 +343,10 @@ long long DBStatement::ColumnSize(int index) {
 }
 
 bool DBStatement::GetColumnData(int index, std::string& value, int& nullFlag) {
+  if (index >= 0 && static_cast<std::size_t>(index) < columns.size() &&
+      IsBinaryType(columns[static_cast<std::size_t>(index)].sqlType)) {
+    return GetBinaryData(index, value, nullFlag);
+  }
   value.clear();
   nullFlag = 0;
   // Read in pieces until the driver has delivered the whole text.
@@ -335,6 +369,36 @@ bool DBStatement::GetColumnData(int index, std::string& value, int& nullFlag) {
       break;
     }
     value.append(piece.data(), strnlen(piece.data(), piece.size() - 1));
+  }
+  Record(SQL_SUCCESS);
+  return true;
+}
+
+bool DBStatement::GetBinaryData(int index, std::string& value, int& nullFlag) {
+  value.clear();
+  nullFlag = 0;
+  std::array<char, 4096> piece{};
+  bool read = false;
+  for (;;) {
+    SQLLEN indicator = 0;
+    const SQLRETURN rc = SQLGetData(statement_.get(), static_cast<SQLUSMALLINT>(index + 1), SQL_C_BINARY,
+                                    piece.data(), static_cast<SQLLEN>(piece.size()), &indicator);
+    if (rc == SQL_NO_DATA && read) break;  // the previous piece was the last
+    Record(rc);
+    if (!callSucceeded) return false;
+    read = true;
+    if (indicator == SQL_NULL_DATA) {
+      nullFlag = 1;
+      value.clear();
+      return true;
+    }
+    // A piece with more to come fills the buffer (no terminator for bytes).
+    const bool more = rc == SQL_SUCCESS_WITH_INFO &&
+                      (indicator == SQL_NO_TOTAL || indicator > static_cast<SQLLEN>(piece.size()));
+    const std::size_t length = more || indicator < 0 ? piece.size()
+                                                     : std::min(static_cast<std::size_t>(indicator), piece.size());
+    AppendHex(value, piece.data(), length);
+    if (!more) break;
   }
   Record(SQL_SUCCESS);
   return true;
@@ -370,9 +434,24 @@ bool DBStatement::Prepare() {
 
 bool DBStatement::BindParameter(int number, std::size_t columnIndex) {
   ColumnDescriptor& entry = columns.at(columnIndex);
-  entry.parameterBuffer.assign(TextCapacityForType(entry.sqlType, entry.columnSize, entry.decimalDigits), '\0');
-  const SQLULEN size = entry.columnSize > 0 ? static_cast<SQLULEN>(entry.columnSize) : 1;
-  Record(SQLBindParameter(statement_.get(), static_cast<SQLUSMALLINT>(number), SQL_PARAM_INPUT, SQL_C_CHAR,
+  entry.parameterNumber = number;
+  const std::size_t bytes = entry.columnSize > 0 ? static_cast<std::size_t>(entry.columnSize) : 255;
+  std::size_t capacity = IsBinaryType(entry.sqlType)
+                             ? bytes
+                             : TextCapacityForType(entry.sqlType, entry.columnSize, entry.decimalDigits);
+  // A buffer that grows on demand starts at the size of usual values.
+  constexpr std::size_t kNominalStart = 4096;
+  if (entry.sizeIsNominal && capacity > kNominalStart) capacity = kNominalStart;
+  entry.parameterBuffer.assign(capacity, '\0');
+  return BindEntry(entry);
+}
+
+bool DBStatement::BindEntry(ColumnDescriptor& entry) {
+  SQLULEN size = entry.columnSize > 0 ? static_cast<SQLULEN>(entry.columnSize) : 1;
+  // A nominal size must not make a driver cut what the buffer now holds.
+  if (entry.sizeIsNominal) size = std::max<SQLULEN>(size, entry.parameterBuffer.size());
+  Record(SQLBindParameter(statement_.get(), static_cast<SQLUSMALLINT>(entry.parameterNumber), SQL_PARAM_INPUT,
+                          IsBinaryType(entry.sqlType) ? SQL_C_BINARY : SQL_C_CHAR,
                           static_cast<SQLSMALLINT>(entry.sqlType), size,
                           static_cast<SQLSMALLINT>(entry.decimalDigits), entry.parameterBuffer.data(),
                           static_cast<SQLLEN>(entry.parameterBuffer.size()), &entry.indicator));
@@ -380,18 +459,51 @@ bool DBStatement::BindParameter(int number, std::size_t columnIndex) {
   return true;
 }
 
+int DBStatement::FillParameter(ColumnDescriptor& entry) {
+  if (FitParameter(entry, entry.value) != ValueFit::kFits) return 0;
+  const bool binary = IsBinaryType(entry.sqlType);
+  const std::size_t needed = binary ? entry.value.size() / 2 : entry.value.size() + 1;
+  if (needed > entry.parameterBuffer.size()) {
+    // Only a column of nominal size gets here: a larger buffer, bound anew.
+    constexpr std::size_t kGrowthStep = 4096;
+    entry.parameterBuffer.assign((needed + kGrowthStep - 1) / kGrowthStep * kGrowthStep, '\0');
+    if (!BindEntry(entry)) return -1;
+  }
+  if (binary) {
+    std::size_t length = 0;
+    DecodeHex(entry.value, entry.parameterBuffer, length);
+    entry.indicator = static_cast<SQLLEN>(length);
+    // Bound anew for every value: the SQLite driver keeps the length of the
+    // first execution's bytes for the later ones of a binding.
+    if (!BindEntry(entry)) return -1;
+  } else {
+    std::memcpy(entry.parameterBuffer.data(), entry.value.c_str(), entry.value.size() + 1);
+  }
+  return 1;
+}
+
 bool DBStatement::ExecutePrepared() {
   for (ColumnDescriptor& entry : columns) {
     entry.indicator = entry.nullFlag == 1 ? SQL_NULL_DATA : SQL_NTS;
     if (entry.parameterBuffer.empty() || entry.nullFlag == 1) continue;
-    if (entry.value.size() >= entry.parameterBuffer.size()) {
+    const int filled = FillParameter(entry);
+    if (filled < 0) return false;
+    if (filled == 0) {
       oversizedColumn = entry.columnName;
       callSucceeded = succeeded = false;
       return false;
     }
-    std::memcpy(entry.parameterBuffer.data(), entry.value.c_str(), entry.value.size() + 1);
   }
   Record(SQLExecute(statement_.get()));
+  if (callSucceeded && rowQuery) {
+    // A row found is the query's success; none answers no data, as an
+    // update that finds no row does. The cursor is closed either way.
+    Record(SQLFetch(statement_.get()));
+    const bool failed = !callSucceeded && diagnostics.lastReturnCode != SQL_NO_DATA;
+    if (failed) Fail();  // the diagnostics are read before the cursor closes
+    SQLFreeStmt(statement_.get(), SQL_CLOSE);
+    if (failed) return false;
+  }
   if (!callSucceeded && diagnostics.lastReturnCode != SQL_NO_DATA) return Fail();
   if (!callSucceeded) {
     qex::ClearDiagnostics(diagnostics);
@@ -424,14 +536,13 @@ int DBStatement::CopyValuesByName(const ColumnSet& other) {
   for (ColumnDescriptor& entry : columns) {
     for (const ColumnDescriptor& source : other) {
       if (CompareNoCase(entry.columnName, source.columnName) != 0) continue;
-      if (!entry.parameterBuffer.empty() && source.nullFlag == 0 &&
-          source.value.size() >= entry.parameterBuffer.size()) {
-        oversizedColumn = entry.columnName;
+      entry.value = source.value;
+      entry.nullFlag = source.nullFlag;
+      if (source.nullFlag == 0 && FitParameter(entry, entry.value) != ValueFit::kFits) {
+        oversizedColumn = entry.columnName;  // the value stays, for the report
         succeeded = false;
         return 0;
       }
-      entry.value = source.value;
-      entry.nullFlag = source.nullFlag;
       break;
     }
   }

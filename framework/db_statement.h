@@ -32,21 +32,28 @@ class DBStatement {
   // Runs a query, describes it and reads the first row. A query without rows
   // fails with last return code 100 and no diagnostics.
   bool OpenQuery(const std::string& text);
+  // The same with texts bound in order to the query's "?" markers, so that
+  // their content cannot change the query.
+  bool OpenQuery(const std::string& text, const std::vector<std::string>& textParameters);
   // Reads the next row; at the end returns 0 with endOfData set.
   bool FetchNext();
   bool DescribeColumns();
   bool GetRowData();
-  // Reads one column of the current row whole, however long its text.
+  // Reads one column of the current row whole, however long its text; a
+  // binary column as hexadecimal text of its bytes.
   bool GetColumnData(int index, std::string& value, int& nullFlag);
 
   // Prepares statementText for repeated execution with bound parameters.
   bool Prepare();
   // Binds parameter marker 'number' (from 1) to an entry of the column set:
-  // the entry gets a fixed buffer with room for every text form of its type.
+  // the entry gets a buffer with room for every text form of its type (the
+  // bytes, for a binary column), which grows where its size is nominal.
   bool BindParameter(int number, std::size_t columnIndex);
-  // Copies each bound entry's value into its buffer, refreshes the indicators
-  // from the null flags and executes. A value that does not fit its buffer
-  // fails without execution (oversizedColumn names it).
+  // Copies each bound entry's value into its buffer (a binary column's
+  // hexadecimal text as its bytes), refreshes the indicators from the null
+  // flags and executes. A value the entry cannot take (FitParameter) fails
+  // without execution (oversizedColumn names it). A row query succeeds
+  // when it finds a row and answers no data (100) when it finds none.
   bool ExecutePrepared();
   // Executes the prepared statement with each text bound whole to the
   // marker of its position (long text, never cut).
@@ -83,6 +90,8 @@ class DBStatement {
   bool firstRowPending = false;
   std::string statementText;
   std::string oversizedColumn;  // set when a value did not fit its bound buffer
+  // The prepared text is a query whose rows only say whether one exists.
+  bool rowQuery = false;
   // Fetch rows in blocks into bound buffers where the driver allows it (the
   // values and results are those of reading column by column).
   bool blockFetch = true;
@@ -95,8 +104,15 @@ class DBStatement {
  private:
   void Record(short returnCode);
   // Runs a text on a new handle; 'limit' rows at most (0: all).
-  bool AllocateAndExecute(const std::string& text, unsigned long limit = 0);
+  bool AllocateAndExecute(const std::string& text, unsigned long limit = 0,
+                          const std::vector<std::string>& textParameters = {});
   bool Fail();
+  bool GetBinaryData(int index, std::string& value, int& nullFlag);
+  // Binds an entry's buffer to its marker again (after it grew).
+  bool BindEntry(ColumnDescriptor& entry);
+  // The entry's value into its buffer: 1, or 0 when the entry cannot take
+  // it, or -1 when a larger buffer could not be bound.
+  int FillParameter(ColumnDescriptor& entry);
   // Block fetching: bound buffers for a rowset of rows, set up after a query
   // was described; the row-at-a-time path stays when anything is missing.
   void BindResultColumns();

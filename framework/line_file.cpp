@@ -48,6 +48,8 @@ bool LineFile::Open() {
   stream_.reset();
   readPos_ = readEnd_ = 0;
   endOfFile = lineCut = readError = writeError = false;
+  linesRead = 0;
+  lineFault.clear();
   errorNumber_ = 0;
   result = true;
   std::FILE* file = nullptr;
@@ -111,6 +113,7 @@ void LineFile::ReadLine() {
     }
   }
   lineEnd = lineBuffer.size();
+  if (!endOfFile || !lineBuffer.empty()) ++linesRead;
 }
 
 bool LineFile::FillReadBuffer() {

@@ -55,6 +55,10 @@ class LineFile {
   bool lineCut = false;
   bool readError = false;
   bool writeError = false;
+  // Lines (or pieces of an overlong line) read since Open.
+  std::size_t linesRead = 0;
+  // Why the reader of a format refused the line last read; empty otherwise.
+  std::string lineFault;
   std::string lineBuffer;
   char delimiter = '~';
   std::size_t lineEnd = 0;

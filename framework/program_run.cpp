@@ -156,6 +156,13 @@ int ProgramRun::FailFunction(int diagnosticSource, const DiagnosticSlots* slots,
   return 0;
 }
 
+int ProgramRun::FailFunction(int diagnosticSource, const DiagnosticSlots* slots, const MessageLine& line,
+                             const MessageLine& second) {
+  Report(diagnosticSource, slots, {line, second, Message(msg::QEXS0001)});
+  status = 0;
+  return 0;
+}
+
 void ProgramRun::ReportStepFailure(const MessageDef& stepMessage) {
   ExitStatus = 1;
   Report(kNoDiagnostics, nullptr, {Message(stepMessage), Message(msg::QEXS0001)});

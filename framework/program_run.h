@@ -40,6 +40,9 @@ class ProgramRun {
   void Report(int diagnosticSource, const DiagnosticSlots* slots, std::initializer_list<MessageLine> lines);
   // A failure that stops the program's work: the message and QEXS0001.
   int FailFunction(int diagnosticSource, const DiagnosticSlots* slots, const MessageLine& line);
+  // The same with a second message (what the first one is about) before QEXS0001.
+  int FailFunction(int diagnosticSource, const DiagnosticSlots* slots, const MessageLine& line,
+                   const MessageLine& second);
   // The entry point's own report of a step it cannot continue without.
   void ReportStepFailure(const MessageDef& stepMessage);
 

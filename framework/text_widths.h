@@ -43,7 +43,9 @@ inline constexpr std::size_t kAuditTotalWidth = 19;
 inline constexpr std::size_t kAuditDollarTotalWidth = 29;
 
 // Statements and column sets.
-inline constexpr std::size_t kColumnNameStored = 31;  // longer driver names are cut
+// Column names are carried whole up to the SQL standard's identifier length,
+// which the common servers accept; a longer name is refused, never cut.
+inline constexpr std::size_t kColumnNameWidth = 128;
 inline constexpr std::size_t kStatementNameWidth = 254;
 inline constexpr std::size_t kQualifiedNameWidth = 766;
 

@@ -78,7 +78,9 @@ std::unique_ptr<BulkUpdate> BulkUpdate::Create(DBConnection& connection, const D
   auto bulk = std::make_unique<BulkUpdate>(connection, update, std::move(castTypes));
   // A statement the data source refuses keeps the record-by-record path.
   if (bulk->statements_.Filled(bulk->rowsPerStatement()) == nullptr) return nullptr;
-  if (dialect == Dialect::kSqlite) bulk->UseJson(JsonUpdate::Create(connection, update));
+  // JSON carries text only: a binary column's bytes go as markers' values.
+  const bool binary = std::any_of(columns.begin(), columns.end(), [](const auto& c) { return IsBinaryType(c.sqlType); });
+  if (dialect == Dialect::kSqlite && !binary) bulk->UseJson(JsonUpdate::Create(connection, update));
   return bulk;
 }
 

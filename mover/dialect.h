@@ -29,6 +29,15 @@ struct PostgresColumnType {
 // the value is assigned to it, as it does to a marker's value.
 std::vector<PostgresColumnType> PostgresColumnTypes(DBConnection& connection, const DBStatement& named);
 
+// For each column of the table that 'named' names, in its column order
+// (that of named.columns), whether its described size is only the driver's
+// default for a type declared without a length, which the column does not
+// enforce: on PostgreSQL a column whose type carries
+// no length or precision (text, varchar, bytea, numeric...); on SQLite a
+// column declared without "(n)" or without a type. Where the catalog does
+// not answer (another data source), the long types.
+std::vector<bool> NominalSizes(DBConnection& connection, const DBStatement& named);
+
 // Whether a value's text has the one form its kind is always read alike
 // in ("-12", "-12.50", "2001-02-03"), whoever reads it.
 bool InPlainForm(const std::string& value, ValueKind kind);

@@ -96,7 +96,7 @@ int Mover::LoadGroups(LoadStatements& statements) {
     }
     if (outcome == kGroupFailed) return 0;
     if (more) group.RestoreNext(workFile.columns);
-    if (readFailed) return FailStep(kNoDiagnostics, nullptr, msg::QEXS0018, p.WorkFileName);
+    if (readFailed) return FailWorkFileRead();
   }
   return 1;
 }

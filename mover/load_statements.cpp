@@ -40,6 +40,8 @@ bool PrepareAndBind(DBStatement& statement, std::string (*buildText)(const std::
                     Keys keys) {
   if (!statement.ValidateTable()) return false;
   statement.ReleaseHandle();
+  statement.rowQuery = keys == Keys::kNonKeysThenKeys && KeysOnly(statement.columns);
+  if (statement.rowQuery) buildText = KeyLookupText;
   statement.statementText = buildText(statement.qualifiedName, statement.columns);
   if (!statement.Prepare()) return false;
   int marker = 0;
@@ -75,6 +77,20 @@ std::string DeleteText(const std::string& qualifiedName, const ColumnSet& column
   std::string text = "DELETE FROM " + qualifiedName + " WHERE ";
   AppendAssignments(text, columns, 1, " AND ");
   return text;
+}
+
+std::string KeyLookupText(const std::string& qualifiedName, const ColumnSet& columns) {
+  std::string text = "SELECT 1 FROM " + qualifiedName + " WHERE ";
+  AppendAssignments(text, columns, 1, " AND ");
+  return text;
+}
+
+bool KeysOnly(const ColumnSet& columns) {
+  if (columns.empty()) return false;
+  for (const ColumnDescriptor& column : columns) {
+    if (column.keyFlag != 1) return false;
+  }
+  return true;
 }
 
 std::string JoinedUpdateText(const std::string& qualifiedName, const ColumnSet& columns, const std::string& from,

@@ -65,6 +65,14 @@ class Mover {
   // A failure that stops the step: the message quoting the value, then QEXS0001.
   int FailStep(int diagnosticSource, const DiagnosticSlots* slots, const MessageDef& message,
                const std::string& value);
+  // A failure of a statement on the output table: the message quoting the
+  // table and, where the statement refused a value before sending it, what
+  // was wrong with the value (its column, its length), then QEXS0001.
+  int FailOnValue(int diagnosticSource, const DiagnosticSlots* slots, const MessageDef& message,
+                  const DBStatement& statement);
+  // A work-file line that could not be read as a record: what is wrong with
+  // it (when the reader could tell), then QEXS0018 and QEXS0001.
+  int FailWorkFileRead();
 };
 
 }  // namespace qex

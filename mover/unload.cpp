@@ -49,6 +49,10 @@ int Mover::f1000_unload_table() {
   if (statement.ResultColumnCount() == 0) {
     return FailStep(kStatementDiagnostics, &statement.diagnostics, msg::QEXS0006, selectText);
   }
+  // Refused before the work file is touched: a load could not name the column.
+  if (const ColumnDescriptor* overlong = OverlongColumnName(statement.columns)) {
+    return FailStep(kNoDiagnostics, nullptr, msg::QEXS0231, inTableName + " column " + overlong->columnName);
+  }
 
   workFile.mode = LineFile::kOutput;
   if (!workFile.Open()) return FailStep(kNoDiagnostics, nullptr, msg::QEXS0007, p.WorkFileName);

@@ -1,6 +1,7 @@
 #include "work_file.h"
 
 #include <charconv>
+#include <cstring>
 #include <string_view>
 
 #include "compare_no_case.h"
@@ -15,7 +16,7 @@ constexpr std::size_t kValueReserveLimit = 4096;
 // One pass over the text (a set search would scan the set per character).
 bool Carriable(std::string_view text) {
   for (const char c : text) {
-    if (c == '~' || c == '\r' || c == '\n') return false;
+    if (c == '~' || c == '\r' || c == '\n' || c == '\0') return false;
   }
   return true;
 }
@@ -77,6 +78,23 @@ bool ReadAndSplitLine(LineFile& file) {
   }
   file.SplitFields();
   return true;
+}
+
+bool AllDigits(std::string_view text) {
+  if (text.empty()) return false;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+// Where a NUL byte stands on a data line, by the field it falls in.
+std::string NulPlace(std::string_view line, std::size_t at) {
+  std::size_t field = 0;
+  for (std::size_t i = 0; i < at; ++i) field += line[i] == '~' ? 1 : 0;
+  if (field == 0) return "its count";
+  if (field % 2 == 1) return "value " + std::to_string((field + 1) / 2);
+  return "the null flag of value " + std::to_string(field / 2);
 }
 
 std::size_t CountTerminators(const LineFile& file) {
@@ -161,23 +179,69 @@ bool ReadHeader(LineFile& file) {
   return true;
 }
 
-bool ReadRecord(LineFile& file) {
-  if (!ReadAndSplitLine(file)) return false;
-  if (file.endOfFile) return true;
-  const long long n = IntegerField(CurrentFieldView(file));
-  if (n > file.columnCount) return false;
-  // A line announcing fewer values changes only its first n columns.
-  for (long long i = 0; i < n; ++i) {
-    ColumnDescriptor& column = file.columns[static_cast<std::size_t>(i)];
-    file.NextField();
-    column.value.assign(CurrentFieldView(file));
-    file.NextField();
-    column.nullFlag = IntField(CurrentFieldView(file));
+std::string ParseRecordLine(std::string_view line, ColumnSet& columns) {
+  const std::size_t n = columns.size();
+  const std::size_t nul = line.find('\0');
+  if (nul != std::string_view::npos) return NulPlace(line, nul) + " holds a NUL byte";
+  // A carriage return before the line feed (a file written on Windows) lies
+  // after the last delimiter and does no harm.
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  if (line.empty()) return "the line is empty";
+  std::size_t end = line.find('~');
+  const std::string_view count = line.substr(0, end);
+  const bool signedNumber = AllDigits(count.substr(count.size() > 1 && count[0] == '-' ? 1 : 0));
+  if (!signedNumber || end == std::string_view::npos) return "its first field is no count of values";
+  if (count[0] == '-' || count.size() > 9 || IntegerField(count) != static_cast<long long>(n)) {
+    return "it announces " + std::string(count) + " values, the header describes " + std::to_string(n) + " columns";
   }
-  return true;
+  const auto shortOf = [n](std::size_t pairs) {
+    return "it ends after " + std::to_string(pairs) + " of the " + std::to_string(n) +
+           " values and null flags it announces";
+  };
+  std::size_t at = end + 1;
+  for (std::size_t i = 0; i < n; ++i) {
+    end = line.find('~', at);
+    if (end == std::string_view::npos) return shortOf(i);
+    const std::string_view value = line.substr(at, end - at);
+    at = end + 1;
+    end = line.find('~', at);
+    if (end == std::string_view::npos) return shortOf(i);
+    const std::string_view flag = line.substr(at, end - at);
+    at = end + 1;
+    if (flag != "0" && flag != "1") return "the null flag of value " + std::to_string(i + 1) + " is neither 0 nor 1";
+    columns[i].value.assign(value);
+    columns[i].nullFlag = flag[0] - '0';
+  }
+  if (at < line.size()) return "it holds more than the " + std::to_string(n) + " values and null flags it announces";
+  return std::string();
+}
+
+bool ReadRecord(LineFile& file) {
+  file.lineFault.clear();
+  const std::size_t record = file.linesRead;  // the header is line 1
+  const auto refuse = [&](const std::string& what) {
+    file.lineFault = "record " + std::to_string(record) + ": " + what;
+    return false;
+  };
+  file.ReadLine();
+  if (file.readError) return refuse("the file could not be read (" + std::string(std::strerror(file.errorNumber())) + ")");
+  if (file.lineCut) return refuse("the line is longer than " + std::to_string(kLineBufferWidth) + " characters");
+  if (file.endOfFile) {
+    file.moreToRead = false;  // a last line without its line feed is not delivered
+    return true;
+  }
+  const std::string fault = ParseRecordLine(file.lineBuffer, file.columns);
+  return fault.empty() || refuse(fault);
 }
 
 bool EndedWithinLine(const LineFile& file) { return file.endOfFile && !file.lineBuffer.empty(); }
+
+const ColumnDescriptor* OverlongColumnName(const ColumnSet& columns) {
+  for (const ColumnDescriptor& column : columns) {
+    if (CharacterCount(column.columnName) > kColumnNameWidth) return &column;
+  }
+  return nullptr;
+}
 
 std::vector<int> MatchColumnsByName(const ColumnSet& workColumns, const ColumnSet& target) {
   std::vector<int> match(target.size(), -1);
@@ -210,12 +274,12 @@ bool CopyValuesTo(const ColumnSet& workColumns, const std::vector<int>& match, C
       continue;
     }
     const ColumnDescriptor& from = workColumns[static_cast<std::size_t>(source)];
-    if (!entry.parameterBuffer.empty() && from.nullFlag != 1 && from.value.size() >= entry.parameterBuffer.size()) {
-      oversizedColumn = entry.columnName;
-      return false;
-    }
     entry.value = from.value;
     entry.nullFlag = from.nullFlag;
+    if (from.nullFlag != 1 && FitParameter(entry, entry.value) != ValueFit::kFits) {
+      oversizedColumn = entry.columnName;  // the value stays, for the report
+      return false;
+    }
   }
   return true;
 }

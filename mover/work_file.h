@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "column_set.h"
@@ -45,14 +46,26 @@ bool WriteHeader(LineFile& file, const ColumnSet& columns);
 bool WriteRecord(LineFile& file, const ColumnSet& columns, RowRefusal& refusal);
 
 // Reader. Both report success at the end of the file and set endOfFile. A
-// read error, a line longer than the buffer, a malformed header or a data
-// line announcing more values than the header describes is a failure.
+// read error, a line longer than the buffer or a malformed header is a
+// failure; so is any data line but the one the writer writes: the header's
+// count of values, each with its null flag 0 or 1, no NUL byte, nothing
+// after the last delimiter (but a carriage return). Such lines come only
+// from damage or hand editing. ReadRecord then says in lineFault which
+// record (1 is the first line after the header) and what is wrong with it.
 bool ReadHeader(LineFile& file);
 bool ReadRecord(LineFile& file);
+// One data line (as read, delimiters in place) into the columns: empty when
+// it is a record of them, else what is wrong with it (the columns' values
+// are then unspecified).
+std::string ParseRecordLine(std::string_view line, ColumnSet& columns);
 // After a read that set endOfFile: true when the file ended inside a line,
 // which is not delivered (a file cut short, or a last line without its
 // line feed).
 bool EndedWithinLine(const LineFile& file);
+
+// The first column whose name is longer than the work file and the load
+// carry (kColumnNameWidth characters), or null.
+const ColumnDescriptor* OverlongColumnName(const ColumnSet& columns);
 
 // For each column of 'target', the index of the first work-file column of
 // the same name (letter case ignored), or -1: computed once per file.
@@ -61,8 +74,9 @@ std::vector<int> MatchColumnsByName(const ColumnSet& workColumns, const ColumnSe
 bool NothingMatched(const std::vector<int>& match);
 
 // Sets every target column from its matched work-file column, NULL where
-// there is none. Fails, naming the column in 'oversizedColumn', when a value
-// does not fit the target's bound buffer: nothing is cut.
+// there is none. Fails, naming the column in 'oversizedColumn' (whose entry
+// then holds the value), when the target cannot take a value as a parameter
+// (FitParameter): nothing is cut.
 bool CopyValuesTo(const ColumnSet& workColumns, const std::vector<int>& match, ColumnSet& target,
                   std::string& oversizedColumn);
 

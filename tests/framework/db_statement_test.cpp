@@ -69,7 +69,7 @@ TEST_P(DBStatementTest, DescribesColumnsAndReadsValuesAsText) {
   EXPECT_EQ(statement.columns[0].columnCount, 5);
   EXPECT_EQ(statement.columns[0].keyFlag, 1);
   EXPECT_EQ(statement.columns[1].keyFlag, 0);
-  EXPECT_EQ(statement.columns[4].columnName, longName.substr(0, 31));
+  EXPECT_EQ(statement.columns[4].columnName, longName);  // whole
   EXPECT_EQ(statement.columns[2].value, "ab");  // trailing blanks removed
   EXPECT_EQ(statement.columns[2].nullFlag, 0);
   EXPECT_EQ(statement.columns[3].value.substr(0, 5), "-12.5");
@@ -98,6 +98,34 @@ TEST_P(DBStatementTest, LongValuesAreReadWhole) {
   EXPECT_EQ(statement.columns[1].value, big);
   EXPECT_NE(statement.columns[0].value.find("e-300"), std::string::npos) << statement.columns[0].value;
   EXPECT_GT(statement.columns[0].value.size(), 17u);
+}
+
+// Binary values read as hexadecimal text of their bytes, short ones from
+// bound blocks and long ones in pieces, alike on both drivers.
+TEST_P(DBStatementTest, BinaryValuesReadAsHexadecimalText) {
+  const bool sqlite = GetParam() == TestDatabase::kSqlite;
+  db_->Execute({std::string("CREATE TABLE t (k integer, b ") + (sqlite ? "blob" : "bytea") + ")",
+                sqlite ? "INSERT INTO t VALUES (1, X'00FF41')" : "INSERT INTO t VALUES (1, '\\x00ff41')",
+                sqlite ? "INSERT INTO t VALUES (2, X'')" : "INSERT INTO t VALUES (2, '')",
+                "INSERT INTO t VALUES (3, NULL)",
+                sqlite ? "INSERT INTO t VALUES (4, randomblob(10000))"
+                       : "INSERT INTO t VALUES (4, decode(repeat('0123456789abcdef', 625), 'hex'))"});
+  const std::string longHex = *db_->Scalar(sqlite ? "SELECT hex(b) FROM t WHERE k = 4"
+                                                  : "SELECT upper(encode(b, 'hex')) FROM t WHERE k = 4");
+  ASSERT_EQ(longHex.size(), sqlite ? 20000u : 10000u);
+  for (const bool block : {true, false}) {
+    DBStatement statement(connection_);
+    statement.blockFetch = block;
+    ASSERT_TRUE(statement.OpenQuery("SELECT b FROM t ORDER BY k"));
+    EXPECT_EQ(statement.columns[0].value, "00FF41");
+    ASSERT_TRUE(statement.FetchNext());
+    EXPECT_EQ(statement.columns[0].value, "");
+    EXPECT_EQ(statement.columns[0].nullFlag, 0);
+    ASSERT_TRUE(statement.FetchNext());
+    EXPECT_EQ(statement.columns[0].nullFlag, 1);
+    ASSERT_TRUE(statement.FetchNext());
+    EXPECT_EQ(statement.columns[0].value, longHex);
+  }
 }
 
 TEST_P(DBStatementTest, QueriesWithoutRowsAndMissingTables) {

@@ -31,5 +31,13 @@ TEST(LoadStatements, OnlyKeysOrNoKeysLeaveListsEmptyForTheDataSourceToRefuse) {
   EXPECT_EQ(DeleteText("t", noKey), "DELETE FROM t WHERE ");
 }
 
+// What a table of keys only is prepared with instead of its update.
+TEST(LoadStatements, ATableOfKeysOnlyLooksItsRowUp) {
+  EXPECT_TRUE(KeysOnly(ColumnsNamed({"PK_A", "pk_b"})));
+  EXPECT_FALSE(KeysOnly(ColumnsNamed({"PK_A", "PK_"})));
+  EXPECT_EQ(KeyLookupText("W.dbo.T", ColumnsNamed({"PK_A", "pk_b"})),
+            "SELECT 1 FROM W.dbo.T WHERE PK_A = ?  AND pk_b = ? ");
+}
+
 }  // namespace
 }  // namespace qex

@@ -272,9 +272,9 @@ TEST_F(MoverWorkFileFaults, WorkFilesThatCannotBeLoadedAreReportedAndLoadNothing
       {"binary", File("binary.dat", binary), {"QEXS0226", "QEXS0001"}, "0", {"0", "0", "0", "0"}},
       // NUL lines read as a header of no columns: no column matches.
       {"NUL lines", File("nul.dat", nulLines), {"QEXS0226", "QEXS0001"}, "0", {"0", "0", "0", "0"}},
-      // Its first "row" carries no value the table takes.
-      {"binary rows", File("rows.dat", binaryAfterHeader), {"QEXS9001", "QEXS0114", "QEXS0001"}, "0",
-       {"1", "0", "0", "0"}},
+      // Its first "row" is no record of the header.
+      {"binary rows", File("rows.dat", binaryAfterHeader), {"QEXS0229", "QEXS0018", "QEXS0001"}, "0",
+       {"0", "0", "0", "0"}},
       {"cut in a row", File("cut.dat", kDstHeader + "3~1~0~a~0~x~0~\n3~2~0~b~0~x~0~\n3~3~0~c~0"),
        {"QEXS0225", "QEXS0001"}, "2", {"2", "2", "0", "0"}},
       {"cut in the header", File("cuthead.dat", kDstHeader.substr(0, 20)), {"QEXS0225", "QEXS0001"}, "0",

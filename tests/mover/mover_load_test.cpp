@@ -76,6 +76,57 @@ TEST_P(MoverLoad, EachPolicyWithNewAndClashingKeys) {
   }
 }
 
+// A table whose columns are all keys: an update would have nothing to set.
+// A clash means the row is there, which the update policies count as an
+// update (a lookup of the row stands in for the update, so a clash on a
+// unique index that is no row of these keys still fails as an update that
+// finds no row does); InsertThenDeleteInsert deletes and inserts the row
+// again as for any table. Grouped loads end exactly alike.
+TEST_P(MoverLoad, ATableOfKeysOnlyLoadsUnderEveryPolicy) {
+  struct Case {
+    const char* policy;
+    const char* index;  // a unique index beside the primary key, or empty
+    int exitStatus;
+    std::vector<std::string> counters;  // read, inserted, updated, deleted
+    std::string numbers;
+  };
+  const std::string ok = "QEXI0001 QEXI0002 QEXI0003 ";
+  const std::vector<Case> cases = {
+      {"InsertOnly", "", 1, {"2", "1", "0", "0"}, "QEXI0001 QEXI0002 QEXS9001 QEXS0020 QEXS0001 QEXI0003 "},
+      {"InsertThenUpdate", "", 0, {"3", "2", "1", "0"}, ok},
+      {"InsertThenDeleteInsert", "", 0, {"3", "3", "0", "1"}, ok},
+      {"UpdateThenInsert", "", 0, {"3", "2", "1", "0"}, ok},
+      // Key (1, 'z') clashes on the index over pk_a alone: no row has it.
+      {"InsertThenUpdate", "pk_a", 1, {"3", "2", "0", "0"}, "QEXI0001 QEXI0002 QEXS0022 QEXS0001 QEXI0003 "},
+      {"UpdateThenInsert", "pk_a", 1, {"3", "2", "0", "0"},
+       "QEXI0001 QEXI0002 QEXS9001 QEXS0028 QEXS0001 QEXI0003 "},
+  };
+  const std::string header = "2~pk_a~1~4~10~0~0~pk_b~1~12~10~0~0~\n";
+  for (const Case& c : cases) {
+    const bool onIndex = *c.index != '\0';
+    const std::string records = onIndex ? "2~2~0~y~0~\n2~3~0~w~0~\n2~1~0~z~0~\n" : "2~2~0~y~0~\n2~1~0~x~0~\n2~3~0~w~0~\n";
+    for (const std::string interval : {"1", "2", "10"}) {
+      SCOPED_TRACE(std::string(c.policy) + " " + c.index + " CommitInterval=" + interval);
+      db().Execute({"DROP TABLE IF EXISTS keyonly", "DELETE FROM dw_audit_table",
+                    "CREATE TABLE keyonly (pk_a integer NOT NULL, pk_b varchar(10) NOT NULL, PRIMARY KEY (pk_a, pk_b))",
+                    "INSERT INTO keyonly VALUES (1, 'x')"});
+      if (onIndex) db().Execute({"CREATE UNIQUE INDEX keyonly_a ON keyonly (pk_a)"});
+      WriteFile(work_, header + records);
+      const ProgramResult r = RunMover(Join(TableArguments(db(), "Out", "keyonly"),
+                                            {"WorkFileName=" + work_, "DataMovementOption=Load", "Audit=Yes",
+                                             "InsertUpdateOption=" + std::string(c.policy),
+                                             "CommitInterval=" + interval}));
+      EXPECT_EQ(r.exitStatus, c.exitStatus) << r.err;
+      EXPECT_EQ(Numbers(r), c.numbers) << r.err;
+      EXPECT_EQ(Counters(), c.counters);
+      const Rows expected = onIndex ? Rows{{"1", "x"}, {"2", "y"}, {"3", "w"}}
+                                    : (c.exitStatus == 0 ? Rows{{"1", "x"}, {"2", "y"}, {"3", "w"}}
+                                                         : Rows{{"1", "x"}, {"2", "y"}});
+      EXPECT_EQ(db().Query("SELECT pk_a, pk_b FROM keyonly ORDER BY pk_a"), expected);
+    }
+  }
+}
+
 TEST_P(MoverLoad, DeleteAndInsertAgainKeepTheRowWhenTheInsertFails) {
   // Record 1 clashes on its key and, once row 1 is deleted, on the unique
   // note of row 2: the delete must be undone.
@@ -177,17 +228,17 @@ TEST_P(MoverLoad, SetupAndReadingFailuresAreReported) {
   };
   const std::string qexs = "QEXI0001 QEXI0002 ";
   const std::vector<Case> cases = {
-      {kHeader + "4~1~0~a~0~b~0~c~0~\n", {}, qexs + "QEXS0018 QEXS0001 QEXI0003 "},
+      {kHeader + "4~1~0~a~0~b~0~c~0~\n", {}, qexs + "QEXS0229 QEXS0018 QEXS0001 QEXI0003 "},
       {kHeader + "3~1~0~a~0~b~0~\n3~" + std::string(100000, 'x') + "~0~b~0~c~0~\n", {},
-       qexs + "QEXS0018 QEXS0001 QEXI0003 "},
+       qexs + "QEXS0229 QEXS0018 QEXS0001 QEXI0003 "},
       {"3~pk_id~1~4~10~0~0~\n", {}, qexs + "QEXS0017 QEXS0001 QEXI0003 "},
       {kHeader, {"WorkFileName=" + dir_.File("none.dat")}, qexs + "QEXS0016 QEXS0001 QEXI0003 "},
       {kHeader, {"OutTableName=nosuchtable"}, qexs + "QEXS9001 QEXS0011 QEXS0001 QEXI0003 "},
       {kHeader, {"DBConnectionOutParameter=Driver=NoSuchDriver;"}, qexs + "QEXS9001 QEXS0010 QEXS0001 QEXI0003 "},
       // A value that no text form of the column's type reaches does not fit its buffer.
-      {kHeader + "3~1~0~" + std::string(200, 'y') + "~0~b~0~\n", {}, qexs + "QEXS0019 QEXS0001 QEXI0003 "},
+      {kHeader + "3~1~0~" + std::string(200, 'y') + "~0~b~0~\n", {}, qexs + "QEXS0019 QEXS0230 QEXS0001 QEXI0003 "},
       {kHeader + "3~9~0~" + std::string(200, 'y') + "~0~b~0~\n", {"InsertUpdateOption=UpdateThenInsert"},
-       qexs + "QEXS0026 QEXS0001 QEXI0003 "},
+       qexs + "QEXS0026 QEXS0230 QEXS0001 QEXI0003 "},
   };
   for (const Case& c : cases) {
     const ProgramResult r = Load("InsertOnly", c.file, c.arguments);
@@ -208,9 +259,8 @@ INSTANTIATE_TEST_SUITE_P(Databases, MoverLoad, ::testing::Values(TestDatabase::k
 TEST(MoverLoadSqlite, StatementsTheDataSourceRefusesFailTheirPreparation) {
   TestDatabase db(TestDatabase::kSqlite);
   TempDir dir;
-  // pk_id fills keyonly, a fills nokey (a work file naming no column of its table is refused).
   WriteFile(dir.File("t.dat"), "2~pk_id~1~4~10~0~0~a~0~4~10~0~1~\n2~1~0~5~0~\n");
-  db.Execute({"CREATE TABLE keyonly (pk_id integer)", "CREATE TABLE nokey (a integer)"});
+  db.Execute({"CREATE TABLE nokey (a integer)"});
   const auto run = [&](const std::string& table, const std::string& policy) {
     return RunMover({"DBConnectionOutParameter=" + db.connectionString(), "OutTableName=" + table,
                      "TargetDatabase=MSACCESS", "WorkFileName=" + dir.File("t.dat"), "DataMovementOption=Load",
@@ -222,9 +272,6 @@ TEST(MoverLoadSqlite, StatementsTheDataSourceRefusesFailTheirPreparation) {
     return r.exitStatus == 1 && numbers.size() == 6 && numbers[2] == "QEXS9001" &&
            (numbers[3] == "QEXS0014" || numbers[3] == "QEXS0022" || numbers[3] == "QEXS0029");
   };
-  db.Execute({"INSERT INTO keyonly VALUES (1)", "CREATE UNIQUE INDEX keyonly_pk ON keyonly (pk_id)"});
-  // Only a key: the update's SET list is empty.
-  EXPECT_TRUE(refused(run("keyonly", "InsertThenUpdate")));
   // No key: the update and delete end in WHERE; insert-only never prepares them.
   EXPECT_TRUE(refused(run("nokey", "UpdateThenInsert")));
   const ProgramResult r = run("nokey", "InsertOnly");

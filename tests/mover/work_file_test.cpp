@@ -119,23 +119,68 @@ TEST(WorkFile, EndsOfFileAreSuccessAndALastLineWithoutLineFeedIsNotDelivered) {
   EXPECT_EQ(unfinished.file.columns[0].value, "7");
 }
 
-TEST(WorkFile, CarriageReturnsShortLinesAndEmptyLinesReadAsTheFormatSays) {
-  Reader r("2~PK_ID~1~4~10~0~0~NAME~0~12~30~0~1~\r\n2~1~0~Abc~0~\r\n\n1~5~0~\n2~6~0~\n");
+TEST(WorkFile, LinesEndedByCarriageReturnsReadAsWithLineFeedsOnly) {
+  Reader r("2~PK_ID~1~4~10~0~0~NAME~0~12~30~0~1~\r\n2~1~0~Abc~0~\r\n2~2~0~~1~\n");
   ASSERT_TRUE(ReadHeader(r.file));
   EXPECT_EQ(r.file.columns[1].columnName, "NAME");
   EXPECT_EQ(r.file.columns[1].nullable, 1);
   ASSERT_TRUE(ReadRecord(r.file));
   EXPECT_EQ(r.file.columns[1].value, "Abc");  // the carriage return lies after the last delimiter
-  ASSERT_TRUE(ReadRecord(r.file));            // empty line: count 0, the values stay
-  EXPECT_FALSE(r.file.endOfFile);
-  EXPECT_EQ(r.file.columns[0].value, "1");
-  ASSERT_TRUE(ReadRecord(r.file));  // one value: only the first column changes
-  EXPECT_EQ(r.file.columns[0].value, "5");
-  EXPECT_EQ(r.file.columns[1].value, "Abc");
-  ASSERT_TRUE(ReadRecord(r.file));  // fields missing: empty values, null flag 0
-  EXPECT_EQ(r.file.columns[0].value, "6");
-  EXPECT_EQ(r.file.columns[1].value, "");
-  EXPECT_EQ(r.file.columns[1].nullFlag, 0);
+  ASSERT_TRUE(ReadRecord(r.file));
+  EXPECT_EQ(r.file.columns[1].nullFlag, 1);
+}
+
+// Only the line the writer writes is a record: anything else is refused,
+// saying what is wrong, and never delivered as a row.
+TEST(WorkFile, DamagedDataLinesAreRefusedSayingWhatIsWrong) {
+  struct Case {
+    std::string line;
+    std::string fault;  // empty: a record
+  };
+  const std::vector<Case> cases = {
+      {"3~1~0~a~0~~1~", ""},
+      {"3~1~0~a~0~~1~\r", ""},
+      {"03~1~0~a~0~~1~", ""},  // the count reads as the C library reads it
+      {"", "the line is empty"},
+      {"\r", "the line is empty"},
+      {"-5~", "it announces -5 values, the header describes 3 columns"},
+      {"2~1~0~a~0~", "it announces 2 values, the header describes 3 columns"},
+      {"0~", "it announces 0 values, the header describes 3 columns"},
+      {"4~1~0~a~0~~1~~1~", "it announces 4 values, the header describes 3 columns"},
+      {"99999999999999~", "it announces 99999999999999 values, the header describes 3 columns"},
+      {"x~1~0~a~0~~1~", "its first field is no count of values"},
+      {" 3~1~0~a~0~~1~", "its first field is no count of values"},
+      {"3", "its first field is no count of values"},
+      {"3~1~0~a~0~", "it ends after 2 of the 3 values and null flags it announces"},
+      {"3~1~0~a~0~~", "it ends after 2 of the 3 values and null flags it announces"},
+      {"3~1~0~a~0~~1", "it ends after 2 of the 3 values and null flags it announces"},
+      {"3~", "it ends after 0 of the 3 values and null flags it announces"},
+      {"3~1~0~a~2~~1~", "the null flag of value 2 is neither 0 nor 1"},
+      {"3~1~0~a~~~1~", "the null flag of value 2 is neither 0 nor 1"},
+      {"3~1~0~a~01~~1~", "the null flag of value 2 is neither 0 nor 1"},
+      {std::string("3~1~0~a\0b~0~~1~", 16), "value 2 holds a NUL byte"},
+      {std::string("3~1~0~a~0\0~~1~", 15), "the null flag of value 2 holds a NUL byte"},
+      {std::string("3\0~1~0~a~0~~1~", 15), "its count holds a NUL byte"},
+      {"3~1~0~a~0~~1~x~", "it holds more than the 3 values and null flags it announces"},
+      {"3~1~0~a~0~~1~x", "it holds more than the 3 values and null flags it announces"},
+      {"3~1~0~a~0~~1~\r\r", "it holds more than the 3 values and null flags it announces"},
+  };
+  for (const Case& c : cases) {
+    ColumnSet columns(3);
+    EXPECT_EQ(ParseRecordLine(c.line, columns), c.fault) << c.line;
+    if (c.fault.empty()) {
+      EXPECT_EQ(columns[1].value, "a");
+      EXPECT_EQ(columns[2].nullFlag, 1);
+    }
+  }
+  // The reader names the record: 1 is the first line after the header.
+  Reader r("1~PK_ID~1~4~10~0~0~\n1~1~0~\n1~2~0~\n\n1~4~0~\n");
+  ASSERT_TRUE(ReadHeader(r.file));
+  ASSERT_TRUE(ReadRecord(r.file));
+  ASSERT_TRUE(ReadRecord(r.file));
+  EXPECT_TRUE(r.file.lineFault.empty());
+  EXPECT_FALSE(ReadRecord(r.file));
+  EXPECT_EQ(r.file.lineFault, "record 3: the line is empty");
 }
 
 TEST(WorkFile, AValueLongerThanItsSizeIsReadWhole) {
@@ -159,6 +204,7 @@ TEST(WorkFile, LinesOutsideTheFormatAreRefused) {
     Reader tooLong(header + "1~" + std::string(kLineBufferWidth, '9') + "~0~\n");
     ASSERT_TRUE(ReadHeader(tooLong.file));
     EXPECT_FALSE(ReadRecord(tooLong.file));
+    EXPECT_EQ(tooLong.file.lineFault, "record 1: the line is longer than 99998 characters");
   }
   {
     Reader longestLine(header + "1~" + std::string(kLineBufferWidth - 5, '9') + "~0~\n");
@@ -219,6 +265,9 @@ TEST(WorkFile, AReadErrorIsAFailureNotAnEndOfFile) {
     file.columns.resize(1);
     EXPECT_FALSE(header ? ReadHeader(file) : ReadRecord(file));
     EXPECT_TRUE(file.readError);
+    if (!header) {
+      EXPECT_EQ(file.lineFault.rfind("record 0: the file could not be read (", 0), 0u) << file.lineFault;
+    }
   }
 }
 

@@ -1,0 +1,179 @@
+// QEXU001 carrying values whole: long texts into columns whose size the
+// driver only guesses (PostgreSQL text and unbounded varchar, SQLite columns
+// without a length), declared lengths that stay limits, and binary values,
+// which travel as hexadecimal text and arrive as the same bytes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "mover_test_support.h"
+
+namespace qex::test {
+namespace {
+
+using Kind = TestDatabase::Kind;
+
+std::string Text(std::size_t length, char first) {
+  std::string text;
+  for (std::size_t i = 0; i < length; ++i) text.push_back(static_cast<char>(first + i % 23));
+  return text;
+}
+
+// Runs QEXU001 from table 'in' of one database to table 'out' of another.
+ProgramResult Move(const TestDatabase& from, const std::string& in, const TestDatabase& to, const std::string& out,
+                   const std::string& work, const std::vector<std::string>& extra) {
+  return RunMover(Join(Join(TableArguments(from, "In", in), TableArguments(to, "Out", out)),
+                       Join({"WorkFileName=" + work}, extra)));
+}
+
+class MoverValues : public WarehouseTest {
+ protected:
+  bool sqlite() const { return GetParam() == Kind::kSqlite; }
+  TempDir dir_;
+  std::string work_ = dir_.File("t.dat");
+};
+
+// Values of 10,000 to 90,000 characters in a transfer and in a grouped
+// load that updates them: every one arrives whole.
+TEST_P(MoverValues, LongValuesOfColumnsWithoutALengthArriveWhole) {
+  // SQLite: a text column, a bare varchar, a column without a type.
+  const std::string columns = sqlite() ? "(pk_id integer PRIMARY KEY, t text, v varchar, x)"
+                                       : "(pk_id integer PRIMARY KEY, t text, v varchar, x varchar)";
+  db().Execute({"CREATE TABLE src " + columns, "CREATE TABLE dst " + columns});
+  const std::vector<Row> rows = {{"1", Text(90000, 'a'), "v", "x"},
+                                 {"2", Text(10000, 'b'), Text(50000, 'c'), Text(20000, 'd')},
+                                 {"3", "t", Text(90000, 'e'), std::nullopt},
+                                 {"4", std::nullopt, Text(10000, 'f'), Text(85000, 'g')}};
+  for (const Row& row : rows) {
+    std::string values;
+    for (const Value& value : row) values += (values.empty() ? "" : ", ") + (value ? "'" + *value + "'" : "NULL");
+    db().Execute({"INSERT INTO src VALUES (" + values + ")"});
+  }
+
+  ProgramResult r = Move(db(), "src", db(), "dst", work_, {});
+  EXPECT_EQ(r.exitStatus, 0) << r.err.substr(0, 3000);
+  EXPECT_TRUE(db().Query("SELECT * FROM dst ORDER BY pk_id") == rows) << "values were not carried whole";
+
+  // The same values in groups, as inserts and as updates.
+  db().Execute({"DELETE FROM dst"});
+  r = Move(db(), "src", db(), "dst", work_, {"DataMovementOption=Load", "CommitInterval=3"});
+  EXPECT_EQ(r.exitStatus, 0) << r.err.substr(0, 3000);
+  EXPECT_TRUE(db().Query("SELECT * FROM dst ORDER BY pk_id") == rows) << "values were not inserted whole";
+  db().Execute({"UPDATE dst SET t = 'old', v = 'old', x = 'old'"});
+  r = Move(db(), "src", db(), "dst", work_,
+           {"DataMovementOption=Load", "InsertUpdateOption=InsertThenUpdate", "CommitInterval=2"});
+  EXPECT_EQ(r.exitStatus, 0) << r.err.substr(0, 3000);
+  EXPECT_TRUE(db().Query("SELECT * FROM dst ORDER BY pk_id") == rows) << "values were not updated whole";
+}
+
+// A declared length stays a limit: a value longer than any text of that
+// many characters is refused before it is sent, naming the column and the
+// value's length; PostgreSQL refuses one character too many itself.
+TEST_P(MoverValues, ADeclaredLengthStaysALimit) {
+  db().Execute({"CREATE TABLE dst (pk_id integer PRIMARY KEY, v5 varchar(5))"});
+  const std::string header = "2~pk_id~1~4~10~0~0~v5~0~12~5~0~1~\n";
+  const std::string sixFourByteCharacters = "\xF0\x9F\x98\x80\xF0\x9F\x98\x81\xF0\x9F\x98\x82"
+                                            "\xF0\x9F\x98\x83\xF0\x9F\x98\x84\xF0\x9F\x98\x85";
+  struct Case {
+    std::string value;
+    std::vector<std::string> numbers;  // between the start and the end messages
+    std::string detail;
+  };
+  std::vector<Case> cases = {
+      {sixFourByteCharacters, {"QEXS0019", "QEXS0230", "QEXS0001"}, "v5, value of 6 characters (24 bytes), column size 5"},
+      {std::string(21, 'w'), {"QEXS0019", "QEXS0230", "QEXS0001"}, "v5, value of 21 characters (21 bytes), column size 5"},
+  };
+  if (!sqlite()) cases.push_back({"123456", {"QEXS9001", "QEXS0114", "QEXS0001"}, ""});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    WriteFile(work_, header + "2~1~0~" + c.value + "~0~\n");
+    const ProgramResult r =
+        RunMover(Join(TableArguments(db(), "Out", "dst"), {"WorkFileName=" + work_, "DataMovementOption=Load"}));
+    EXPECT_EQ(r.exitStatus, 1) << r.err;
+    std::vector<std::string> numbers = MessageNumbers(r.err);
+    ASSERT_GE(numbers.size(), 3u) << r.err;
+    EXPECT_EQ(std::vector<std::string>(numbers.begin() + 2, numbers.end() - 1), c.numbers) << r.err;
+    if (!c.detail.empty()) {
+      EXPECT_NE(r.err.find("the column's size are as follows:" + c.detail + "***"), std::string::npos) << r.err;
+    } else {
+      EXPECT_NE(r.err.find("SQLState=22001"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(db().Scalar("SELECT count(*) FROM dst"), Value("0"));
+  }
+}
+
+QEX_ON_BOTH_DATABASES(MoverValues);
+
+// The hexadecimal text of a binary column as each database writes it.
+std::string HexOf(const TestDatabase& db, const std::string& table) {
+  std::string all;
+  const std::string sql = db.kind() == Kind::kSqlite
+                              ? "SELECT pk_id, CASE WHEN b IS NULL THEN 'NULL' ELSE typeof(b) || ':' || hex(b) END FROM "
+                              : "SELECT pk_id, CASE WHEN b IS NULL THEN 'NULL' ELSE 'blob:' || upper(encode(b, 'hex')) "
+                                "END FROM ";
+  for (const Row& row : db.Query(sql + table + " ORDER BY pk_id")) all += *row[0] + "=" + *row[1] + " ";
+  return all;
+}
+
+// Binary values between SQLite and PostgreSQL in all four directions, and
+// once more as grouped updates: the same bytes arrive, the zero byte, the
+// empty value and a long value included.
+TEST(MoverBinaryValues, BinaryValuesArriveAsTheSameBytes) {
+  QEX_REQUIRE_DATABASE(Kind::kPostgres);
+  TestDatabase sqlite(Kind::kSqlite);
+  TestDatabase postgres(Kind::kPostgres);
+  sqlite.CreateLogTables();
+  postgres.CreateLogTables();
+  sqlite.Execute({"CREATE TABLE src (pk_id integer PRIMARY KEY, b blob)",
+                  "INSERT INTO src VALUES (1, X'00FF41'), (2, X''), (3, NULL), (4, randomblob(20000)), (5, X'20')"});
+  postgres.Execute({"CREATE TABLE src (pk_id integer PRIMARY KEY, b bytea)"});
+  const std::string expected = HexOf(sqlite, "src");
+  ASSERT_NE(expected.find("1=blob:00FF41 2=blob: 3=NULL 4=blob:"), std::string::npos) << expected.substr(0, 100);
+  TempDir dir;
+  const std::string work = dir.File("b.dat");
+  // SQLite to PostgreSQL's src, then each database's src to both databases.
+  ProgramResult r = Move(sqlite, "src", postgres, "src", work, {});
+  ASSERT_EQ(r.exitStatus, 0) << r.err;
+  EXPECT_NE(ReadFile(work).find("\n2~1~0~00FF41~0~\n"), std::string::npos) << ReadFile(work).substr(0, 200);
+  EXPECT_EQ(HexOf(postgres, "src"), expected);
+  for (const TestDatabase* from : {&sqlite, &postgres}) {
+    for (const TestDatabase* to : {&sqlite, &postgres}) {
+      SCOPED_TRACE(std::string(KindName(from->kind())) + " to " + KindName(to->kind()));
+      to->Execute({"DROP TABLE IF EXISTS dst", to == &sqlite ? "CREATE TABLE dst (pk_id integer PRIMARY KEY, b blob)"
+                                                             : "CREATE TABLE dst (pk_id integer PRIMARY KEY, b bytea)"});
+      r = Move(*from, "src", *to, "dst", work, {});
+      EXPECT_EQ(r.exitStatus, 0) << r.err;
+      EXPECT_EQ(HexOf(*to, "dst"), expected);
+      r = Move(*from, "src", *to, "dst", work,
+               {"DataMovementOption=Load", "InsertUpdateOption=UpdateThenInsert", "CommitInterval=2"});
+      EXPECT_EQ(r.exitStatus, 0) << r.err;
+      EXPECT_EQ(HexOf(*to, "dst"), expected);
+    }
+  }
+}
+
+// A value for a binary column that is no hexadecimal text is refused,
+// naming the column, before anything is sent.
+TEST_P(MoverValues, AValueForABinaryColumnMustBeHexadecimalText) {
+  db().Execute({std::string("CREATE TABLE dst (pk_id integer PRIMARY KEY, b ") + (sqlite() ? "blob" : "bytea") + ")"});
+  for (const std::string value : {"X'00FF'", "ABC", "plain text"}) {
+    SCOPED_TRACE(value);
+    WriteFile(work_, "2~pk_id~1~4~10~0~0~b~0~-3~255~0~1~\n2~1~0~00~0~\n2~2~0~" + value + "~0~\n");
+    for (const std::string interval : {"1", "10"}) {
+      db().Execute({"DELETE FROM dst"});
+      const ProgramResult r = RunMover(Join(TableArguments(db(), "Out", "dst"),
+                                            {"WorkFileName=" + work_, "DataMovementOption=Load",
+                                             "CommitInterval=" + interval}));
+      EXPECT_EQ(r.exitStatus, 1) << r.err;
+      EXPECT_EQ(MessageNumbers(r.err), (std::vector<std::string>{"QEXI0001", "QEXI0002", "QEXS0019", "QEXS0233",
+                                                                 "QEXS0001", "QEXI0003"}))
+          << r.err;
+      EXPECT_NE(r.err.find("The column is as follows:b***"), std::string::npos) << r.err;
+      EXPECT_EQ(db().Scalar("SELECT count(*) FROM dst"), Value("1"));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qex::test
