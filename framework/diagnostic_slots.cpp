@@ -4,7 +4,10 @@
 
 #include <array>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
+#include "leading_text.h"
 #include "text_widths.h"
 
 namespace qex {
@@ -14,7 +17,9 @@ void RecordDiagnostics(DiagnosticSlots& slots, short handleType, void* handle) {
   if (handle == nullptr) return;
   for (SQLSMALLINT n = 1; slots.records.size() < kMaxDiagnosticRecords; ++n) {
     std::array<SQLCHAR, kSqlStateWidth + 1> state{};
-    std::array<SQLCHAR, kDiagnosticTextWidth + 1> text{};
+    // One byte more than a record keeps: the cut to its width is made here,
+    // between characters, not by the driver inside one.
+    std::vector<SQLCHAR> text(kDiagnosticTextWidth + 2);
     SQLINTEGER native = 0;
     SQLSMALLINT textLength = 0;
     const SQLRETURN rc = SQLGetDiagRec(handleType, handle, n, state.data(), &native, text.data(),
@@ -24,8 +29,8 @@ void RecordDiagnostics(DiagnosticSlots& slots, short handleType, void* handle) {
     record.sqlState.assign(reinterpret_cast<const char*>(state.data()),
                            strnlen(reinterpret_cast<const char*>(state.data()), kSqlStateWidth));
     record.nativeError = native;
-    record.text.assign(reinterpret_cast<const char*>(text.data()),
-                       strnlen(reinterpret_cast<const char*>(text.data()), kDiagnosticTextWidth));
+    const char* chars = reinterpret_cast<const char*>(text.data());
+    record.text = LeadingText(std::string_view(chars, strnlen(chars, text.size() - 1)), kDiagnosticTextWidth);
     slots.records.push_back(std::move(record));
   }
 }

@@ -109,8 +109,8 @@ TEST(BatchCloseRun, AConnectionThatFailsIsReportedMaskedAndTheRunEnds) {
   const ProgramResult result =
       RunProgram("QEXBM02", {"DBConnectionOutParameter=DSN=nowhere;UID=etl;PWD=secret", "Audit=Yes"});
   EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_EQ(MessageNumbers(result.err),
-            (std::vector<std::string>{"QEXI0001", "QEXI0002", "QEXS9001", "QEXS0010", "QEXS0001", "QEXI0003"}));
+  EXPECT_EQ(MessageNumbers(result.err), (std::vector<std::string>{"QEXI0001", "QEXI0002", "QEXS9001", "QEXS0010",
+                                                                  "QEXS0001", "QEXS9001", "QEXS0203", "QEXI0003"}));
   EXPECT_EQ(result.err.find("secret"), std::string::npos);
   EXPECT_NE(result.err.find(MessageLine("QEXBM02", "f1000_initialise_part1", "QEXS0010", "S",
                                         "Could not connect to DBConnectionOutParameter. Value of "

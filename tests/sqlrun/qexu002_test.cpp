@@ -232,12 +232,15 @@ TEST_P(Qexu002, NoScriptFileNameStopsBeforeConnecting) {
   EXPECT_TRUE(HasLine(result, Line(kF1000, msg::QEXS0133)));
   EXPECT_EQ(AuditRows(), Audit(0, 0));
 
-  // With a connection string that cannot connect no connection failure shows.
+  // With a connection string that cannot connect no connection failure
+  // shows; only the two audit rows that cannot reach it report their counts.
   const ProgramResult unconnectable =
       RunWith({"DBConnectionOutParameter=Driver=NoSuchDriver;PWD=secret;", "Audit=Yes"});
   EXPECT_EQ(unconnectable.exitStatus, 1);
   EXPECT_EQ(MessageNumbers(unconnectable.err),
-            (std::vector<std::string>{"QEXI0001", "QEXI0002", "QEXS0133", "QEXS0001", "QEXI0003"}));
+            (std::vector<std::string>{"QEXI0001", "QEXI0002", "QEXS0133", "QEXS0001", "QEXS9001", "QEXS0203",
+                                      "QEXS9001", "QEXS0203", "QEXI0003"}));
+  EXPECT_EQ(unconnectable.err.find("secret"), std::string::npos);
 }
 
 TEST_P(Qexu002, ARefusedConnectionIsReportedAndTheScriptNotRead) {
@@ -249,7 +252,8 @@ TEST_P(Qexu002, ARefusedConnectionIsReportedAndTheScriptNotRead) {
       RunWith({"SQLFileName=" + ScriptPath(), "DBConnectionOutParameter=" + refused, "Audit=Yes"});
   EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(FoldedNumbers(result.err),
-            (std::vector<std::string>{"QEXI0001", "QEXI0002", "QEXS9001", "QEXS0010", "QEXS0001", "QEXI0003"}))
+            (std::vector<std::string>{"QEXI0001", "QEXI0002", "QEXS9001", "QEXS0010", "QEXS0001", "QEXS9001",
+                                      "QEXS0203", "QEXS9001", "QEXS0203", "QEXI0003"}))
       << result.err;
   EXPECT_TRUE(HasLine(result, Line(kF1000, msg::QEXS0010, MaskConnectionString(refused) + "***"))) << result.err;
   EXPECT_EQ(result.err.find("secret"), std::string::npos);

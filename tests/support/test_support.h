@@ -57,6 +57,8 @@ Value Scalar(const std::string& connectionString, const std::string& sql);
 std::vector<std::string> SplitLines(const std::string& text);
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& content);
+// The names in a directory (hidden ones too, without . and ..), sorted.
+std::vector<std::string> DirectoryEntries(const std::string& path);
 
 // The one-line console form of a message, for comparisons.
 std::string MessageLine(const std::string& program, const std::string& function, const std::string& number,
