@@ -34,8 +34,8 @@ bool StartsOption(std::string_view value, std::size_t i) {
 
 // Position just past an option value inside another value: a quoted value
 // ('...' with backslash escapes, as libpq writes them) to its closing quote,
-// otherwise up to a blank, a separator or a closing brace ("}}" is a brace
-// of the value itself).
+// otherwise up to a blank or the closing brace ("}}" is a brace of the
+// value itself). A ";" may belong to a password: it is masked with it.
 std::size_t EndOfOptionValue(std::string_view value, std::size_t i) {
   if (i < value.size() && value[i] == '\'') {
     for (++i; i < value.size() && value[i] != '\''; ++i) {
@@ -43,7 +43,7 @@ std::size_t EndOfOptionValue(std::string_view value, std::size_t i) {
     }
     return i < value.size() ? i + 1 : value.size();
   }
-  while (i < value.size() && !IsWhiteSpace(value[i]) && value[i] != ';' && value[i] != ',') {
+  while (i < value.size() && !IsWhiteSpace(value[i])) {
     if (value[i] == '}') {
       if (i + 1 < value.size() && value[i + 1] == '}') {
         i += 2;

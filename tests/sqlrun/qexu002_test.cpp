@@ -284,6 +284,47 @@ TEST_P(Qexu002, AScriptThatCannotBeReadIsReportedAndTheRunEnds) {
   EXPECT_EQ(AuditRows(), Audit(0, 0));
 }
 
+// An audit row that cannot be written leaves its count in the message log,
+// after the driver's reason, and the run's outcome as it was: the default
+// SQL Server naming names a table Not Set.Not Set.dw_audit_table that no
+// database here has, and a table may refuse the row. The report goes to the
+// message table of the same database when that is the destination.
+TEST_P(Qexu002, AuditRowsThatCannotBeWrittenLeaveTheirCountsInTheMessageLog) {
+  test::WriteFile(ScriptPath(), "CREATE TABLE t (a integer);\n");
+  const std::string lost = std::string(msg::QEXS0203.text);
+  const ProgramResult unnamed = test::RunProgram(
+      "QEXU002", {"SQLFileName=" + ScriptPath(), "DBConnectionOutParameter=" + db().connectionString(), "Audit=Yes"});
+  EXPECT_EQ(unnamed.exitStatus, 0) << unnamed.err;
+  EXPECT_EQ(FoldedNumbers(unnamed.err), (std::vector<std::string>{"QEXI0001", "QEXI0002", "QEXI0004", "QEXI0005",
+                                                                  "QEXS9001", "QEXS0203", "QEXS9001", "QEXS0203",
+                                                                  "QEXI0003"}))
+      << unnamed.err;
+  EXPECT_TRUE(HasLine(unnamed, Line("f4000_eoj", msg::QEXS0203, "1; Field name: " + kAuditSucceeded + "***")))
+      << unnamed.err;
+  EXPECT_TRUE(HasLine(unnamed, Line("f4000_eoj", msg::QEXS0203, "0; Field name: " + kAuditFailed + "***")));
+  EXPECT_EQ(AuditRows(), Rows{});
+
+  db().Execute({"DROP TABLE dw_audit_table",
+                "CREATE TABLE dw_audit_table (program_name varchar(255), field_name varchar(255), total_rows "
+                "numeric(19) CHECK (total_rows > 0), integer_total numeric(19), dollar_total numeric(29,2))"});
+  test::WriteFile(ScriptPath(), "DROP TABLE t;\n");
+  const ProgramResult refused = RunWith({"SQLFileName=" + ScriptPath(), "DBConnectionOutParameter=" +
+                                         db().connectionString(), "Audit=Yes", "ErrorMessageOutput=TargetDatabase"});
+  EXPECT_EQ(refused.exitStatus, 0) << refused.err;
+  EXPECT_EQ(refused.err, "");
+  EXPECT_EQ(AuditRows(), Rows{Audit(1, 0).front()});
+  const Rows rows = db().Query("SELECT function_name, message_number, message_text FROM dw_message_table");
+  std::vector<std::string> numbers;
+  for (const test::Row& row : rows) {
+    if (numbers.empty() || *row[1] != "QEXS9001" || numbers.back() != "QEXS9001") numbers.push_back(*row[1]);
+  }
+  EXPECT_EQ(numbers, (std::vector<std::string>{"QEXI0001", "QEXI0002", "QEXI0004", "QEXI0005", "QEXS9001", "QEXS0203",
+                                               "QEXI0003"}));
+  ASSERT_GE(rows.size(), 2u);
+  EXPECT_EQ(rows[rows.size() - 2],
+            (test::Row{"f4000_eoj", "QEXS0203", lost + "0; Field name: " + kAuditFailed + "***"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, Qexu002, ::testing::Values(TestDatabase::kSqlite, TestDatabase::kPostgres),
                          [](const auto& param) { return std::string(test::KindName(param.param)); });
 

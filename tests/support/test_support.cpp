@@ -128,6 +128,14 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
   return result;
 }
 
+ProgramResult RunProgramAfter(const std::string& setup, const std::string& program,
+                              const std::vector<std::string>& arguments) {
+  std::vector<std::string> shellArguments = {"-c", setup + "; exec \"$0\" \"$@\"",
+                                             program.find('/') == std::string::npos ? ProgramPath(program) : program};
+  shellArguments.insert(shellArguments.end(), arguments.begin(), arguments.end());
+  return RunProgram("/bin/sh", shellArguments);
+}
+
 namespace {
 
 struct Odbc {

@@ -42,6 +42,10 @@ std::string ProgramPath(const std::string& program);
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                          const std::string& workDir = "", const std::vector<std::string>& extraEnvironment = {},
                          int timeoutSeconds = 120);
+// The same after shell commands that set up the program's process, such as
+// "umask 077" or a file size limit; the program replaces the shell.
+ProgramResult RunProgramAfter(const std::string& setup, const std::string& program,
+                              const std::vector<std::string>& arguments);
 
 using Value = std::optional<std::string>;  // nullopt is NULL
 using Row = std::vector<Value>;
