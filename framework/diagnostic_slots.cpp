@@ -11,15 +11,22 @@
 #include "text_widths.h"
 
 namespace qex {
+namespace {
+
+constexpr std::size_t kDiagnosticTextBufferSize = 32767;  // the largest SQLSMALLINT length
+
+}  // namespace
 
 void RecordDiagnostics(DiagnosticSlots& slots, short handleType, void* handle) {
   slots.records.clear();
   if (handle == nullptr) return;
   for (SQLSMALLINT n = 1; slots.records.size() < kMaxDiagnosticRecords; ++n) {
     std::array<SQLCHAR, kSqlStateWidth + 1> state{};
-    // One byte more than a record keeps: the cut to its width is made here,
-    // between characters, not by the driver inside one.
-    std::vector<SQLCHAR> text(kDiagnosticTextWidth + 2);
+    // The whole text, as long as the interface allows: the cut to a record's
+    // width is made here, between characters, not by the driver inside one
+    // (psqlODBC even hands a text longer than the buffer on in pieces, as
+    // further records).
+    std::vector<SQLCHAR> text(kDiagnosticTextBufferSize);
     SQLINTEGER native = 0;
     SQLSMALLINT textLength = 0;
     const SQLRETURN rc = SQLGetDiagRec(handleType, handle, n, state.data(), &native, text.data(),

@@ -122,6 +122,30 @@ TEST_P(MoverUnload, RowsTheWorkFileCannotCarryAreRefusedAndNotLoaded) {
   }
 }
 
+// An audit field name longer than its 255 bytes is cut after the last whole
+// character, so a UTF-8 audit table takes the row: the work file's name
+// here, shifted by one byte the second time so that one cut would fall
+// inside a character.
+TEST_P(MoverUnload, LongAuditFieldNamesAreCutBetweenCharacters) {
+  db().Execute({"CREATE TABLE src (pk_id integer, name varchar(30))", "INSERT INTO src VALUES (1, 'a')"});
+  std::string accents;
+  for (int i = 0; i < 110; ++i) accents += "\xC3\xA9";
+  for (const std::string shift : {"", "x"}) {
+    db().Execute({"DELETE FROM dw_audit_table"});
+    const std::string work = dir_.File(shift + accents + ".dat");
+    std::vector<std::string> arguments = Arguments("src", "src", "Unload");
+    arguments.push_back("WorkFileName=" + work);
+    const ProgramResult r = RunMover(arguments);
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(MessageNumbers(r.err), (std::vector<std::string>{"QEXI0001", "QEXI0002", "QEXI0003"})) << r.err;
+    const std::string field = "Num Recs Written to WorkFile:" + work;
+    const std::size_t ascii = field.size() - accents.size() - 4;  // the text before the first accent
+    ASSERT_LT(ascii, 255u);
+    EXPECT_EQ(AuditRows(), (Rows{{"Num Recs Read from InTable:" + QualifiedName(db(), "src"), "1"},
+                                 {field.substr(0, ascii + (255 - ascii) / 2 * 2), "1"}}));
+  }
+}
+
 TEST_P(MoverUnload, WorkFileFailuresAreReported) {
   db().Execute({"CREATE TABLE src (pk_id integer, name varchar(30))", "INSERT INTO src VALUES (1, 'a')",
                 "CREATE TABLE dst (pk_id integer, name varchar(30))"});

@@ -210,6 +210,55 @@ TEST_P(Qexu002, ALongFailureQuoteIsStoredWholeInTheMessageTable) {
   EXPECT_EQ(AuditRows(), Audit(0, 1));
 }
 
+// Whether the bytes are well-formed UTF-8 (every sequence whole).
+bool IsWholeUtf8(const std::string& text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    if (length == 0 || i + length > text.size()) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+// The texts cut to a width in bytes (the submitted parameters at 1999, a
+// driver's diagnostic at 511) are cut after the last whole character, so a
+// UTF-8 message table takes every row.
+TEST_P(Qexu002, LongTextsAreCutBetweenCharactersAndReachTheMessageTable) {
+  std::string accents;
+  for (int i = 0; i < 1000; ++i) accents += "\xC3\xA9";
+  // The same failure twice, the second shifted by one byte, so that one of
+  // the two diagnostics has its 511th byte inside a character.
+  const bool pg = GetParam() == TestDatabase::kPostgres;
+  std::string script;
+  for (const std::string shift : {"", "x"}) {
+    script += pg ? "SELECT CAST('" + shift + accents.substr(0, 700) + "' AS integer);\n"
+                 : "SELECT * FROM " + shift + accents.substr(0, 700) + ";\n";
+  }
+  test::WriteFile(ScriptPath(), script);
+  // "::U=" leaves an odd number of bytes for the two-byte characters.
+  const ProgramResult result =
+      RunWith({"U=" + accents, "SQLFileName=" + ScriptPath(), "DBConnectionOutParameter=" + db().connectionString(),
+               "ErrorMessageOutput=TargetDatabase"});
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.err, "") << "rows the message table refused";
+  EXPECT_EQ(db().Query("SELECT message_text FROM dw_message_table WHERE message_number = 'QEXI0002'"),
+            (Rows{{std::string(msg::QEXI0002.text) + "::U=" + accents.substr(0, 1994)}}));
+  const Rows diagnostics =
+      db().Query("SELECT message_text FROM dw_message_table WHERE message_number = 'QEXS9001'");
+  ASSERT_EQ(diagnostics.size(), 2u);
+  const std::string head = "SQL Error Message=";
+  for (const test::Row& row : diagnostics) {
+    const std::string text = row[0]->substr(row[0]->find(head) + head.size());
+    EXPECT_TRUE(IsWholeUtf8(text)) << text;
+    EXPECT_GE(text.size(), 510u);  // the longest whole-character prefix
+    EXPECT_LE(text.size(), 511u);
+  }
+}
+
 TEST_P(Qexu002, AStatementHoldingANulCharacterIsRefusedUnsent) {
   const ProgramResult result = RunScript("CREATE TABLE n (a integer);\nINSERT INTO n VALUES (1)" + std::string(1, '\0') +
                                          " x;\nINSERT INTO n VALUES (2);\n");
