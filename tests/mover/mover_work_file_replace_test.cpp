@@ -88,6 +88,28 @@ TEST_F(MoverWorkFileReplace, ALinkStaysALinkAndItsFileIsReplaced) {
   EXPECT_EQ(DirectoryEntries(dir_.File("real")), (std::vector<std::string>{"new.dat", "t.dat"}));
 }
 
+// A work file the run's user may not write is not replaced either, though
+// the directory would take a new file: as when it was emptied in place.
+// Root writes whatever the permissions say: the run is the user nobody's.
+TEST_F(MoverWorkFileReplace, AWorkFileTheUserMayNotWriteIsNotReplaced) {
+  const bool root = geteuid() == 0;
+  if (root && (access("/usr/sbin/runuser", X_OK) != 0 ||
+               RunProgram("/usr/sbin/runuser", {"-u", "nobody", "--", "/bin/true"}).exitStatus != 0)) {
+    GTEST_SKIP() << "runs as root and cannot run a program as the user nobody";
+  }
+  WriteFile(work_, yesterday_);
+  ASSERT_EQ(chmod(work_.c_str(), 0444), 0);
+  ASSERT_EQ(chmod(dir_.path().c_str(), 0777), 0);
+  std::vector<std::string> arguments = Unload(work_);
+  if (root) arguments.insert(arguments.begin(), {"-u", "nobody", "--", ProgramPath("QEXU001")});
+  const ProgramResult r = RunProgram(root ? "/usr/sbin/runuser" : "QEXU001", arguments);
+  EXPECT_EQ(r.exitStatus, 1);
+  EXPECT_EQ(MessageNumbers(r.err), (std::vector<std::string>{"QEXI0001", "QEXI0002", "QEXS0007", "QEXS0001", "QEXI0003"}))
+      << r.err;
+  EXPECT_EQ(ReadFile(work_), yesterday_);
+  EXPECT_EQ(DirectoryEntries(dir_.path()), std::vector<std::string>{"t.dat"});
+}
+
 // A disk that fills while the file is written (a file size limit here):
 // the failure is reported and the earlier file stays byte for byte, with no
 // part of the new one left beside it.
