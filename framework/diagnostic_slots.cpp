@@ -20,13 +20,15 @@ constexpr std::size_t kDiagnosticTextBufferSize = 32767;  // the largest SQLSMAL
 void RecordDiagnostics(DiagnosticSlots& slots, short handleType, void* handle) {
   slots.records.clear();
   if (handle == nullptr) return;
+  // The whole text, as long as the interface allows: the cut to a record's
+  // width is made here, between characters, not by the driver inside one
+  // (psqlODBC even hands a text longer than the buffer on in pieces, as
+  // further records). One buffer per thread: a load meets a key clash per
+  // record under the update policies.
+  thread_local std::vector<SQLCHAR> text(kDiagnosticTextBufferSize);
   for (SQLSMALLINT n = 1; slots.records.size() < kMaxDiagnosticRecords; ++n) {
     std::array<SQLCHAR, kSqlStateWidth + 1> state{};
-    // The whole text, as long as the interface allows: the cut to a record's
-    // width is made here, between characters, not by the driver inside one
-    // (psqlODBC even hands a text longer than the buffer on in pieces, as
-    // further records).
-    std::vector<SQLCHAR> text(kDiagnosticTextBufferSize);
+    text[0] = '\0';
     SQLINTEGER native = 0;
     SQLSMALLINT textLength = 0;
     const SQLRETURN rc = SQLGetDiagRec(handleType, handle, n, state.data(), &native, text.data(),
