@@ -18,14 +18,14 @@ constexpr std::size_t kStreamBufferSize = 1 << 20;  // large tables: few system 
 }  // namespace
 
 LineFile::~LineFile() {
-  if (stream_ && mode == kOutput) Abandon();
+  if (!output_.temp.empty()) Abandon();
   Close();
   endOfFile = false;
   moreToRead = false;
 }
 
 bool LineFile::Open() {
-  if (stream_ && mode == kOutput) Abandon();
+  if (!output_.temp.empty()) Abandon();
   stream_.reset();
   output_ = FileReplacement{};
   inPlace_ = true;
@@ -192,10 +192,8 @@ bool LineFile::Close() {
 }
 
 void LineFile::Abandon() {
-  if (stream_ && mode == kOutput) {
-    stream_.reset();
-    AbandonReplacement(output_);
-  }
+  stream_.reset();  // what a device or a FIFO took stays there
+  AbandonReplacement(output_);
   readPos_ = readEnd_ = 0;
   columns.clear();
 }
