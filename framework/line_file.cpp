@@ -1,6 +1,5 @@
 #include "line_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
