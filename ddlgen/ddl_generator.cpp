@@ -162,7 +162,7 @@ int DdlGenerator::WriteScripts() {
   }
   viewScript_.fileName = table_.view_ddl_file;
   if (!viewScript_.Open()) {
-    tableScript_.Close();
+    tableScript_.Abandon();  // the table's earlier table script stays as it was
     return run_.FailFunction(kNoDiagnostics, nullptr, Message(msg::QEXS0141, table_.view_ddl_file + "***"));
   }
   const std::string& schema = run_.parameters.OutSchemaName;
@@ -171,12 +171,14 @@ int DdlGenerator::WriteScripts() {
   }
   for (const std::string& line : ViewScriptLines(schema, table_, columns_)) viewScript_.WriteText(line);
 
-  // A script cut short by a failed write must not pass for a whole one.
+  // A script cut short by a failed write must not pass for a whole one. A
+  // script that replaces a file leaves the earlier file then; a device or a
+  // FIFO keeps what reached it.
   std::vector<MessageLine> failures;
   for (LineFile* script : {&tableScript_, &viewScript_}) {
     if (!script->Close()) {
-      failures.push_back(
-          Message(msg::QEXS0245, script->fileName + ": " + std::strerror(script->errorNumber()) + "***"));
+      failures.push_back(Message(script->inPlace() ? msg::QEXS0245 : msg::QEXS0254,
+                                 script->fileName + ": " + std::strerror(script->errorNumber()) + "***"));
     }
   }
   if (failures.empty()) return 1;

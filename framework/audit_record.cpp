@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "db_connection.h"
+#include "leading_text.h"
 #include "text_widths.h"
 
 namespace qex {
@@ -30,6 +31,7 @@ bool IsDecimalNumber(const std::string& text, std::size_t width) {
 
 int WriteAudit(AuditRecord& record) {
   record.result = 0;
+  ClearDiagnostics(record.diagnostics);
   if (!IsDecimalNumber(record.totalRows, kAuditTotalWidth) ||
       !IsDecimalNumber(record.integerTotal, kAuditTotalWidth) ||
       !IsDecimalNumber(record.dollarTotal, kAuditDollarTotalWidth)) {
@@ -40,9 +42,10 @@ int WriteAudit(AuditRecord& record) {
     const std::string insert = "INSERT INTO " + record.auditTableName +
                                " (program_name, field_name, total_rows, integer_total, dollar_total) VALUES (?, ?, " +
                                record.totalRows + ", " + record.integerTotal + ", " + record.dollarTotal + ")";
-    std::string fieldName = record.fieldName.substr(0, kAuditFieldNameWidth);
+    const std::string fieldName(LeadingText(record.fieldName, kAuditFieldNameWidth));
     record.result = connection.ExecuteDirect(insert, {record.programName, fieldName}) ? 1 : 0;
   }
+  if (record.result == 0) record.diagnostics = connection.diagnostics;
   connection.Disconnect();
   return record.result;
 }

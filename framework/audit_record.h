@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "diagnostic_slots.h"
+
 namespace qex {
 
 struct AuditRecord {
@@ -14,10 +16,12 @@ struct AuditRecord {
   std::string dollarTotal = "0";
   std::string auditTableName;
   std::string connectionString;
+  DiagnosticSlots diagnostics;  // of the last failed connection or insert
 };
 
 // Inserts one row over a connection of its own; 1 when it was inserted.
-// Nothing is reported on failure and the run's outcome is not changed.
+// The writer reports nothing itself: on failure it keeps the driver's
+// diagnostics in the record, for the caller's report of the lost row.
 int WriteAudit(AuditRecord& record);
 
 }  // namespace qex

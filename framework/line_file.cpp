@@ -1,6 +1,5 @@
 #include "line_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,35 +16,18 @@ constexpr std::size_t kStreamBufferSize = 1 << 20;  // large tables: few system 
 
 }  // namespace
 
-std::FILE* OpenForWriting(const std::string& path, bool append) {
-  const int flags = O_WRONLY | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
-  bool created = true;
-  int fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL, 0644);
-  if (fd < 0 && errno == EEXIST) {
-    created = false;
-    fd = ::open(path.c_str(), flags);
-  }
-  if (fd < 0) return nullptr;
-  struct stat info{};
-  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-    ::close(fd);
-    errno = EISDIR;
-    return nullptr;
-  }
-  if (created) ::fchmod(fd, 0644);  // exactly 644, whatever the umask
-  std::FILE* file = ::fdopen(fd, append ? "a" : "w");
-  if (file == nullptr) ::close(fd);
-  return file;
-}
-
 LineFile::~LineFile() {
+  if (!output_.temp.empty()) Abandon();
   Close();
   endOfFile = false;
   moreToRead = false;
 }
 
 bool LineFile::Open() {
+  if (!output_.temp.empty()) Abandon();
   stream_.reset();
+  output_ = FileReplacement{};
+  inPlace_ = true;
   readPos_ = readEnd_ = 0;
   endOfFile = lineCut = readError = writeError = false;
   linesRead = 0;
@@ -63,8 +45,15 @@ bool LineFile::Open() {
         errno = EISDIR;
       }
     }
-  } else {
-    file = OpenForWriting(fileName, false);
+  } else if (OpenForReplacing(fileName, output_)) {
+    inPlace_ = output_.temp.empty();
+    file = ::fdopen(output_.descriptor, "w");
+    if (file == nullptr) {
+      const int error = errno;
+      ::close(output_.descriptor);
+      AbandonReplacement(output_);
+      errno = error;
+    }
   }
   if (file == nullptr) {
     errorNumber_ = errno;
@@ -180,14 +169,35 @@ bool LineFile::Close() {
       }
       if (std::ferror(file) && !writeError) writeError = true;
     }
+    // A new file is on the disk before it takes the name: a crash after
+    // the rename must not leave an empty file in place of the old one.
+    if (mode == kOutput && !output_.temp.empty() && !writeError && ::fsync(::fileno(file)) != 0) {
+      writeError = true;
+      errorNumber_ = errno;
+    }
     if (std::fclose(file) != 0 && mode == kOutput && !writeError) {
       writeError = true;
       errorNumber_ = errno;
     }
-    if (mode == kOutput) result = !writeError;
+    if (mode == kOutput) {
+      if (writeError) {
+        AbandonReplacement(output_);
+      } else if (!CompleteReplacement(output_)) {
+        writeError = true;
+        errorNumber_ = errno;
+      }
+      result = !writeError;
+    }
   }
   columns.clear();
   return result;
+}
+
+void LineFile::Abandon() {
+  stream_.reset();  // what a device or a FIFO took stays there
+  AbandonReplacement(output_);
+  readPos_ = readEnd_ = 0;
+  columns.clear();
 }
 
 }  // namespace qex

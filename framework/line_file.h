@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "column_set.h"
+#include "file_output.h"
 
 namespace qex {
 
@@ -22,7 +23,9 @@ class LineFile {
   LineFile& operator=(const LineFile&) = delete;
 
   // Opens fileName in the current mode: input reads an existing file; output
-  // creates (permission bits 644) or empties it. Every open starts clean.
+  // writes a new one that replaces the old only when Close completes it
+  // (file_output.h tells where a file is written in place instead). Every
+  // open starts clean; an output left open is abandoned first.
   bool Open();
   // Reads up to the next line end (consumed, not stored), at most 99998
   // characters into lineBuffer. A longer line is returned in pieces: then
@@ -39,10 +42,18 @@ class LineFile {
   // The field at the cursor, up to its terminator.
   std::string CurrentField() const;
   // Closes the stream of the current mode; for output, 0 when buffered text
-  // could not be written. Releases the column set.
+  // could not be written or the new file could not take the name (the old
+  // file then stays as it was). Releases the column set.
   bool Close();
+  // Gives up an output: the new file is removed and the old one stays as it
+  // was (a file written in place keeps what was written). The destructor
+  // does this for an output that was never closed: only Close completes one.
+  void Abandon();
 
   bool isOpen() const { return stream_ != nullptr; }
+  // Whether the last output open writes the file in place (a device, a FIFO)
+  // rather than through a new file that replaces it.
+  bool inPlace() const { return inPlace_; }
   int errorNumber() const { return errorNumber_; }  // errno of the last failure
 
   int mode = kInput;
@@ -70,6 +81,8 @@ class LineFile {
     void operator()(std::FILE* f) const { std::fclose(f); }
   };
   std::unique_ptr<std::FILE, FileCloser> stream_;
+  FileReplacement output_;
+  bool inPlace_ = true;
   // Input is read in chunks and split at line ends here, not a character
   // at a time.
   static constexpr std::size_t kReadChunk = 1 << 16;
@@ -79,9 +92,5 @@ class LineFile {
   std::size_t readEnd_ = 0;
   int errorNumber_ = 0;
 };
-
-// Opens a file for writing: O_APPEND or O_TRUNC, created with bits 644 when
-// new. Returns null (errno set) when it cannot be opened.
-std::FILE* OpenForWriting(const std::string& path, bool append);
 
 }  // namespace qex

@@ -5,15 +5,84 @@
 namespace qex {
 namespace {
 
-std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+// Every blank a driver skips around a keyword, line ends included.
+bool IsWhiteSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+std::string_view TrimWhiteSpace(std::string_view s) {
+  while (!s.empty() && IsWhiteSpace(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsWhiteSpace(s.back())) s.remove_suffix(1);
   return s;
 }
 
-bool IsPasswordKeyword(std::string_view key) {
-  key = TrimBlanks(key);
-  return EqualsNoCase(key, "PWD") || EqualsNoCase(key, "PASSWORD");
+bool IsPasswordWord(std::string_view word) { return EqualsNoCase(word, "PWD") || EqualsNoCase(word, "PASSWORD"); }
+
+bool IsPasswordKeyword(std::string_view key) { return IsPasswordWord(TrimWhiteSpace(key)); }
+
+bool IsWordCharacter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// Where an option's keyword may start inside a value: its start, or after a
+// blank, a brace or a separator (libpq's "a=1 password=x", "{a=1;pwd=x}").
+bool StartsOption(std::string_view value, std::size_t i) {
+  if (i == 0) return true;
+  const char before = value[i - 1];
+  return IsWhiteSpace(before) || before == '{' || before == ';' || before == ',';
+}
+
+// Position just past an option value inside another value: a quoted value
+// ('...' with backslash escapes, as libpq writes them) to its closing quote,
+// otherwise up to a blank or the closing brace ("}}" is a brace of the
+// value itself). A ";" may belong to a password: it is masked with it.
+std::size_t EndOfOptionValue(std::string_view value, std::size_t i) {
+  if (i < value.size() && value[i] == '\'') {
+    for (++i; i < value.size() && value[i] != '\''; ++i) {
+      if (value[i] == '\\') ++i;
+    }
+    return i < value.size() ? i + 1 : value.size();
+  }
+  while (i < value.size() && !IsWhiteSpace(value[i])) {
+    if (value[i] == '}') {
+      if (i + 1 < value.size() && value[i + 1] == '}') {
+        i += 2;
+        continue;
+      }
+      break;
+    }
+    ++i;
+  }
+  return i;
+}
+
+// A value with the password options it carries for the driver's own client
+// library masked; everything else unchanged.
+std::string MaskOptionsInValue(std::string_view value) {
+  std::string masked;
+  masked.reserve(value.size());
+  std::size_t i = 0;
+  while (i < value.size()) {
+    if (!IsWordCharacter(value[i]) || !StartsOption(value, i)) {
+      masked.push_back(value[i++]);
+      continue;
+    }
+    std::size_t wordEnd = i;
+    while (wordEnd < value.size() && IsWordCharacter(value[wordEnd])) ++wordEnd;
+    std::size_t equals = wordEnd;
+    while (equals < value.size() && IsWhiteSpace(value[equals])) ++equals;
+    if (equals < value.size() && value[equals] == '=' && IsPasswordWord(value.substr(i, wordEnd - i))) {
+      masked.append(value.substr(i, equals + 1 - i));
+      masked.append("***");
+      std::size_t start = equals + 1;
+      while (start < value.size() && IsWhiteSpace(value[start])) ++start;
+      i = EndOfOptionValue(value, start);
+    } else {
+      masked.append(value.substr(i, wordEnd - i));
+      i = wordEnd;
+    }
+  }
+  return masked;
 }
 
 // Position just past the value that starts at 'from' (the character after
@@ -21,7 +90,7 @@ bool IsPasswordKeyword(std::string_view key) {
 // ends at its closing "}" ("}}" stands for a literal brace inside it).
 std::size_t EndOfValue(std::string_view text, std::size_t from) {
   std::size_t i = from;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  while (i < text.size() && IsWhiteSpace(text[i])) ++i;
   if (i < text.size() && text[i] == '{') {
     ++i;
     while (i < text.size()) {
@@ -52,14 +121,17 @@ std::string MaskConnectionString(std::string_view text) {
     const bool hasValue = equals != std::string_view::npos &&
                           (semicolon == std::string_view::npos || equals < semicolon);
     std::size_t partEnd;
-    if (hasValue && IsPasswordKeyword(text.substr(partStart, equals - partStart))) {
+    if (!hasValue) {
+      partEnd = semicolon == std::string_view::npos ? text.size() : semicolon;
+      masked.append(text.substr(partStart, partEnd - partStart));
+    } else {
       partEnd = EndOfValue(text, equals + 1);
       masked.append(text.substr(partStart, equals + 1 - partStart));
-      masked.append("***");
-    } else {
-      partEnd = hasValue ? EndOfValue(text, equals + 1)
-                         : (semicolon == std::string_view::npos ? text.size() : semicolon);
-      masked.append(text.substr(partStart, partEnd - partStart));
+      if (IsPasswordKeyword(text.substr(partStart, equals - partStart))) {
+        masked.append("***");
+      } else {
+        masked.append(MaskOptionsInValue(text.substr(equals + 1, partEnd - equals - 1)));
+      }
     }
     if (partEnd >= text.size()) break;
     masked.push_back(';');

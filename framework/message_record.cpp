@@ -1,20 +1,19 @@
 #include "message_record.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 
-#include "line_file.h"
+#include "file_output.h"
+#include "leading_text.h"
 
 namespace qex {
 
 MessageLine Message(const MessageDef& def, std::string_view appended) {
   MessageLine line{def.number, def.severity, std::string(def.text)};
   line.text.append(appended);
-  if (line.text.size() > kMessageTextWidth) {
-    // Never split a UTF-8 character: a UTF-8 message table would refuse it.
-    std::size_t cut = kMessageTextWidth;
-    while (cut > 0 && (static_cast<unsigned char>(line.text[cut]) & 0xC0) == 0x80) --cut;
-    line.text.resize(cut);
-  }
+  line.text.resize(LeadingText(line.text, kMessageTextWidth).size());
   return line;
 }
 
@@ -66,13 +65,24 @@ void WriteToConsole(const std::string& lines) {
   std::fflush(stderr);
 }
 
-// False when the lines may not all have reached the file.
+// False when the lines may not all have reached the file. The whole report
+// goes in one write: with O_APPEND the kernel adds it at the end in one
+// piece, so runs that share the file never tear each other's lines.
 bool WriteToFile(const std::string& path, const std::string& lines) {
   if (lines.empty()) return true;
-  std::FILE* file = OpenForWriting(path, true);
-  if (file == nullptr) return false;
-  const bool written = std::fwrite(lines.data(), 1, lines.size(), file) == lines.size();
-  const bool closed = std::fclose(file) == 0;
+  const int file = OpenForAppending(path);
+  if (file < 0) return false;
+  bool written = true;
+  for (std::size_t done = 0; done < lines.size();) {
+    const ssize_t n = ::write(file, lines.data() + done, lines.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      written = false;
+      break;
+    }
+    done += static_cast<std::size_t>(n);  // short only when the disk is full or the file too large
+  }
+  const bool closed = ::close(file) == 0;
   return written && closed;
 }
 

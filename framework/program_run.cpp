@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "leading_text.h"
 #include "mask_connection_string.h"
 #include "text_widths.h"
 
@@ -169,11 +170,18 @@ void ProgramRun::ReportStepFailure(const MessageDef& stepMessage) {
 }
 
 int ProgramRun::WriteAuditRow(const std::string& fieldName, long long totalRows) {
-  auditRecord.fieldName = fieldName.substr(0, kAuditFieldNameWidth);
+  auditRecord.fieldName = std::string(LeadingText(fieldName, kAuditFieldNameWidth));
   auditRecord.totalRows = std::to_string(totalRows);
   auditRecord.integerTotal = "0";
   auditRecord.dollarTotal = "0";
-  status = WriteAudit(auditRecord);
+  const int written = WriteAudit(auditRecord);
+  if (written == 0) {
+    // The count must not vanish with its row: it is kept in the message log,
+    // after the driver's reason. The run's outcome does not change.
+    Report(kConnectionDiagnostics, &auditRecord.diagnostics,
+           {Message(msg::QEXS0203, auditRecord.totalRows + "; Field name: " + auditRecord.fieldName + "***")});
+  }
+  status = written;
   return status;
 }
 

@@ -46,7 +46,9 @@ class ProgramRun {
   // The entry point's own report of a step it cannot continue without.
   void ReportStepFailure(const MessageDef& stepMessage);
 
-  // End of job: one audit row (the field name is cut to its width).
+  // End of job: one audit row (the field name cut to its width, between
+  // characters). A row that cannot be written is reported in the message
+  // log with its field name and count; 0 then, and ExitStatus unchanged.
   int WriteAuditRow(const std::string& fieldName, long long totalRows);
   void WriteProgramEnding();
 

@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "compare_no_case.h"
+#include "leading_text.h"
 #include "mask_connection_string.h"
 #include "text_widths.h"
 
@@ -121,7 +122,7 @@ std::optional<ArgumentRefusal> ParseRunParameters(const std::vector<std::string>
     table.emplace_back(std::move(name), std::move(value));
   }
   // A report only: cut to fit rather than refuse.
-  if (submitted.size() > kSubmittedParametersWidth) submitted.resize(kSubmittedParametersWidth);
+  submitted.resize(LeadingText(submitted, kSubmittedParametersWidth).size());
   p.SubmittedParameters = std::move(submitted);
 
   for (const auto& [name, value] : table) {

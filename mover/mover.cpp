@@ -40,8 +40,8 @@ int Mover::Run(int argc, char** argv) {
       unloadFailed = true;
     }
   }
-  // A failed unload leaves a partly written work file, or one from an
-  // earlier run: a transfer never loads it.
+  // A failed unload leaves the work file of an earlier run, or a device's
+  // partial output: a transfer never loads it.
   if ((p.ws_DataMovementOption == kLoad || p.ws_DataMovementOption == kTransfer) && !unloadFailed) {
     if (f2000_load_table() == 0) run.ExitStatus = 1;
   }

@@ -56,7 +56,10 @@ int Mover::f1000_unload_table() {
 
   workFile.mode = LineFile::kOutput;
   if (!workFile.Open()) return FailStep(kNoDiagnostics, nullptr, msg::QEXS0007, p.WorkFileName);
+  // From here a failure abandons the new work file: the one of an earlier
+  // run stays as it was, and no half-written file takes its name.
   if (!WriteHeader(workFile, statement.columns)) {
+    workFile.Abandon();
     return FailStep(kNoDiagnostics, nullptr, msg::QEXS0008, p.WorkFileName);
   }
 
@@ -64,6 +67,7 @@ int Mover::f1000_unload_table() {
     ++counters.readFromInTable;
     RowRefusal refusal;
     if (!WriteRecord(workFile, statement.columns, refusal)) {
+      workFile.Abandon();
       const std::string place = RowPlace(inTableName, counters.readFromInTable, statement.columns, refusal.column);
       switch (refusal.reason) {
         case RowRefusal::kUncarriableCharacter:
@@ -80,6 +84,7 @@ int Mover::f1000_unload_table() {
   }
   // The loop also ends when a fetch fails: that is no end of the rows.
   if (!statement.endOfData) {
+    workFile.Abandon();
     return FailStep(kStatementDiagnostics, &statement.diagnostics, msg::QEXS0222, selectText);
   }
 

@@ -109,8 +109,8 @@ TEST(BatchCloseRun, AConnectionThatFailsIsReportedMaskedAndTheRunEnds) {
   const ProgramResult result =
       RunProgram("QEXBM02", {"DBConnectionOutParameter=DSN=nowhere;UID=etl;PWD=secret", "Audit=Yes"});
   EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_EQ(MessageNumbers(result.err),
-            (std::vector<std::string>{"QEXI0001", "QEXI0002", "QEXS9001", "QEXS0010", "QEXS0001", "QEXI0003"}));
+  EXPECT_EQ(MessageNumbers(result.err), (std::vector<std::string>{"QEXI0001", "QEXI0002", "QEXS9001", "QEXS0010",
+                                                                  "QEXS0001", "QEXS9001", "QEXS0203", "QEXI0003"}));
   EXPECT_EQ(result.err.find("secret"), std::string::npos);
   EXPECT_NE(result.err.find(MessageLine("QEXBM02", "f1000_initialise_part1", "QEXS0010", "S",
                                         "Could not connect to DBConnectionOutParameter. Value of "
@@ -118,6 +118,17 @@ TEST(BatchCloseRun, AConnectionThatFailsIsReportedMaskedAndTheRunEnds) {
             std::string::npos)
       << result.err;
   EXPECT_NE(result.err.find("SQLState=IM002"), std::string::npos);
+
+  // A password after a line end, and one among psqlODBC's libpq options:
+  // hidden in the echo and in every message.
+  const ProgramResult hidden = RunProgram(
+      "QEXBM02", {"DBConnectionOutParameter=DSN=nowhere;\nPWD=secret1;pqopt={sslmode=disable password=secret2}",
+                  "DebugLevel=1"});
+  EXPECT_EQ(hidden.exitStatus, 1);
+  const std::string masked = "DSN=nowhere;\nPWD=***;pqopt={sslmode=disable password=***}";
+  EXPECT_NE(hidden.out.find("DBConnectionOutParameter=" + masked + "\n"), std::string::npos) << hidden.out;
+  EXPECT_NE(hidden.err.find("as follows:" + masked + "***"), std::string::npos) << hidden.err;
+  EXPECT_EQ((hidden.out + hidden.err).find("secret"), std::string::npos) << hidden.out << hidden.err;
 }
 
 TEST(BatchCloseRun, NoArgumentsWritesTheStartMessagesAndNothingToStandardOutput) {

@@ -75,7 +75,8 @@ TEST_P(GeneratorRun, UnwritableScriptPathsFailOnlyTheirTable) {
             std::string::npos);
   EXPECT_NE(result.err.find("File: /dev/full: "), std::string::npos) << result.err;
   EXPECT_EQ(ReadFile(warehouse.ViewFile("v_bad_table_file")), "old view");
-  EXPECT_EQ(ReadFile(warehouse.TableFile("bad_view_file")), "");
+  // The table whose view script cannot be opened keeps its earlier table script.
+  EXPECT_EQ(ReadFile(warehouse.TableFile("bad_view_file")), "old script");
   EXPECT_EQ(ReadFile(warehouse.TableFile("customer")).substr(0, 25), "drop table dw.customer ; ");
 }
 

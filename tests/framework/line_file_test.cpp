@@ -114,11 +114,61 @@ TEST(LineFile, LinesAreWholeWhereverTheirEndsFall) {
   EXPECT_FALSE(file.readError);
 }
 
+// An output goes to a new hidden file beside the old one, which takes the
+// old one's name only when Close completes it; given up, or never closed,
+// it leaves the old file as it was.
+TEST(LineFile, AnOutputReplacesTheOldFileOnlyWhenClosed) {
+  test::TempDir dir;
+  const std::string path = dir.File("t.dat");
+  test::WriteFile(path, "old\n");
+  LineFile file;
+  file.mode = LineFile::kOutput;
+  file.fileName = path;
+  ASSERT_TRUE(file.Open());
+  EXPECT_FALSE(file.inPlace());
+  EXPECT_TRUE(file.WriteText("new\n"));
+  std::vector<std::string> names = test::DirectoryEntries(dir.path());
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_EQ(names[0].rfind(".t.dat.", 0), 0u) << names[0];
+  EXPECT_EQ(test::ReadFile(path), "old\n");
+  file.Abandon();
+  EXPECT_EQ(test::DirectoryEntries(dir.path()), std::vector<std::string>{"t.dat"});
+  EXPECT_EQ(test::ReadFile(path), "old\n");
+
+  {
+    LineFile unclosed;
+    unclosed.mode = LineFile::kOutput;
+    unclosed.fileName = path;
+    ASSERT_TRUE(unclosed.Open());
+    unclosed.WriteText("half");
+  }
+  EXPECT_EQ(test::ReadFile(path), "old\n");
+  EXPECT_EQ(test::DirectoryEntries(dir.path()), std::vector<std::string>{"t.dat"});
+
+  ASSERT_TRUE(file.Open());
+  file.WriteText("new\n");
+  EXPECT_TRUE(file.Close());
+  EXPECT_EQ(test::ReadFile(path), "new\n");
+  EXPECT_EQ(test::DirectoryEntries(dir.path()), std::vector<std::string>{"t.dat"});
+
+  // A name that cannot be taken at the close (a directory came in its
+  // place): the close fails and the new file goes.
+  file.fileName = dir.File("gone");
+  ASSERT_TRUE(file.Open());
+  file.WriteText("x");
+  ASSERT_EQ(mkdir(dir.File("gone").c_str(), 0755), 0);
+  test::WriteFile(dir.File("gone/inside"), "");
+  EXPECT_FALSE(file.Close());
+  EXPECT_TRUE(file.writeError);
+  EXPECT_EQ(test::DirectoryEntries(dir.path()), (std::vector<std::string>{"gone", "t.dat"}));
+}
+
 TEST(LineFile, WriteFailuresAreReported) {
   LineFile file;
   file.mode = LineFile::kOutput;
   file.fileName = "/dev/full";
   ASSERT_TRUE(file.Open());
+  EXPECT_TRUE(file.inPlace());
   file.WriteText(std::string(10, 'x'));
   EXPECT_FALSE(file.Close());
   EXPECT_TRUE(file.writeError);

@@ -48,7 +48,7 @@ TEST(MessageLog, LineFormsAreExact) {
   EXPECT_EQ(cut.substr(cut.size() - 2), "\xc3\xa9");
 }
 
-TEST(MessageLog, FileDestinationAppendsDiagnosticsFirstAndCreatesWith644) {
+TEST(MessageLog, FileDestinationAppendsDiagnosticsFirstAndCreatesUnderTheUmask) {
   test::TempDir dir;
   const DiagnosticSlots slots = TwoDiagnostics();
   MessageRecord record = RecordFor(2);
@@ -58,7 +58,7 @@ TEST(MessageLog, FileDestinationAppendsDiagnosticsFirstAndCreatesWith644) {
   record.messageCount = 2;
   record.messages[0] = Message(msg::QEXS0131, "UPDATE x***");
   record.messages[1] = Message(msg::QEXS0001);
-  const mode_t old = umask(077);  // the file's bits do not depend on the umask
+  const mode_t old = umask(022);  // a new file is 644 restricted by the umask
   EXPECT_EQ(WriteMessages(record), 1);
   umask(old);
   record.diagnosticSource = kNoDiagnostics;
@@ -74,6 +74,14 @@ TEST(MessageLog, FileDestinationAppendsDiagnosticsFirstAndCreatesWith644) {
 
   record.messageCount = 0;  // nothing to write
   EXPECT_EQ(WriteMessages(record), 1);
+
+  record.messageFileName = dir.File("private.log");
+  record.messageCount = 1;
+  umask(077);
+  EXPECT_EQ(WriteMessages(record), 1);
+  umask(old);
+  ASSERT_EQ(stat(record.messageFileName.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
 TEST(MessageLog, LinesThatCannotReachTheFileGoToTheConsole) {

@@ -131,6 +131,13 @@ TEST(RunParameters, SubmittedParametersAreCutToTheirWidth) {
   std::vector<std::string> arguments(10, "Unknown=" + std::string(900, 'x'));
   EXPECT_FALSE(ParseRunParameters(arguments, p).has_value());
   EXPECT_EQ(p.SubmittedParameters.size(), 1999u);
+
+  // The cut falls between characters: "::" and "U=" leave 1995 bytes for
+  // two-byte characters, so the last whole one ends at byte 1998.
+  std::string accented;
+  for (int i = 0; i < 998; ++i) accented += "\xC3\xA9";
+  EXPECT_FALSE(ParseRunParameters({"U=" + accented}, p).has_value());
+  EXPECT_EQ(p.SubmittedParameters, "::U=" + accented.substr(0, 1994));
 }
 
 TEST(CompareNoCase, OrdersByUpperCasedBytes) {
@@ -158,6 +165,21 @@ TEST(MaskConnectionString, HidesEveryPasswordAndKeepsTheRest) {
       {"Not Set", "Not Set"},
       {"DSN={odd;name};PWD=p", "DSN={odd;name};PWD=***"},
       {"DSN=dw;PWDX=keep;XPWD=keep", "DSN=dw;PWDX=keep;XPWD=keep"},
+      // Whatever white space a part begins with.
+      {"DSN=dw;\nPWD=secret;UID=u", "DSN=dw;\nPWD=***;UID=u"},
+      {"DSN=dw;\r\nPWD=secret", "DSN=dw;\r\nPWD=***"},
+      {"DSN=dw;\vPassword=secret", "DSN=dw;\vPassword=***"},
+      {"DSN=dw;\fpwd\t=\tsecret", "DSN=dw;\fpwd\t=***"},
+      {"\tPWD=secret", "\tPWD=***"},
+      {"DSN=dw;PWD=\n{a;b};UID=u", "DSN=dw;PWD=***;UID=u"},
+      // A password among the options a value carries for the driver's client library.
+      {"Driver=x;pqopt={password=secret};UID=u", "Driver=x;pqopt={password=***};UID=u"},
+      {"Driver=x;pqopt={keepalives=1 PASSWORD = 's e\\'c' sslmode=require}",
+       "Driver=x;pqopt={keepalives=1 PASSWORD =*** sslmode=require}"},
+      {"Driver=x;pqopt={password=a}}b;c}", "Driver=x;pqopt={password=***}"},
+      {"Driver=x;pqopt={a=1\npassword=s1 pwd=s2}", "Driver=x;pqopt={a=1\npassword=*** pwd=***}"},
+      {"Driver=x;pqopt=password=secret", "Driver=x;pqopt=password=***"},
+      {"Driver=x;pqopt={passwordx=keep xpassword=keep}", "Driver=x;pqopt={passwordx=keep xpassword=keep}"},
       {"a;;b;", "a;;b;"},
       {"", ""},
   };

@@ -62,7 +62,8 @@ std::string Differences(const std::string& connectionString, int rows) {
 // The server stops (immediate shutdown) in the middle of a load: the insert
 // it cut off is reported with the driver's diagnostics, the rows inserted
 // before it stay (each insert commits on its own), and the run ends with
-// status 1. The audit rows would go to the stopped server: they are lost.
+// status 1. The audit rows would go to the stopped server: they are lost,
+// and each count is reported in the message log instead.
 // Once the server is back, the same load run again with InsertThenUpdate or
 // UpdateThenInsert completes it: every row once, none lost.
 // The log tables, the table dst and a work file of kWorkFileRows records
@@ -104,10 +105,36 @@ TEST(MoverServerLoss, ALoadCutOffByTheServerIsReportedAndARerunCompletesIt) {
 
     EXPECT_EQ(cut.exitStatus, 1) << cut.err;
     const Numbers numbers = MessageNumbers(cut.err);
-    ASSERT_GE(numbers.size(), 6U) << cut.err;
     EXPECT_EQ(Count(numbers, "QEXS0114"), 1U) << cut.err;
-    EXPECT_EQ(numbers[numbers.size() - 4], "QEXS9001") << cut.err;
-    EXPECT_EQ(numbers.back(), "QEXI0003") << cut.err;
+    // After the failure, with the diagnostics of each report folded: the
+    // four lost audit rows, each after the reason, then the closing message.
+    Numbers folded;
+    for (const std::string& number : numbers) {
+      if (number != "QEXS9001" || folded.empty() || folded.back() != "QEXS9001") folded.push_back(number);
+    }
+    ASSERT_GE(folded.size(), 12U) << cut.err;
+    EXPECT_EQ(Numbers(folded.end() - 12, folded.end()),
+              (Numbers{"QEXS9001", "QEXS0114", "QEXS0001", "QEXS9001", "QEXS0203", "QEXS9001", "QEXS0203", "QEXS9001",
+                       "QEXS0203", "QEXS9001", "QEXS0203", "QEXI0003"}))
+        << cut.err;
+    // The four counts with their field names, as the audit rows would have held them.
+    const std::string lostText = "Error Message=Could not write an audit row; its count is reported here instead. Value: ";
+    std::vector<std::string> fields, values;
+    for (const std::string& line : SplitLines(cut.err)) {
+      const std::size_t at = line.find(lostText);
+      if (at == std::string::npos) continue;
+      const std::size_t field = line.find("; Field name: ", at);
+      ASSERT_NE(field, std::string::npos) << line;
+      values.push_back(line.substr(at + lostText.size(), field - at - lostText.size()));
+      fields.push_back(line.substr(field + 14));
+    }
+    EXPECT_EQ(fields, (std::vector<std::string>{"Num Recs Read from WorkFile:" + work + "***",
+                                                "Num Recs Inserted to OutTable:postgres.public.dst***",
+                                                "Num Recs Updated in OutTable:postgres.public.dst***",
+                                                "Num Recs Deleted from OutTable:postgres.public.dst***"}))
+        << cut.err;
+    ASSERT_EQ(values.size(), 4U);
+
     EXPECT_TRUE(cut.err.find("SQLState=57P01") != std::string::npos ||
                 cut.err.find("SQLState=08S01") != std::string::npos)
         << cut.err;
@@ -116,6 +143,11 @@ TEST(MoverServerLoss, ALoadCutOffByTheServerIsReportedAndARerunCompletesIt) {
     ASSERT_TRUE(server.Restart());
     const long long committed = std::stoll(*Scalar(connection, "SELECT count(*) FROM dst"));
     EXPECT_GE(committed, 500) << "rows committed before the stop are gone";
+    // Inserted as counted (the insert cut off may have committed unseen).
+    EXPECT_LE(committed - std::stoll(values[1]), 1) << values[1];
+    EXPECT_GE(committed - std::stoll(values[1]), 0) << values[1];
+    EXPECT_EQ(values[2], "0");
+    EXPECT_EQ(values[3], "0");
     EXPECT_LT(committed, kWorkFileRows) << "the server stopped too late to cut the load";
     EXPECT_EQ(Scalar(connection, "SELECT count(*) FROM dw_audit_table"), Value("0"));
 
@@ -162,7 +194,8 @@ TEST(MoverServerLoss, AGroupedLoadCutOffKeepsWholeGroupsAndARerunCompletesIt) {
 // that sleeps per row, read through a cursor): the unload reports the
 // failed fetch with the driver's diagnostics and ends with status 1; the
 // audit rows reach the SQLite warehouse with the counts reached, and the
-// work file holds exactly the rows counted. A transfer loads nothing.
+// work file of the earlier run stays as it was, with no new file left
+// beside it. A transfer loads nothing.
 TEST(MoverServerLoss, AnUnloadCutOffByTheServerReportsTheCountsReached) {
   PrivatePostgres server;
   QEX_REQUIRE_PRIVATE_POSTGRES(server);
@@ -182,6 +215,8 @@ TEST(MoverServerLoss, AnUnloadCutOffByTheServerReportsTheCountsReached) {
     }
     warehouse.Execute({"DELETE FROM dw_audit_table"});
     const std::string work = warehouse.dir().File(movement + ".dat");
+    const std::string earlier = WorkFile(3);
+    WriteFile(work, earlier);
     const std::vector<std::string> arguments = {
         "DBConnectionInParameter=" + source, "InCatalogName=postgres", "InSchemaName=public", "InTableName=slow",
         "DBConnectionOutParameter=" + warehouse.connectionString(), "TargetDatabase=MSACCESS",
@@ -206,7 +241,10 @@ TEST(MoverServerLoss, AnUnloadCutOffByTheServerReportsTheCountsReached) {
     EXPECT_GT(std::stoll(reached), 0);
     EXPECT_LT(std::stoll(reached), 20000);
     EXPECT_EQ(*audit[1][1], reached);
-    EXPECT_EQ(SplitLines(ReadFile(work)).size(), std::stoul(reached) + 1) << "the header and the rows counted";
+    EXPECT_EQ(ReadFile(work), earlier);
+    EXPECT_EQ(DirectoryEntries(warehouse.dir().path()),
+              movement == "Unload" ? (std::vector<std::string>{"Unload.dat", "warehouse.db"})
+                                   : (std::vector<std::string>{"Transfer.dat", "Unload.dat", "warehouse.db"}));
     for (std::size_t i = 2; i < audit.size(); ++i) EXPECT_EQ(*audit[i][1], "0") << *audit[i][0];
     EXPECT_EQ(warehouse.Scalar("SELECT count(*) FROM dst"), Value("0"));
   }

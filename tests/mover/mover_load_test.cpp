@@ -234,7 +234,11 @@ TEST_P(MoverLoad, SetupAndReadingFailuresAreReported) {
       {"3~pk_id~1~4~10~0~0~\n", {}, qexs + "QEXS0017 QEXS0001 QEXI0003 "},
       {kHeader, {"WorkFileName=" + dir_.File("none.dat")}, qexs + "QEXS0016 QEXS0001 QEXI0003 "},
       {kHeader, {"OutTableName=nosuchtable"}, qexs + "QEXS9001 QEXS0011 QEXS0001 QEXI0003 "},
-      {kHeader, {"DBConnectionOutParameter=Driver=NoSuchDriver;"}, qexs + "QEXS9001 QEXS0010 QEXS0001 QEXI0003 "},
+      // The four audit rows cannot reach the same database: each count is
+      // reported after the driver's reason.
+      {kHeader, {"DBConnectionOutParameter=Driver=NoSuchDriver;"},
+       qexs + "QEXS9001 QEXS0010 QEXS0001 QEXS9001 QEXS0203 QEXS9001 QEXS0203 QEXS9001 QEXS0203 QEXS9001 QEXS0203 "
+              "QEXI0003 "},
       // A value that no text form of the column's type reaches does not fit its buffer.
       {kHeader + "3~1~0~" + std::string(200, 'y') + "~0~b~0~\n", {}, qexs + "QEXS0019 QEXS0230 QEXS0001 QEXI0003 "},
       {kHeader + "3~9~0~" + std::string(200, 'y') + "~0~b~0~\n", {"InsertUpdateOption=UpdateThenInsert"},

@@ -103,7 +103,9 @@ TEST_P(MoverUnload, RowsTheWorkFileCannotCarryAreRefusedAndNotLoaded) {
                                    {"carriage\rreturn", "QEXS0220"},
                                    {std::string(100000, 'x'), "QEXS0221"}};
   db().Execute({"CREATE TABLE src (pk_id integer, name text)", "CREATE TABLE dst (pk_id integer, name text)"});
+  const std::string yesterday = "2~pk_id~1~4~10~0~1~name~0~12~30~0~1~\n2~9~0~yesterday~0~\n";
   for (const Case& c : cases) {
+    WriteFile(work_, yesterday);
     db().Execute({"DELETE FROM src", "INSERT INTO src VALUES (1, 'fine')"});
     Execute(db().connectionString(), {"INSERT INTO src VALUES (2, '" + c.value + "')"});
     const ProgramResult r = RunMover(Arguments("src", "dst", "Transfer"));
@@ -113,10 +115,34 @@ TEST_P(MoverUnload, RowsTheWorkFileCannotCarryAreRefusedAndNotLoaded) {
     EXPECT_NE(r.err.find("as follows:" + QualifiedName(db(), "src") + " row 2 column name***"), std::string::npos)
         << r.err.substr(0, 2000);
     EXPECT_EQ(db().Scalar("SELECT count(*) FROM dst"), Value("0")) << c.number;
-    // Only the good row was written: nothing in the file reads back differently.
-    EXPECT_EQ(ReadFile(work_), "2~pk_id~1~4~10~0~1~name~0~-1~" +
-                                   std::string(GetParam() == TestDatabase::kSqlite ? "65536" : "8190") +
-                                   "~0~1~\n2~1~0~fine~0~\n");
+    // The work file of the earlier run stays byte for byte, and no part of
+    // the new one is left beside it.
+    EXPECT_EQ(ReadFile(work_), yesterday) << c.number;
+    EXPECT_EQ(DirectoryEntries(dir_.path()), std::vector<std::string>{"t.dat"}) << c.number;
+  }
+}
+
+// An audit field name longer than its 255 bytes is cut after the last whole
+// character, so a UTF-8 audit table takes the row: the work file's name
+// here, shifted by one byte the second time so that one cut would fall
+// inside a character.
+TEST_P(MoverUnload, LongAuditFieldNamesAreCutBetweenCharacters) {
+  db().Execute({"CREATE TABLE src (pk_id integer, name varchar(30))", "INSERT INTO src VALUES (1, 'a')"});
+  std::string accents;
+  for (int i = 0; i < 110; ++i) accents += "\xC3\xA9";
+  for (const std::string shift : {"", "x"}) {
+    db().Execute({"DELETE FROM dw_audit_table"});
+    const std::string work = dir_.File(shift + accents + ".dat");
+    std::vector<std::string> arguments = Arguments("src", "src", "Unload");
+    arguments.push_back("WorkFileName=" + work);
+    const ProgramResult r = RunMover(arguments);
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(MessageNumbers(r.err), (std::vector<std::string>{"QEXI0001", "QEXI0002", "QEXI0003"})) << r.err;
+    const std::string field = "Num Recs Written to WorkFile:" + work;
+    const std::size_t ascii = field.size() - accents.size() - 4;  // the text before the first accent
+    ASSERT_LT(ascii, 255u);
+    EXPECT_EQ(AuditRows(), (Rows{{"Num Recs Read from InTable:" + QualifiedName(db(), "src"), "1"},
+                                 {field.substr(0, ascii + (255 - ascii) / 2 * 2), "1"}}));
   }
 }
 

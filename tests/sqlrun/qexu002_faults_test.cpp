@@ -39,7 +39,8 @@ bool WaitForStatement(const std::string& connectionString, const std::string& st
 // the statements before it stay committed, the run reports the loss with the
 // driver's diagnostics, goes on failing fast and ends with status 1. The
 // message table is gone with the server, so the rest of the lines reach the
-// console; the audit rows, which need the server, are lost.
+// console; the audit rows, which need the server, are lost, and their counts
+// reach the console instead.
 TEST(Qexu002ServerLoss, AServerStoppedMidScriptIsReportedAndTheCommittedStatementsStay) {
   PrivatePostgres server;
   QEX_REQUIRE_PRIVATE_POSTGRES(server);
@@ -78,6 +79,13 @@ TEST(Qexu002ServerLoss, AServerStoppedMidScriptIsReportedAndTheCommittedStatemen
   EXPECT_NE(result.err.find("SELECT pg_sleep(30)***"), std::string::npos) << result.err;
   EXPECT_NE(result.err.find("INSERT INTO loaded VALUES (3)***"), std::string::npos) << result.err;
   EXPECT_NE(result.err.find("SQLState=08S01"), std::string::npos) << "the connection is lost:\n" << result.err;
+  EXPECT_EQ(Count(numbers, "QEXS0203"), 2U) << result.err;
+  for (const std::string& count : {std::string("Value: 2; Field name: Number of SQL Statements Successfully Executed: ***"),
+                                   std::string("Value: 2; Field name: Number of SQL Statements Failed Execution: ***")}) {
+    EXPECT_NE(result.err.find("Could not write an audit row; its count is reported here instead. " + count),
+              std::string::npos)
+        << result.err;
+  }
 
   ASSERT_TRUE(server.Restart());
   EXPECT_EQ(Query(connection, "SELECT n FROM loaded ORDER BY n"), (Rows{{"1"}, {"2"}}));

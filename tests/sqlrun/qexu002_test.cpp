@@ -210,6 +210,55 @@ TEST_P(Qexu002, ALongFailureQuoteIsStoredWholeInTheMessageTable) {
   EXPECT_EQ(AuditRows(), Audit(0, 1));
 }
 
+// Whether the bytes are well-formed UTF-8 (every sequence whole).
+bool IsWholeUtf8(const std::string& text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    if (length == 0 || i + length > text.size()) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+// The texts cut to a width in bytes (the submitted parameters at 1999, a
+// driver's diagnostic at 511) are cut after the last whole character, so a
+// UTF-8 message table takes every row.
+TEST_P(Qexu002, LongTextsAreCutBetweenCharactersAndReachTheMessageTable) {
+  std::string accents;
+  for (int i = 0; i < 1000; ++i) accents += "\xC3\xA9";
+  // The same failure twice, the second shifted by one byte, so that one of
+  // the two diagnostics has its 511th byte inside a character.
+  const bool pg = GetParam() == TestDatabase::kPostgres;
+  std::string script;
+  for (const std::string shift : {"", "x"}) {
+    script += pg ? "SELECT CAST('" + shift + accents.substr(0, 700) + "' AS integer);\n"
+                 : "SELECT * FROM " + shift + accents.substr(0, 700) + ";\n";
+  }
+  test::WriteFile(ScriptPath(), script);
+  // "::U=" leaves an odd number of bytes for the two-byte characters.
+  const ProgramResult result =
+      RunWith({"U=" + accents, "SQLFileName=" + ScriptPath(), "DBConnectionOutParameter=" + db().connectionString(),
+               "ErrorMessageOutput=TargetDatabase"});
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.err, "") << "rows the message table refused";
+  EXPECT_EQ(db().Query("SELECT message_text FROM dw_message_table WHERE message_number = 'QEXI0002'"),
+            (Rows{{std::string(msg::QEXI0002.text) + "::U=" + accents.substr(0, 1994)}}));
+  const Rows diagnostics =
+      db().Query("SELECT message_text FROM dw_message_table WHERE message_number = 'QEXS9001'");
+  ASSERT_EQ(diagnostics.size(), 2u);
+  const std::string head = "SQL Error Message=";
+  for (const test::Row& row : diagnostics) {
+    const std::string text = row[0]->substr(row[0]->find(head) + head.size());
+    EXPECT_TRUE(IsWholeUtf8(text)) << text;
+    EXPECT_GE(text.size(), 510u);  // the longest whole-character prefix
+    EXPECT_LE(text.size(), 511u);
+  }
+}
+
 TEST_P(Qexu002, AStatementHoldingANulCharacterIsRefusedUnsent) {
   const ProgramResult result = RunScript("CREATE TABLE n (a integer);\nINSERT INTO n VALUES (1)" + std::string(1, '\0') +
                                          " x;\nINSERT INTO n VALUES (2);\n");
@@ -232,12 +281,15 @@ TEST_P(Qexu002, NoScriptFileNameStopsBeforeConnecting) {
   EXPECT_TRUE(HasLine(result, Line(kF1000, msg::QEXS0133)));
   EXPECT_EQ(AuditRows(), Audit(0, 0));
 
-  // With a connection string that cannot connect no connection failure shows.
+  // With a connection string that cannot connect no connection failure
+  // shows; only the two audit rows that cannot reach it report their counts.
   const ProgramResult unconnectable =
       RunWith({"DBConnectionOutParameter=Driver=NoSuchDriver;PWD=secret;", "Audit=Yes"});
   EXPECT_EQ(unconnectable.exitStatus, 1);
   EXPECT_EQ(MessageNumbers(unconnectable.err),
-            (std::vector<std::string>{"QEXI0001", "QEXI0002", "QEXS0133", "QEXS0001", "QEXI0003"}));
+            (std::vector<std::string>{"QEXI0001", "QEXI0002", "QEXS0133", "QEXS0001", "QEXS9001", "QEXS0203",
+                                      "QEXS9001", "QEXS0203", "QEXI0003"}));
+  EXPECT_EQ(unconnectable.err.find("secret"), std::string::npos);
 }
 
 TEST_P(Qexu002, ARefusedConnectionIsReportedAndTheScriptNotRead) {
@@ -249,7 +301,8 @@ TEST_P(Qexu002, ARefusedConnectionIsReportedAndTheScriptNotRead) {
       RunWith({"SQLFileName=" + ScriptPath(), "DBConnectionOutParameter=" + refused, "Audit=Yes"});
   EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(FoldedNumbers(result.err),
-            (std::vector<std::string>{"QEXI0001", "QEXI0002", "QEXS9001", "QEXS0010", "QEXS0001", "QEXI0003"}))
+            (std::vector<std::string>{"QEXI0001", "QEXI0002", "QEXS9001", "QEXS0010", "QEXS0001", "QEXS9001",
+                                      "QEXS0203", "QEXS9001", "QEXS0203", "QEXI0003"}))
       << result.err;
   EXPECT_TRUE(HasLine(result, Line(kF1000, msg::QEXS0010, MaskConnectionString(refused) + "***"))) << result.err;
   EXPECT_EQ(result.err.find("secret"), std::string::npos);
@@ -278,6 +331,47 @@ TEST_P(Qexu002, AScriptThatCannotBeReadIsReportedAndTheRunEnds) {
             (std::vector<std::string>{"QEXI0001", "QEXI0002", "QEXS0260", "QEXS0001", "QEXI0003"}));
   EXPECT_TRUE(HasLine(result, Line(kF1000, msg::QEXS0260, "/proc/self/mem***"))) << result.err;
   EXPECT_EQ(AuditRows(), Audit(0, 0));
+}
+
+// An audit row that cannot be written leaves its count in the message log,
+// after the driver's reason, and the run's outcome as it was: the default
+// SQL Server naming names a table Not Set.Not Set.dw_audit_table that no
+// database here has, and a table may refuse the row. The report goes to the
+// message table of the same database when that is the destination.
+TEST_P(Qexu002, AuditRowsThatCannotBeWrittenLeaveTheirCountsInTheMessageLog) {
+  test::WriteFile(ScriptPath(), "CREATE TABLE t (a integer);\n");
+  const std::string lost = std::string(msg::QEXS0203.text);
+  const ProgramResult unnamed = test::RunProgram(
+      "QEXU002", {"SQLFileName=" + ScriptPath(), "DBConnectionOutParameter=" + db().connectionString(), "Audit=Yes"});
+  EXPECT_EQ(unnamed.exitStatus, 0) << unnamed.err;
+  EXPECT_EQ(FoldedNumbers(unnamed.err), (std::vector<std::string>{"QEXI0001", "QEXI0002", "QEXI0004", "QEXI0005",
+                                                                  "QEXS9001", "QEXS0203", "QEXS9001", "QEXS0203",
+                                                                  "QEXI0003"}))
+      << unnamed.err;
+  EXPECT_TRUE(HasLine(unnamed, Line("f4000_eoj", msg::QEXS0203, "1; Field name: " + kAuditSucceeded + "***")))
+      << unnamed.err;
+  EXPECT_TRUE(HasLine(unnamed, Line("f4000_eoj", msg::QEXS0203, "0; Field name: " + kAuditFailed + "***")));
+  EXPECT_EQ(AuditRows(), Rows{});
+
+  db().Execute({"DROP TABLE dw_audit_table",
+                "CREATE TABLE dw_audit_table (program_name varchar(255), field_name varchar(255), total_rows "
+                "numeric(19) CHECK (total_rows > 0), integer_total numeric(19), dollar_total numeric(29,2))"});
+  test::WriteFile(ScriptPath(), "DROP TABLE t;\n");
+  const ProgramResult refused = RunWith({"SQLFileName=" + ScriptPath(), "DBConnectionOutParameter=" +
+                                         db().connectionString(), "Audit=Yes", "ErrorMessageOutput=TargetDatabase"});
+  EXPECT_EQ(refused.exitStatus, 0) << refused.err;
+  EXPECT_EQ(refused.err, "");
+  EXPECT_EQ(AuditRows(), Rows{Audit(1, 0).front()});
+  const Rows rows = db().Query("SELECT function_name, message_number, message_text FROM dw_message_table");
+  std::vector<std::string> numbers;
+  for (const test::Row& row : rows) {
+    if (numbers.empty() || *row[1] != "QEXS9001" || numbers.back() != "QEXS9001") numbers.push_back(*row[1]);
+  }
+  EXPECT_EQ(numbers, (std::vector<std::string>{"QEXI0001", "QEXI0002", "QEXI0004", "QEXI0005", "QEXS9001", "QEXS0203",
+                                               "QEXI0003"}));
+  ASSERT_GE(rows.size(), 2u);
+  EXPECT_EQ(rows[rows.size() - 2],
+            (test::Row{"f4000_eoj", "QEXS0203", lost + "0; Field name: " + kAuditFailed + "***"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, Qexu002, ::testing::Values(TestDatabase::kSqlite, TestDatabase::kPostgres),

@@ -29,20 +29,13 @@ TEST(QuoteStatement, StatementsAreQuotedUpTo3900Characters) {
 }
 
 TEST(QuoteStatement, ACutNeverSplitsAUtf8Character) {
-  struct Case {
-    std::string text;
-    std::size_t width;
-    std::string expected;
-  };
-  const Case cases[] = {
-      {"abc", 5, "abc"},
-      {"ab\xC3\xA9z", 3, "ab"},               // é would be split
-      {"ab\xC3\xA9z", 4, "ab\xC3\xA9"},       // é fits
-      {"a\xE2\x82\xAC", 3, "a"},              // € split after its second byte
-      {"\xF0\x9F\x98\x80x", 2, ""},           // a four-byte character
-      {"a\x80\x80\x80\x80\x80", 3, "a\x80\x80"},  // not UTF-8: cut where it stands
-  };
-  for (const Case& c : cases) EXPECT_EQ(LeadingText(c.text, c.width), c.expected) << c.text;
+  const std::string fixed = msg::QEXI0004.text;
+  std::string statement;
+  while (statement.size() < kStatementQuoteWidth + 10) statement += "\xE2\x82\xAC";  // three bytes each
+  const std::string quoted = QuoteStatement(msg::QEXI0004, statement).text;
+  EXPECT_EQ(quoted, fixed + statement.substr(0, kStatementQuoteWidth));  // 3900 = 1300 whole characters
+  const std::string shifted = QuoteStatement(msg::QEXI0004, "x" + statement).text;
+  EXPECT_EQ(shifted, fixed + "x" + statement.substr(0, kStatementQuoteWidth - 3));
 }
 
 }  // namespace

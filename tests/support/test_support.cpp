@@ -10,11 +10,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -126,6 +128,14 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
   return result;
 }
 
+ProgramResult RunProgramAfter(const std::string& setup, const std::string& program,
+                              const std::vector<std::string>& arguments) {
+  std::vector<std::string> shellArguments = {"-c", setup + "; exec \"$0\" \"$@\"",
+                                             program.find('/') == std::string::npos ? ProgramPath(program) : program};
+  shellArguments.insert(shellArguments.end(), arguments.begin(), arguments.end());
+  return RunProgram("/bin/sh", shellArguments);
+}
+
 namespace {
 
 struct Odbc {
@@ -234,6 +244,13 @@ std::string ReadFile(const std::string& path) {
 void WriteFile(const std::string& path, const std::string& content) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << content;
+}
+
+std::vector<std::string> DirectoryEntries(const std::string& path) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(path)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 std::string MessageLine(const std::string& program, const std::string& function, const std::string& number,

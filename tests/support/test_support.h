@@ -42,6 +42,10 @@ std::string ProgramPath(const std::string& program);
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                          const std::string& workDir = "", const std::vector<std::string>& extraEnvironment = {},
                          int timeoutSeconds = 120);
+// The same after shell commands that set up the program's process, such as
+// "umask 077" or a file size limit; the program replaces the shell.
+ProgramResult RunProgramAfter(const std::string& setup, const std::string& program,
+                              const std::vector<std::string>& arguments);
 
 using Value = std::optional<std::string>;  // nullopt is NULL
 using Row = std::vector<Value>;
@@ -57,6 +61,8 @@ Value Scalar(const std::string& connectionString, const std::string& sql);
 std::vector<std::string> SplitLines(const std::string& text);
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& content);
+// The names in a directory (hidden ones too, without . and ..), sorted.
+std::vector<std::string> DirectoryEntries(const std::string& path);
 
 // The one-line console form of a message, for comparisons.
 std::string MessageLine(const std::string& program, const std::string& function, const std::string& number,
