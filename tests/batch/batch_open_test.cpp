@@ -9,6 +9,10 @@ using Numbers = std::vector<std::string>;
 
 class BatchOpen : public BatchWarehouse {
  protected:
+  // The day after the latest batch_date: on MariaDB date + 1 is a number.
+  std::string NextDay() const {
+    return GetParam() == TestDatabase::kMariaDb ? "DATE_ADD(MAX(batch_date), INTERVAL 1 DAY)" : "MAX(batch_date) + 1";
+  }
   std::vector<std::string> OpenAudit(int read, int written) const {
     return {"QEXBM01|Num Recs Read from dw batch control table:" + TableName() + "|" + std::to_string(read),
             "QEXBM01|Num Recs Written to dw batch control table:" + TableName() + "|" + std::to_string(written)};
@@ -45,7 +49,7 @@ TEST_P(BatchOpen, AnEmptyTableCannotNumberTheBatch) {
   EXPECT_EQ(MessageNumbers(result.err),
             (Numbers{"QEXI0001", "QEXI0002", "QEXS9001", "QEXS0130", "QEXS0001", "QEXI0003"}));
   EXPECT_NE(result.err.find(std::string(qex::msg::QEXS0130.text) + "Insert Into " + TableName() +
-                            " select MAX(pk_batch_number) + 1, MAX(batch_date) + 1, 0 from " + TableName() + "***\n"),
+                            " select MAX(pk_batch_number) + 1, " + NextDay() + ", 0 from " + TableName() + "***\n"),
             std::string::npos)
       << result.err;
   EXPECT_TRUE(Batches().empty());
@@ -73,7 +77,7 @@ TEST_P(BatchOpen, MessagesCanGoToTheMessageTable) {
                                            "f2000_check_batch_finished|QEXS0001|S", "f4000_eoj|QEXI0003|I"}));
 }
 
-QEX_ON_BOTH_DATABASES(BatchOpen);
+QEX_ON_EVERY_DATABASE(BatchOpen);
 
 TEST(BatchOpenNaming, OracleAndAccessNamesOnPostgreSQL) {
   QEX_REQUIRE_DATABASE(TestDatabase::kPostgres);

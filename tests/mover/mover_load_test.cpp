@@ -202,8 +202,7 @@ TEST_P(MoverLoad, SetupAndReadingFailuresAreReported) {
   EXPECT_EQ(db().Scalar("SELECT count(*) FROM dst"), Value("1"));  // the first record of the first case
 }
 
-INSTANTIATE_TEST_SUITE_P(Databases, MoverLoad, ::testing::Values(TestDatabase::kSqlite, TestDatabase::kPostgres),
-                         [](const auto& param) { return std::string(KindName(param.param)); });
+QEX_ON_EVERY_DATABASE(MoverLoad);
 
 TEST(MoverLoadSqlite, StatementsTheDataSourceRefusesFailTheirPreparation) {
   TestDatabase db(TestDatabase::kSqlite);

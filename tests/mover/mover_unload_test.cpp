@@ -32,8 +32,9 @@ TEST_P(MoverUnload, WritesTheWorkFileOfTheFormatExample) {
   EXPECT_EQ(r.exitStatus, 0) << r.err;
   // Rows come in the table's order; trailing blanks are not carried. The
   // SQLite driver describes every result column as nullable.
+  const bool sqlite = GetParam() == TestDatabase::kSqlite;
   EXPECT_EQ(ReadFile(work_),
-            std::string(pg ? "2~PK_ID~1~4~10~0~0~NAME~0~12~30~0~1~\n" : "2~PK_ID~1~4~10~0~1~NAME~0~12~30~0~1~\n") +
+            std::string(sqlite ? "2~PK_ID~1~4~10~0~1~NAME~0~12~30~0~1~\n" : "2~PK_ID~1~4~10~0~0~NAME~0~12~30~0~1~\n") +
             "2~1~0~Abc~0~\n"
             "2~2~0~~1~\n"
             "2~3~0~~0~\n");
@@ -48,16 +49,20 @@ TEST_P(MoverUnload, WritesTheWorkFileOfTheFormatExample) {
 TEST_P(MoverUnload, ManyRowsAreWrittenOnceEachInTheirOrder) {
   const bool pg = GetParam() == TestDatabase::kPostgres;
   constexpr int kRows = 700;
+  const bool sqlite = GetParam() == TestDatabase::kSqlite;
   db().Execute({"CREATE TABLE many (pk_id integer NOT NULL, name varchar(30))",
                 pg ? "INSERT INTO many SELECT i, CASE WHEN i % 10 = 0 THEN NULL ELSE 'n' || i END "
                      "FROM generate_series(1, 700) AS i ORDER BY i"
-                   : "WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < 700) "
-                     "INSERT INTO many SELECT i, CASE WHEN i % 10 = 0 THEN NULL ELSE 'n' || i END FROM s"});
+                : sqlite
+                    ? "WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < 700) "
+                      "INSERT INTO many SELECT i, CASE WHEN i % 10 = 0 THEN NULL ELSE 'n' || i END FROM s"
+                    : "INSERT INTO many SELECT seq, CASE WHEN seq % 10 = 0 THEN NULL ELSE CONCAT('n', seq) END "
+                      "FROM seq_1_to_700 ORDER BY seq"});
   std::vector<std::string> arguments = Arguments("many", "many", "Unload");
   if (pg) arguments.push_back("DBConnectionInParameter=" + db().connectionString() + "UseDeclareFetch=1;Fetch=64;");
   const ProgramResult r = RunMover(arguments);
   EXPECT_EQ(r.exitStatus, 0) << r.err;
-  std::string expected = pg ? "2~pk_id~1~4~10~0~0~name~0~12~30~0~1~\n" : "2~pk_id~1~4~10~0~1~name~0~12~30~0~1~\n";
+  std::string expected = sqlite ? "2~pk_id~1~4~10~0~1~name~0~12~30~0~1~\n" : "2~pk_id~1~4~10~0~0~name~0~12~30~0~1~\n";
   for (int i = 1; i <= kRows; ++i) {
     expected += "2~" + std::to_string(i) + "~0~" + (i % 10 == 0 ? "~1~\n" : "n" + std::to_string(i) + "~0~\n");
   }
@@ -102,7 +107,10 @@ TEST_P(MoverUnload, RowsTheWorkFileCannotCarryAreRefusedAndNotLoaded) {
                                    {"line\nfeed", "QEXS0220"},
                                    {"carriage\rreturn", "QEXS0220"},
                                    {std::string(100000, 'x'), "QEXS0221"}};
-  db().Execute({"CREATE TABLE src (pk_id integer, name text)", "CREATE TABLE dst (pk_id integer, name text)"});
+  // MariaDB's text holds 65,535 bytes: the long case needs a mediumtext.
+  const bool maria = GetParam() == TestDatabase::kMariaDb;
+  const std::string text = maria ? "mediumtext" : "text";
+  db().Execute({"CREATE TABLE src (pk_id integer, name " + text + ")", "CREATE TABLE dst (pk_id integer, name " + text + ")"});
   for (const Case& c : cases) {
     db().Execute({"DELETE FROM src", "INSERT INTO src VALUES (1, 'fine')"});
     Execute(db().connectionString(), {"INSERT INTO src VALUES (2, '" + c.value + "')"});
@@ -115,7 +123,9 @@ TEST_P(MoverUnload, RowsTheWorkFileCannotCarryAreRefusedAndNotLoaded) {
     EXPECT_EQ(db().Scalar("SELECT count(*) FROM dst"), Value("0")) << c.number;
     // Only the good row was written: nothing in the file reads back differently.
     EXPECT_EQ(ReadFile(work_), "2~pk_id~1~4~10~0~1~name~0~-1~" +
-                                   std::string(GetParam() == TestDatabase::kSqlite ? "65536" : "8190") +
+                                   std::string(GetParam() == TestDatabase::kSqlite ? "65536"
+                                               : maria                            ? "16777215"
+                                                                                  : "8190") +
                                    "~0~1~\n2~1~0~fine~0~\n");
   }
 }
@@ -163,6 +173,9 @@ TEST_P(MoverUnload, ConnectionAndSelectFailuresAreReported) {
 }
 
 TEST_P(MoverUnload, AFetchThatFailsAfterTheFirstRowIsNoEndOfData) {
+  if (GetParam() == TestDatabase::kMariaDb) {
+    GTEST_SKIP() << "MariaDB's driver reads a result at its execution: a failing row fails the select itself";
+  }
   const bool pg = GetParam() == TestDatabase::kPostgres;
   // Row 2 fails when it is computed; with the driver fetching row by row
   // the failure shows at that fetch, after row 1 was written.
@@ -184,8 +197,7 @@ TEST_P(MoverUnload, AFetchThatFailsAfterTheFirstRowIsNoEndOfData) {
   EXPECT_EQ(db().Query("SELECT total_rows FROM dw_audit_table"), (Rows{{"1"}, {"1"}, {"0"}, {"0"}, {"0"}, {"0"}}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Databases, MoverUnload, ::testing::Values(TestDatabase::kSqlite, TestDatabase::kPostgres),
-                         [](const auto& param) { return std::string(KindName(param.param)); });
+QEX_ON_EVERY_DATABASE(MoverUnload);
 
 TEST(MoverDriver, AMissingWorkFileNameEndsTheRunBeforeAnyWork) {
   TestDatabase db(TestDatabase::kSqlite);

@@ -1,4 +1,4 @@
-// QEXU002 run as a scheduler runs it, against SQLite and PostgreSQL.
+// QEXU002 run as a scheduler runs it, against SQLite, PostgreSQL and MariaDB.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -47,11 +47,9 @@ class Qexu002 : public test::WarehouseTest {
  protected:
   std::string ScriptPath() const { return db_->dir().File("script.sql"); }
 
-  // Where the log tables are: bare names on SQLite, catalog.public on PostgreSQL.
-  std::vector<std::string> LogTableArguments() const {
-    if (GetParam() == TestDatabase::kSqlite) return {"TargetDatabase=MSACCESS"};
-    return {"OutCatalogName=" + db_->catalog(), "OutSchemaName=public"};
-  }
+  // Where the log tables are: bare names on SQLite, catalog.public on
+  // PostgreSQL, database.table on MariaDB.
+  std::vector<std::string> LogTableArguments() const { return db_->NamingArguments("Out"); }
 
   ProgramResult RunWith(std::vector<std::string> arguments) const {
     for (const std::string& a : LogTableArguments()) arguments.push_back(a);
@@ -183,7 +181,8 @@ TEST_P(Qexu002, LongStatementsRunWholeAndAreQuotedToFit) {
   const std::string longInsert = "INSERT INTO big VALUES ('" + value + "')";
   const std::string longFailure = "INSERT INTO no_such_table VALUES ('" + std::string(5000, 'f') + "')";
   const ProgramResult result =
-      RunScript("CREATE TABLE big (v text);\n" + longInsert + ";\n" + longFailure + ";\n");
+      RunScript(std::string("CREATE TABLE big (v ") + (GetParam() == TestDatabase::kMariaDb ? "mediumtext" : "text") +
+                ");\n" + longInsert + ";\n" + longFailure + ";\n");
   EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(db().Scalar("SELECT length(v) FROM big"), Value(std::to_string(value.size())));
   EXPECT_TRUE(HasLine(result, Line(kF2000, msg::QEXI0004, longInsert.substr(0, 3900))));
@@ -280,8 +279,7 @@ TEST_P(Qexu002, AScriptThatCannotBeReadIsReportedAndTheRunEnds) {
   EXPECT_EQ(AuditRows(), Audit(0, 0));
 }
 
-INSTANTIATE_TEST_SUITE_P(Databases, Qexu002, ::testing::Values(TestDatabase::kSqlite, TestDatabase::kPostgres),
-                         [](const auto& param) { return std::string(test::KindName(param.param)); });
+QEX_ON_EVERY_DATABASE(Qexu002);
 
 }  // namespace
 }  // namespace qex
