@@ -76,6 +76,62 @@ TEST_P(MoverLoad, EachPolicyWithNewAndClashingKeys) {
   }
 }
 
+// An update to the values a row already holds found its row (MariaDB counts
+// changed rows unless told to count matched ones), and an update that finds
+// no row is told from one that found it, on every driver, with and without
+// CommitInterval.
+TEST_P(MoverLoad, UpdatesCountTheRowsTheyFindNotTheRowsTheyChange) {
+  struct Case {
+    const char* policy;
+    const char* interval;
+    int exitStatus;
+    std::vector<std::string> counters;  // read, inserted, updated, deleted
+    Rows contents;
+    const char* numbers;
+  };
+  // Record 1 brings the values row 1 holds; record 7 a new key whose name
+  // clashes with row 1 on the unique index over name.
+  const std::string same = "3~1~0~old1~0~o1~0~\n3~2~0~new2~0~n2~0~\n";
+  const std::string clash = "3~7~0~old1~0~x~0~\n";
+  const Rows both = {{"1", "old1", "o1"}, {"2", "new2", "n2"}};
+  const std::vector<Case> cases = {
+      {"UpdateThenInsert", "", 0, {"2", "1", "1", "0"}, both, "QEXI0001 QEXI0002 QEXI0003 "},
+      {"UpdateThenInsert", "2", 0, {"2", "1", "1", "0"}, both, "QEXI0001 QEXI0002 QEXI0003 "},
+      {"UpdateThenInsert", "1000", 0, {"2", "1", "1", "0"}, both, "QEXI0001 QEXI0002 QEXI0003 "},
+      {"InsertThenUpdate", "", 0, {"2", "1", "1", "0"}, both, "QEXI0001 QEXI0002 QEXI0003 "},
+      {"InsertThenUpdate", "2", 0, {"2", "1", "1", "0"}, both, "QEXI0001 QEXI0002 QEXI0003 "},
+  };
+  const auto reset = [this] {
+    db().Execute({"DROP TABLE IF EXISTS dst", "DELETE FROM dw_audit_table",
+                  "CREATE TABLE dst (pk_id integer NOT NULL PRIMARY KEY, name varchar(30), note varchar(30))",
+                  "CREATE UNIQUE INDEX dst_name ON dst (name)", "INSERT INTO dst VALUES (1, 'old1', 'o1')"});
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.policy) + " CommitInterval=" + c.interval);
+    reset();
+    std::vector<std::string> extra;
+    if (*c.interval != '\0') extra.push_back(std::string("CommitInterval=") + c.interval);
+    const ProgramResult r = Load(c.policy, kHeader + same, extra);
+    EXPECT_EQ(r.exitStatus, c.exitStatus) << r.err;
+    EXPECT_EQ(Counters(), c.counters);
+    EXPECT_EQ(db().Query("SELECT pk_id, name, note FROM dst ORDER BY pk_id"), c.contents);
+    EXPECT_EQ(Numbers(r), c.numbers) << r.err;
+  }
+  // The insert of record 7 clashes on the name, and its update by key finds
+  // no row: the record is not loaded, and the load says so and stops.
+  for (const char* interval : {"", "2"}) {
+    SCOPED_TRACE(std::string("CommitInterval=") + interval);
+    reset();
+    std::vector<std::string> extra;
+    if (*interval != '\0') extra.push_back(std::string("CommitInterval=") + interval);
+    const ProgramResult r = Load("InsertThenUpdate", kHeader + clash, extra);
+    EXPECT_EQ(r.exitStatus, 1) << r.err;
+    EXPECT_EQ(Numbers(r), "QEXI0001 QEXI0002 QEXS0022 QEXS0001 QEXI0003 ") << r.err;
+    EXPECT_EQ(Counters(), (std::vector<std::string>{"1", "0", "0", "0"}));
+    EXPECT_EQ(db().Query("SELECT pk_id, name, note FROM dst ORDER BY pk_id"), (Rows{{"1", "old1", "o1"}}));
+  }
+}
+
 TEST_P(MoverLoad, DeleteAndInsertAgainKeepTheRowWhenTheInsertFails) {
   // Record 1 clashes on its key and, once row 1 is deleted, on the unique
   // note of row 2: the delete must be undone.

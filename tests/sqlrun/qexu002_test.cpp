@@ -175,6 +175,25 @@ TEST_P(Qexu002, ABlankLineAfterTheLastSemicolonIsSentAsAnEmptyStatement) {
   EXPECT_EQ(AuditRows(), Audit(1, 1));
 }
 
+// The rows an update finds are the rows it affects, also where it sets the
+// values they hold; an update or delete that finds none affects 0 rows.
+TEST_P(Qexu002, UpdatesReportTheRowsTheyFind) {
+  const ProgramResult result =
+      RunScript("CREATE TABLE t (k integer, v varchar(10));\nINSERT INTO t VALUES (1, 'a');\n"
+                "INSERT INTO t VALUES (2, 'b');\nUPDATE t SET v = v;\nUPDATE t SET v = 'c' WHERE k = 9;\n"
+                "DELETE FROM t WHERE k = 9;\n");
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  std::vector<std::string> counts;
+  const std::string key = std::string(msg::QEXI0005.text);
+  for (const std::string& line : result.ErrLines()) {
+    const std::size_t at = line.find(key);
+    if (at != std::string::npos) counts.push_back(line.substr(at + key.size()));
+  }
+  ASSERT_EQ(counts.size(), 6u) << result.err;
+  EXPECT_EQ(std::vector<std::string>(counts.begin() + 3, counts.end()),
+            (std::vector<std::string>{"2***", "0***", "0***"}));
+}
+
 TEST_P(Qexu002, LongStatementsRunWholeAndAreQuotedToFit) {
   // One statement over a line longer than a line piece: it reaches the database whole.
   const std::string value(250000, 'v');
