@@ -2,6 +2,9 @@
 // failures of the unload step, run as a scheduler runs the program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "db_connection.h"
 #include "mover_test_support.h"
 
 namespace qex::test {
@@ -71,6 +74,72 @@ TEST_P(MoverUnload, ManyRowsAreWrittenOnceEachInTheirOrder) {
   const std::string table = QualifiedName(db(), "many");
   EXPECT_EQ(AuditRows(), (Rows{{"Num Recs Read from InTable:" + table, "700"},
                                {"Num Recs Written to WorkFile:" + work_, "700"}}));
+}
+
+// Values longer than a bound buffer, in every row of a fetch block (the
+// first row of each block NULL, as a driver that reads row 1 again would
+// show), in two columns at once and up to a whole work-file line: the file
+// holds each row's own values, as reading row by row gives them.
+TEST_P(MoverUnload, LongValuesInEveryRowOfABlockAreWrittenWhole) {
+  const bool maria = GetParam() == TestDatabase::kMariaDb;
+  struct Shape {
+    std::string type;
+    std::size_t longest;
+  };
+  // A varchar of 7,000 is bound whole on MariaDB; a mediumtext is not.
+  const std::vector<Shape> shapes = {{maria ? "mediumtext" : "text", 99000}, {"varchar(7000)", 7000}};
+  constexpr int kRows = 600;
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.type);
+    db().Execute({"DROP TABLE IF EXISTS src", "CREATE TABLE src (pk_id integer NOT NULL, a " + shape.type + ", b " +
+                                                  shape.type + ", c varchar(10))"});
+    DBConnection writer;
+    ASSERT_TRUE(writer.Connect(db().connectionString()));
+    ASSERT_TRUE(writer.SetAutoCommit(false));
+    std::string expected;
+    for (int i = 1; i <= kRows; ++i) {
+      const std::string n = std::to_string(i);
+      const auto text = [&](std::size_t length, char fill) {
+        std::string value = n + ":" + std::string(length, fill);
+        value.resize(length);
+        return value;
+      };
+      Value a, b;
+      if ((i - 1) % 256 != 0) {  // the first row of a block: NULLs
+        const std::size_t aLength = 1000 + (static_cast<std::size_t>(i) * 7919) % (shape.longest - 999);
+        a = text(aLength, static_cast<char>('a' + i % 26));
+        const std::size_t room = std::min<std::size_t>(shape.longest, aLength < 97000 ? 98000 - aLength : 0);
+        if (i % 3 != 0 && room > 1000) b = text(1000 + (static_cast<std::size_t>(i) * 131) % (room - 999), 'B');
+      }
+      std::string insert = "INSERT INTO src VALUES (" + n + ", " + (a ? "?" : "NULL") + ", " + (b ? "?" : "NULL") +
+                           ", 'c" + n + "')";
+      std::vector<std::string> texts;
+      if (a) texts.push_back(*a);
+      if (b) texts.push_back(*b);
+      ASSERT_TRUE(writer.ExecuteDirect(insert, texts)) << i;
+      expected += "4~" + n + "~0~" + (a ? *a + "~0~" : "~1~") + (b ? *b + "~0~" : "~1~") + "c" + n + "~0~\n";
+    }
+    ASSERT_TRUE(writer.Commit());
+    writer.Disconnect();
+    const ProgramResult r = RunMover(Arguments("src", "src", "Unload"));
+    EXPECT_EQ(r.exitStatus, 0) << r.err.substr(0, 3000);
+    const std::string file = ReadFile(work_);
+    const std::size_t header = file.find('\n') + 1;
+    // The select has no order: PostgreSQL may place long rows elsewhere.
+    std::vector<std::string> lines = SplitLines(file.substr(header));
+    std::vector<std::string> rows = SplitLines(expected);
+    std::sort(lines.begin(), lines.end());
+    std::sort(rows.begin(), rows.end());
+    ASSERT_EQ(lines.size(), rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (lines[i] != rows[i]) {
+        ADD_FAILURE() << "a line differs from its row: " << lines[i].substr(0, 40) << "... ("
+                      << lines[i].size() << " bytes) where " << rows[i].substr(0, 40) << "... (" << rows[i].size()
+                      << " bytes)";
+        break;
+      }
+    }
+  }
 }
 
 TEST_P(MoverUnload, AnEmptyInputTableFailsAndATransferLoadsNothing) {
