@@ -29,6 +29,46 @@ TEST_P(BatchOpen, OpensTheNextBatchTheDayAfterTheLatest) {
   EXPECT_EQ(AuditRows(), OpenAudit(1, 1));
 }
 
+// The next batch's date is the next calendar day, month, leap-day and
+// year ends included.
+TEST_P(BatchOpen, TheNextDayIsTheNextCalendarDay) {
+  const std::pair<const char*, const char*> days[] = {{"2003-05-31", "2003-06-01"},
+                                                      {"2004-02-28", "2004-02-29"},
+                                                      {"2003-02-28", "2003-03-01"},
+                                                      {"2003-12-31", "2004-01-01"}};
+  for (const auto& [latest, next] : days) {
+    db_->Execute({"DELETE FROM dw_batch_control"});
+    AddBatch(1, latest, 1);
+    const ProgramResult result = RunProgram("QEXBM01", Arguments());
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(Batches(), (std::vector<std::string>{std::string("1|") + latest + "|1", std::string("2|") + next + "|0"}));
+  }
+}
+
+// A batch_date of another type: a number counts on by one; a MariaDB
+// datetime by one day, its time kept.
+TEST_P(BatchOpen, OtherTypesOfBatchDate) {
+  struct Case {
+    std::string type;
+    std::string latest;
+    std::string next;
+  };
+  std::vector<Case> cases = {{"integer", "20030531", "20030532"}};
+  if (GetParam() == TestDatabase::kMariaDb) cases.push_back({"datetime", "2003-12-31 10:20:30", "2004-01-01 10:20:30"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    db_->Execute({"DROP TABLE dw_batch_control",
+                  "CREATE TABLE dw_batch_control (pk_batch_number integer NOT NULL PRIMARY KEY, batch_date " + c.type +
+                      " NOT NULL, batch_complete_flag integer NOT NULL)",
+                  "INSERT INTO dw_batch_control VALUES (1, '" + c.latest + "', 1)"});
+    const ProgramResult result = RunProgram("QEXBM01", Arguments());
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(db_->Query("SELECT pk_batch_number, batch_date, batch_complete_flag FROM "
+                         "dw_batch_control ORDER BY pk_batch_number"),
+              (Rows{{"1", c.latest, "1"}, {"2", c.next, "0"}}));
+  }
+}
+
 TEST_P(BatchOpen, RefusesWhileABatchIsOpen) {
   AddBatch(41, "2003-05-10", 0);
   const ProgramResult result = RunProgram("QEXBM01", Arguments());
