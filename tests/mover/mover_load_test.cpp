@@ -2,6 +2,7 @@
 // messages after new and clashing keys, and the failures of the load step.
 #include <gtest/gtest.h>
 
+#include "db_connection.h"
 #include "mover_test_support.h"
 
 namespace qex::test {
@@ -129,6 +130,48 @@ TEST_P(MoverLoad, UpdatesCountTheRowsTheyFindNotTheRowsTheyChange) {
     EXPECT_EQ(Numbers(r), "QEXI0001 QEXI0002 QEXS0022 QEXS0001 QEXI0003 ") << r.err;
     EXPECT_EQ(Counters(), (std::vector<std::string>{"1", "0", "0", "0"}));
     EXPECT_EQ(db().Query("SELECT pk_id, name, note FROM dst ORDER BY pk_id"), (Rows{{"1", "old1", "o1"}}));
+  }
+}
+
+// Values travel as text: a value the database takes as text for its column
+// loads as it does in a statement of its own, also where the driver would
+// refuse it in the column's own type (MariaDB's negative or long TIME, its
+// zero dates).
+TEST_P(MoverLoad, ValuesTheDatabaseTakesAsTextLoadAsInAStatement) {
+  struct Case {
+    const char* type;
+    const char* value;
+  };
+  std::vector<Case> cases = {{"date", "2003-05-31"}, {"time", "23:59:59"}, {"timestamp", "2003-05-31 10:20:30"},
+                             {"numeric(12,2)", "-12.50"}, {"varchar(20)", "a\\b\\'c\\\\"}};
+  if (GetParam() == TestDatabase::kMariaDb) {
+    cases.insert(cases.end(), {{"time", "-00:00:01"},
+                               {"time", "838:59:59"},
+                               {"time(3)", "-12:00:00.250"},
+                               {"date", "0000-00-00"},
+                               {"datetime", "0000-00-00 00:00:00"},
+                               {"datetime(6)", "2003-05-31 10:20:30.123456"},
+                               {"year", "2024"},
+                               {"enum('a','b')", "b"},
+                               {"set('a','b','c')", "a,c"},
+                               {"json", "{\"k\": [1, \"x\"]}"}});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + " " + c.value);
+    db().Execute({"DROP TABLE IF EXISTS dst",
+                  std::string("CREATE TABLE dst (pk_id integer NOT NULL PRIMARY KEY, v ") + c.type + ")"});
+    const ProgramResult r =
+        Load("InsertOnly", "2~pk_id~1~4~10~0~0~v~0~12~40~0~1~\n2~1~0~" + std::string(c.value) + "~0~\n");
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    // The same text in a statement of its own, bound as text.
+    DBConnection connection;
+    ASSERT_TRUE(connection.Connect(db().connectionString()));
+    ASSERT_TRUE(connection.ExecuteDirect("INSERT INTO dst VALUES (2, ?)", {c.value}));
+    const Rows rows = db().Query("SELECT v FROM dst ORDER BY pk_id");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0], rows[1]);
+    // Backslashes are no escape of a bound value, whatever the server's mode.
+    if (std::string(c.type).rfind("varchar", 0) == 0) EXPECT_EQ(rows[0][0], Value(c.value));
   }
 }
 
