@@ -171,7 +171,9 @@ TEST_P(MoverLoad, ValuesTheDatabaseTakesAsTextLoadAsInAStatement) {
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0], rows[1]);
     // Backslashes are no escape of a bound value, whatever the server's mode.
-    if (std::string(c.type).rfind("varchar", 0) == 0) EXPECT_EQ(rows[0][0], Value(c.value));
+    if (std::string(c.type).rfind("varchar", 0) == 0) {
+      EXPECT_EQ(rows[0][0], Value(c.value));
+    }
   }
 }
 
