@@ -147,6 +147,43 @@ TEST(BatchOpenNaming, OracleAndAccessNamesOnPostgreSQL) {
   EXPECT_EQ(db.Scalar("SELECT count(*) FROM public.dw_audit_table"), "2");
 }
 
+// MariaDB's schemas are databases: MSACCESS names a table of the
+// connection's database, ORACLE9 database.table; the three-part names of
+// SQLSERVER2000 are refused as a syntax error, and the run ends cleanly.
+TEST(BatchOpenNaming, AccessAndOracleNamesOnMariaDb) {
+  QEX_REQUIRE_DATABASE(TestDatabase::kMariaDb);
+  TestDatabase db(TestDatabase::kMariaDb);
+  db.CreateLogTables();
+  db.Execute({"CREATE TABLE dw_batch_control (pk_batch_number integer, batch_date date, batch_complete_flag integer)",
+              "INSERT INTO dw_batch_control VALUES (1, DATE '2003-05-31', 1)"});
+  const std::vector<std::string> base = {"DBConnectionOutParameter=" + db.connectionString(),
+                                         "OutTableName=dw_batch_control", "Audit=Yes"};
+  const struct {
+    std::vector<std::string> naming;
+    int exitStatus;
+    std::vector<std::string> numbers;
+  } cases[] = {
+      {{"TargetDatabase=MSACCESS"}, 0, {"QEXI0001", "QEXI0002", "QEXI0003"}},
+      {{"TargetDatabase=ORACLE9", "OutSchemaName=" + db.catalog()}, 0, {"QEXI0001", "QEXI0002", "QEXI0003"}},
+      {{"OutCatalogName=def", "OutSchemaName=" + db.catalog()},
+       1,
+       {"QEXI0001", "QEXI0002", "QEXS9001", "QEXS0127", "QEXS0001", "QEXS0117", "QEXS0001"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> arguments = base;
+    arguments.insert(arguments.end(), c.naming.begin(), c.naming.end());
+    const ProgramResult result = RunProgram("QEXBM01", arguments);
+    EXPECT_EQ(result.exitStatus, c.exitStatus) << result.err;
+    EXPECT_EQ(MessageNumbers(result.err), c.numbers) << result.err;
+    if (c.exitStatus == 1) {
+      EXPECT_NE(result.err.find("SQLState=42000"), std::string::npos) << result.err;
+    }
+    db.Execute({"UPDATE dw_batch_control SET batch_complete_flag = 1"});
+  }
+  EXPECT_EQ(db.Query("SELECT pk_batch_number, CAST(batch_date AS CHAR) FROM dw_batch_control ORDER BY 1"),
+            (Rows{{"1", "2003-05-31"}, {"2", "2003-06-01"}, {"3", "2003-06-02"}}));
+}
+
 TEST(BatchOpenRun, MessagesAppendToTheMessageFile) {
   TempDir dir;
   for (int run = 0; run < 2; ++run) {
