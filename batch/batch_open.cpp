@@ -1,5 +1,7 @@
 #include "batch_open.h"
 
+#include "compare_no_case.h"
+
 namespace qex {
 
 int BatchOpen::Run(int argc, char** argv) {
@@ -14,6 +16,11 @@ int BatchOpen::Run(int argc, char** argv) {
     if (control_.f1000_initialise_part2(statement) == 0) {
       control_.EndAfterFailedValidation(statement);
       return 1;
+    }
+    // The validation described the table: the type of batch_date decides
+    // how the database counts a day on from it.
+    for (const ColumnDescriptor& column : statement.columns) {
+      if (EqualsNoCase(column.columnName, "batch_date")) batchDateType_ = column.sqlType;
     }
     if (f2000_check_batch_finished(statement) == 0) {
       run_.ExitStatus = 1;
@@ -48,8 +55,9 @@ int BatchOpen::f2000_check_batch_finished(DBStatement& statement) {
 int BatchOpen::f3000_insert_new_batch_record() {
   run_.BeginFunction("f3000_insert_new_batch_record");
   const std::string& table = control_.qualifiedTableName;
+  const std::string nextDay = control_.connection.dbms().NextDay("MAX(batch_date)", batchDateType_);
   control_.statementText =
-      "Insert Into " + table + " select MAX(pk_batch_number) + 1, MAX(batch_date) + 1, 0 from " + table;
+      "Insert Into " + table + " select MAX(pk_batch_number) + 1, " + nextDay + ", 0 from " + table;
   if (!control_.connection.ExecuteDirect(control_.statementText)) {
     return run_.FailFunction(kConnectionDiagnostics, &control_.connection.diagnostics,
                              Message(msg::QEXS0130, control_.statementText + "***"));

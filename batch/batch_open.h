@@ -19,6 +19,7 @@ class BatchOpen {
   BatchControl control_;
   long long recordsRead_ = 0;
   long long recordsWritten_ = 0;
+  int batchDateType_ = 0;  // SQL type of batch_date, 0 when not described
 };
 
 }  // namespace qex

@@ -4,9 +4,21 @@
 #include <sqlext.h>
 
 #include <array>
+#include <cctype>
 #include <cstring>
 
+#include "compare_no_case.h"
+
 namespace qex {
+
+bool IsUpdateOrDelete(const std::string& statementText) {
+  std::size_t start = statementText.find_first_not_of(" \t\r\n(");
+  if (start == std::string::npos) return false;
+  std::size_t end = start;
+  while (end < statementText.size() && std::isalpha(static_cast<unsigned char>(statementText[end])) != 0) ++end;
+  const std::string word = statementText.substr(start, end - start);
+  return EqualsNoCase(word, "UPDATE") || EqualsNoCase(word, "DELETE");
+}
 
 DBConnection::DBConnection() {
   Record(environment_.Allocate(SQL_HANDLE_ENV, nullptr));
@@ -43,13 +55,24 @@ bool DBConnection::Connect(const std::string& connectionString) {
   }
   SQLSetConnectAttr(connection_.get(), SQL_ATTR_LOGIN_TIMEOUT,
                     reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(loginTimeout)), 0);
+  connected = DriverConnect(connectionString);
+  if (!connected) return false;
+  dbms_ = &DbmsNamed(DbmsName());
+  const std::string again = dbms_->ReconnectionString(connectionString);
+  if (!again.empty()) {
+    SQLDisconnect(connection_.get());
+    connected = DriverConnect(again);
+  }
+  return connected;
+}
+
+bool DBConnection::DriverConnect(const std::string& connectionString) {
   std::string text = connectionString;  // the driver manager wants a writable, terminated text
   const SQLRETURN rc = SQLDriverConnect(connection_.get(), nullptr, reinterpret_cast<SQLCHAR*>(text.data()),
                                         SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
   Record(rc);
-  connected = callSucceeded;
-  if (!connected) RecordDiagnostics(diagnostics, SQL_HANDLE_DBC, connection_.get());
-  return connected;
+  if (!callSucceeded) RecordDiagnostics(diagnostics, SQL_HANDLE_DBC, connection_.get());
+  return callSucceeded;
 }
 
 bool DBConnection::ExecuteDirect(const std::string& statementText) { return ExecuteDirect(statementText, {}); }
@@ -83,8 +106,14 @@ bool DBConnection::ExecuteDirect(const std::string& statementText, const std::ve
   }
   SQLLEN affected = 0;
   Record(SQLRowCount(statement.get(), &affected));
-  if (callSucceeded) rowCount = affected;
-  return callSucceeded;  // the release of the statement handle is not recorded
+  if (!callSucceeded) return false;
+  if (affected == 0 && IsUpdateOrDelete(statementText)) {
+    Record(SQL_NO_DATA);  // touched no row, as SQL_NO_DATA would have said
+    ClearDiagnostics(diagnostics);
+    return false;
+  }
+  rowCount = affected;
+  return true;  // the release of the statement handle is not recorded
 }
 
 void DBConnection::Disconnect() {

@@ -4,10 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "dbms.h"
 #include "diagnostic_slots.h"
 #include "odbc_handle.h"
 
 namespace qex {
+
+// Whether a statement's text is an UPDATE or a DELETE (its first word).
+bool IsUpdateOrDelete(const std::string& statementText);
 
 class DBConnection {
  public:
@@ -17,10 +21,13 @@ class DBConnection {
   DBConnection& operator=(const DBConnection&) = delete;
 
   void SetConnectionTimeout(int seconds);
-  // Connects without any dialog. Returns connected.
+  // Connects without any dialog. Returns connected. Where the product needs
+  // a setting the string lacks, connects once more with it (see Dbms).
   bool Connect(const std::string& connectionString);
   // Runs one statement that returns no rows and keeps its row count. An
-  // execution answered with no data (100) is a failure without diagnostics.
+  // execution answered with no data (100) is a failure without diagnostics
+  // that leaves the row count as it was; so is an UPDATE or DELETE answered
+  // with success and a row count of 0, as some drivers say it touched no row.
   bool ExecuteDirect(const std::string& statementText);
   // As above, with the texts bound in order to the statement's "?" markers,
   // so that their content cannot change the statement.
@@ -40,6 +47,8 @@ class DBConnection {
   // The data source's product name ("PostgreSQL", "SQLite"), empty when it
   // does not say: for statement forms that not every dialect accepts.
   std::string DbmsName() const;
+  // What differs for the product connected to (the plain default before).
+  const Dbms& dbms() const { return *dbms_; }
 
   int loginTimeout = 5;
   int connectionTimeout = 0;
@@ -52,10 +61,12 @@ class DBConnection {
  private:
   void Record(short returnCode);
   bool EndTransaction(short completion);
+  bool DriverConnect(const std::string& connectionString);
   std::string InfoText(unsigned short item) const;
 
   OdbcHandle environment_;
   OdbcHandle connection_;
+  const Dbms* dbms_ = &PlainOdbcDbms();
 };
 
 }  // namespace qex

@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "compare_no_case.h"
+#include "message_catalogue.h"
 #include "text_widths.h"
 
 namespace qex {
@@ -17,7 +18,8 @@ static_assert(std::is_same_v<SQLLEN, long>, "indicators are stored as long");
 static_assert(std::is_same_v<SQLULEN, unsigned long>, "rows fetched are kept as unsigned long");
 static_assert(std::is_same_v<SQLUSMALLINT, unsigned short>, "row states are kept as unsigned short");
 
-DBStatement::DBStatement(DBConnection& connection) : connectionHandle_(connection.connectionHandle()) {}
+DBStatement::DBStatement(DBConnection& connection)
+    : owner_(&connection), connectionHandle_(connection.connectionHandle()) {}
 
 DBStatement::~DBStatement() {
   Release();
@@ -103,6 +105,7 @@ bool DBStatement::ValidateTable() {
 bool DBStatement::ExecuteAndTestColumns(const std::string& text) {
   if (!AllocateAndExecute(text)) return Fail();
   const int count = ResultColumnCount();
+  if (count > 0) DescribeColumns();  // the columns' types stay known
   statement_.Free();
   succeeded = count != 0;
   return succeeded;
@@ -151,6 +154,10 @@ namespace {
 constexpr std::size_t kRowsetRows = 256;
 // Values longer than this are read whole from the driver instead.
 constexpr std::size_t kLargestBoundValue = 1024;
+// Where a driver cannot read a value again in a block, each buffer must hold
+// its column's longest text: up to this width, in blocks of this many bytes.
+constexpr std::size_t kWidestBoundValue = 128 * 1024;
+constexpr std::size_t kBlockBytes = 4 * 1024 * 1024;
 
 }  // namespace
 
@@ -160,9 +167,31 @@ void DBStatement::BindResultColumns() {
       (extensions & SQL_GD_BOUND) == 0 || columns.empty()) {
     return;  // a long value could not be read past its bound buffer
   }
-  // A value of any row in a block is only reachable where the driver can
-  // read data from a block; elsewhere a block is one row.
-  const std::size_t rows = (extensions & SQL_GD_BLOCK) != 0 ? kRowsetRows : 1;
+  // A value of any row in a block is only reachable where the driver reads
+  // data from a block, as far as known of its product; where it cannot, a
+  // block is one row unless every buffer holds its column's longest text.
+  std::vector<std::size_t> capacities(columns.size());
+  std::size_t rows = 1;
+  valuesFitBuffers_ = false;
+  switch (owner_->dbms().blockReading()) {
+    case Dbms::BlockReading::kOneRow:
+      break;
+    case Dbms::BlockReading::kWhereDriverSays:
+      if ((extensions & SQL_GD_BLOCK) != 0) rows = kRowsetRows;
+      break;
+    case Dbms::BlockReading::kWhereValuesFit: {
+      std::size_t rowBytes = 0;
+      valuesFitBuffers_ = true;
+      for (std::size_t c = 0; c < columns.size(); ++c) {
+        const ColumnDescriptor& entry = columns[c];
+        capacities[c] = TextCapacityForType(entry.sqlType, entry.columnSize, entry.decimalDigits);
+        if (capacities[c] > kWidestBoundValue) valuesFitBuffers_ = false;
+        rowBytes += capacities[c];
+      }
+      if (valuesFitBuffers_) rows = std::max<std::size_t>(1, std::min(kRowsetRows, kBlockBytes / rowBytes));
+      break;
+    }
+  }
   SQLHSTMT handle = statement_.get();
   rowStatus_.assign(rows, 0);
   if (!SQL_SUCCEEDED(SQLSetStmtAttr(handle, SQL_ATTR_ROW_ARRAY_SIZE,
@@ -172,12 +201,14 @@ void DBStatement::BindResultColumns() {
     UnbindResultColumns();
     return;
   }
-    bound_.resize(columns.size());
+  bound_.resize(columns.size());
   for (std::size_t c = 0; c < columns.size(); ++c) {
     const ColumnDescriptor& entry = columns[c];
     BoundColumn& column = bound_[c];
-    column.capacity = std::min(TextCapacityForType(entry.sqlType, entry.columnSize, entry.decimalDigits),
-                               kLargestBoundValue);
+    column.capacity = valuesFitBuffers_ ? capacities[c]
+                                        : std::min(TextCapacityForType(entry.sqlType, entry.columnSize,
+                                                                       entry.decimalDigits),
+                                                   kLargestBoundValue);
     column.buffer.assign(column.capacity * rows, '\0');
     column.indicators.assign(rows, 0);
     const SQLSMALLINT valueType = IsBinaryType(entry.sqlType) ? SQL_C_BINARY : SQL_C_CHAR;
@@ -258,7 +289,15 @@ bool DBStatement::LoadBoundRow(std::size_t row) {
       entry.value.assign(text, length);
       continue;
     }
-    // Longer than its buffer: read the value whole from the driver.
+    // Longer than its buffer: read the value whole from the driver, which
+    // cannot be done in a block whose buffers were to hold every value.
+    if (!positioned && valuesFitBuffers_) {
+      Record(SQL_ERROR);
+      qex::ClearDiagnostics(diagnostics);
+      diagnostics.records.push_back({"HY000", 0, msg::QEXS0215.text});
+      succeeded = false;
+      return false;
+    }
     if (!positioned) {
       Record(SQLSetPos(statement_.get(), static_cast<SQLSETPOSIROW>(row + 1), SQL_POSITION, SQL_LOCK_NO_CHANGE));
       if (!callSucceeded) return Fail();
@@ -426,6 +465,7 @@ bool DBStatement::Prepare() {
     succeeded = false;
     return false;
   }
+  preparedUpdateOrDelete_ = IsUpdateOrDelete(statementText);
   std::string copy = statementText;
   Record(SQLPrepare(statement_.get(), reinterpret_cast<SQLCHAR*>(copy.data()), SQL_NTS));
   if (!callSucceeded) return Fail();
@@ -447,13 +487,17 @@ bool DBStatement::BindParameter(int number, std::size_t columnIndex) {
 }
 
 bool DBStatement::BindEntry(ColumnDescriptor& entry) {
-  SQLULEN size = entry.columnSize > 0 ? static_cast<SQLULEN>(entry.columnSize) : 1;
+  // Character data, where the product takes it, is as long as the buffer.
+  const int type = owner_->dbms().ParameterType(entry.sqlType);
+  const bool asText = type != entry.sqlType;
+  SQLULEN size = asText ? entry.parameterBuffer.size() - 1
+                        : (entry.columnSize > 0 ? static_cast<SQLULEN>(entry.columnSize) : 1);
   // A nominal size must not make a driver cut what the buffer now holds.
   if (entry.sizeIsNominal) size = std::max<SQLULEN>(size, entry.parameterBuffer.size());
   Record(SQLBindParameter(statement_.get(), static_cast<SQLUSMALLINT>(entry.parameterNumber), SQL_PARAM_INPUT,
-                          IsBinaryType(entry.sqlType) ? SQL_C_BINARY : SQL_C_CHAR,
-                          static_cast<SQLSMALLINT>(entry.sqlType), size,
-                          static_cast<SQLSMALLINT>(entry.decimalDigits), entry.parameterBuffer.data(),
+                          IsBinaryType(entry.sqlType) ? SQL_C_BINARY : SQL_C_CHAR, static_cast<SQLSMALLINT>(type),
+                          size, static_cast<SQLSMALLINT>(asText ? 0 : entry.decimalDigits),
+                          entry.parameterBuffer.data(),
                           static_cast<SQLLEN>(entry.parameterBuffer.size()), &entry.indicator));
   if (!callSucceeded) return Fail();
   return true;
@@ -505,6 +549,9 @@ bool DBStatement::ExecutePrepared() {
     if (failed) return false;
   }
   if (!callSucceeded && diagnostics.lastReturnCode != SQL_NO_DATA) return Fail();
+  // Some drivers answer an update or delete that touched no row with success
+  // and a row count of 0 instead of no data: both mean no data here.
+  if (callSucceeded && preparedUpdateOrDelete_ && RowCount() == 0) Record(SQL_NO_DATA);
   if (!callSucceeded) {
     qex::ClearDiagnostics(diagnostics);
     return false;

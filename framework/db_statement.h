@@ -27,7 +27,8 @@ class DBStatement {
                                int kind);
   // "SELECT * FROM " + qualified name; describes the result, leaves it open.
   bool ValidateTable();
-  // Runs a statement; 1 when its result has at least one column.
+  // Runs a statement; 1 when its result has at least one column, which are
+  // then described in 'columns'.
   bool ExecuteAndTestColumns(const std::string& text);
   // Runs a query, describes it and reads the first row. A query without rows
   // fails with last return code 100 and no diagnostics.
@@ -132,8 +133,11 @@ class DBStatement {
   bool pendingFailure_ = false;  // the block failed after the rows it delivered
   DiagnosticSlots pendingDiagnostics_;
   std::size_t rowInRowset_ = 0;
+  bool valuesFitBuffers_ = false;  // the buffers hold every value: no value is read again
 
   std::vector<long> textLengths_;  // the lengths ExecuteWithTexts binds
+  bool preparedUpdateOrDelete_ = false;
+  const DBConnection* owner_;
   void* connectionHandle_;
   OdbcHandle statement_;
 };

@@ -136,7 +136,7 @@ int Mover::f2000_load_table() {
 
 int Mover::LoadRecords(LoadStatements& statements) {
   const RunParameters& p = run.parameters;
-  if (p.ws_CommitInterval >= 2) {
+  if (p.ws_CommitInterval >= 2 && target.dbms().groupsLoads()) {
     // psqlODBC sets and releases a savepoint around every statement of a
     // transaction (two more round trips): its statements are cheaper one
     // per commit, and only multi-row inserts gain from groups.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds (with AddressSanitizer and UndefinedBehaviorSanitizer) and
-# runs every test, against SQLite files and a throwaway PostgreSQL cluster.
+# runs every test, against SQLite files, a throwaway PostgreSQL cluster and a
+# throwaway MariaDB server.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -10,10 +11,12 @@ cmake -S . -B build-test -DQEX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build-test -j "$(nproc)"
 
 pgdir=$(mktemp -d /tmp/qex-pg.XXXXXX)
-trap '"$root/scripts/pg_cluster.sh" stop "$pgdir"' EXIT
+mydir=$(mktemp -d /tmp/qex-my.XXXXXX)
+trap '"$root/scripts/pg_cluster.sh" stop "$pgdir"; "$root/scripts/mariadb_cluster.sh" stop "$mydir"' EXIT
 QEX_TEST_PG_CONN=$(./scripts/pg_cluster.sh start "$pgdir")
-export QEX_TEST_PG_CONN
-export QEX_REQUIRE_PG=1
+QEX_TEST_MARIADB_CONN=$(./scripts/mariadb_cluster.sh start "$mydir")
+export QEX_TEST_PG_CONN QEX_TEST_MARIADB_CONN
+export QEX_REQUIRE_PG=1 QEX_REQUIRE_MARIADB=1
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

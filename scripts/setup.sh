@@ -8,6 +8,7 @@ packages=(
   unixodbc unixodbc-dev odbcinst
   libsqliteodbc sqlite3
   postgresql postgresql-client odbc-postgresql
+  mariadb-server mariadb-client odbc-mariadb
   googletest libgtest-dev
   clang libclang-rt-14-dev
 )

@@ -78,12 +78,13 @@ TEST_P(BatchClose, TracesShowEveryStep) {
   const ProgramResult result = RunProgram("QEXBM02", Arguments({"DebugLevel=1"}));
   EXPECT_EQ(result.exitStatus, 0) << result.err;
   const std::string connection = db_->connectionString();  // no password in the SQLite one
+  const bool pg = GetParam() == TestDatabase::kPostgres;
   const std::vector<std::string> expected = {
       "DBConnectionOutParameter=" + (sqlite() ? connection : result.OutLines()[0].substr(25)),
-      "OutCatalogName=" + std::string(sqlite() ? "Not Set" : db_->catalog()),
-      "OutSchemaName=" + std::string(sqlite() ? "Not Set" : "public"),
+      "OutCatalogName=" + std::string(pg ? db_->catalog() : "Not Set"),
+      "OutSchemaName=" + std::string(sqlite() ? "Not Set" : db_->schema()),
       "OutTableName=dw_batch_control",
-      "ws_TargetDataBase=" + std::string(sqlite() ? "2" : "1"),
+      "ws_TargetDataBase=" + std::string(sqlite() ? "2" : pg ? "1" : "3"),
       "Begin QEXBM02",
       "Begin f1000_initialise_part1",
       "End f1000_initialise_part1",
@@ -102,7 +103,7 @@ TEST_P(BatchClose, TracesShowEveryStep) {
   }
 }
 
-QEX_ON_BOTH_DATABASES(BatchClose);
+QEX_ON_EVERY_DATABASE(BatchClose);
 
 TEST(BatchCloseRun, AConnectionThatFailsIsReportedMaskedAndTheRunEnds) {
   TempDir dir;

@@ -19,7 +19,7 @@ TEST_P(ProfileOverride, ProfileReplacesConnectionAndNamesAndForcesTracesAndConso
   warehouse.AddCustomer();
   std::vector<std::string> arguments = {"DBConnectionOutParameter=DSN=typed_only", "OutSchemaName=s",
                                         "DebugLevel=0", "ErrorMessageOutput=TargetDatabase"};
-  if (GetParam() == TestDatabase::kSqlite) arguments.push_back("TargetDatabase=MSACCESS");
+  if (GetParam() != TestDatabase::kPostgres) arguments.push_back("TargetDatabase=MSACCESS");
 
   // The PostgreSQL test cluster's string holds a password of its own.
   const bool sqlite = GetParam() == TestDatabase::kSqlite;
@@ -49,9 +49,7 @@ TEST_P(ProfileOverride, ProfileReplacesConnectionAndNamesAndForcesTracesAndConso
   EXPECT_EQ(ReadFile(warehouse.TableFile("customer")).substr(0, 25), "drop table dw.customer ; ");
 }
 
-INSTANTIATE_TEST_SUITE_P(Databases, ProfileOverride,
-                         ::testing::Values(TestDatabase::kSqlite, TestDatabase::kPostgres),
-                         [](const auto& param) { return std::string(KindName(param.param)); });
+QEX_ON_EVERY_DATABASE(ProfileOverride);
 
 TEST(ProfileFaults, EndTheRunBeforeAnyConnectionNamingFileAndSetting) {
   TempDir dir;

@@ -1,6 +1,7 @@
 // A warehouse with the DDL metadata tables, in schema dw: on PostgreSQL
-// named catalog.dw.table, on SQLite bare (TargetDatabase=MSACCESS) with dw
-// still written into the scripts.
+// named catalog.dw.table, on SQLite and MariaDB bare (TargetDatabase=
+// MSACCESS: the connection's database, where a MariaDB schema dw would be
+// a database shared by every test) with dw still written into the scripts.
 #pragma once
 
 #include <string>

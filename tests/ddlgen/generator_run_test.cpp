@@ -218,8 +218,7 @@ TEST_P(GeneratorRun, StartUpFailuresEndTheRunAtOnce) {
   EXPECT_EQ(refused.err.find("secret"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Databases, GeneratorRun, ::testing::Values(TestDatabase::kSqlite, TestDatabase::kPostgres),
-                         [](const auto& param) { return std::string(KindName(param.param)); });
+QEX_ON_EVERY_DATABASE(GeneratorRun);
 
 // A column row that cannot be read part way through the list fails the
 // table: a script from the rows before it would describe a wrong table.

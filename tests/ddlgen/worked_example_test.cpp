@@ -69,7 +69,7 @@ TEST_P(WorkedExample, BothDialectsWriteTheExampleScriptsExactly) {
   EXPECT_EQ(ReadFile(warehouse.ViewFile("v_customer")), kViewScript);
 
   std::vector<std::string> naming;
-  if (GetParam() == TestDatabase::kSqlite) naming.push_back("TargetDatabase=MSACCESS");
+  if (GetParam() != TestDatabase::kPostgres) naming.push_back("TargetDatabase=MSACCESS");
   const ProgramResult tablespace = RunProgram("QEXU004", naming, "", {warehouse.WriteProfile()});
   EXPECT_EQ(tablespace.exitStatus, 0) << tablespace.err;
   EXPECT_EQ(MessageNumbers(tablespace.err), (std::vector<std::string>{"QEXI0001", "QEXI0002", "QEXI0003"}));
@@ -106,9 +106,7 @@ TEST_P(WorkedExample, InputSideNamesAndTraces) {
                                       "Begin f4000_eoj", "End f4000_eoj", "End QEXU003"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Databases, WorkedExample,
-                         ::testing::Values(TestDatabase::kSqlite, TestDatabase::kPostgres),
-                         [](const auto& param) { return std::string(KindName(param.param)); });
+QEX_ON_EVERY_DATABASE(WorkedExample);
 
 }  // namespace
 }  // namespace qex::test

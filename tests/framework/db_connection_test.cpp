@@ -91,7 +91,7 @@ TEST(DBConnection, DisconnectTwiceChangesNothing) {
   EXPECT_FALSE(connection.ExecuteDirect("SELECT 1"));
 }
 
-QEX_ON_BOTH_DATABASES(DBConnectionTest);
+QEX_ON_EVERY_DATABASE(DBConnectionTest);
 
 }  // namespace
 }  // namespace qex

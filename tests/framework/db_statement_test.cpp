@@ -87,7 +87,9 @@ TEST_P(DBStatementTest, DescribesColumnsAndReadsValuesAsText) {
 }
 
 TEST_P(DBStatementTest, LongValuesAreReadWhole) {
-  db_->Execute({"CREATE TABLE t (d double precision, s varchar(20000))"});
+  // MariaDB's varchar holds at most 16,383 characters of UTF-8.
+  db_->Execute({std::string("CREATE TABLE t (d double precision, s ") +
+                (GetParam() == TestDatabase::kMariaDb ? "text" : "varchar(20000)") + ")"});
   std::string big;
   for (int i = 0; i < 15000; ++i) big.push_back(static_cast<char>('a' + i % 26));
   DBConnection writer;
@@ -238,13 +240,15 @@ TEST_P(DBStatementTest, BlockFetchReadsTheSameRowsAsColumnByColumn) {
   }
   ASSERT_TRUE(writer.Commit());
 
-  const auto readAll = [this, sqlite](bool blocks) {
+  const auto readAll = [this](bool blocks) {
     std::vector<std::vector<std::string>> rows;
     DBStatement statement(connection_);
     statement.blockFetch = blocks;
     bool more = statement.OpenQuery("SELECT * FROM t ORDER BY pk_id");
-    // SQLite's driver reads data of the current row only: its blocks are a row.
-    EXPECT_EQ(statement.boundRowset(), blocks ? (sqlite ? 1u : 256u) : 0u);
+    // SQLite's driver reads data of the current row only: its blocks are a
+    // row; so are MariaDB's where a value (of the text column) may be longer
+    // than its buffer.
+    EXPECT_EQ(statement.boundRowset(), blocks ? (GetParam() == TestDatabase::kPostgres ? 256u : 1u) : 0u);
     while (more) {
       std::vector<std::string> row;
       for (const ColumnDescriptor& entry : statement.columns)
@@ -265,7 +269,7 @@ TEST_P(DBStatementTest, BlockFetchReadsTheSameRowsAsColumnByColumn) {
   EXPECT_EQ(byColumn[0][5], "[p]");
 }
 
-QEX_ON_BOTH_DATABASES(DBStatementTest);
+QEX_ON_EVERY_DATABASE(DBStatementTest);
 
 }  // namespace
 }  // namespace qex

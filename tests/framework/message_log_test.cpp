@@ -153,7 +153,7 @@ TEST_P(MessageTableTest, RowsGoToTheTableWithQuotesUnchanged) {
   EXPECT_EQ(console, FormatMessageLine(record, record.messages[0]) + FormatMessageLine(record, record.messages[1]));
 }
 
-QEX_ON_BOTH_DATABASES(MessageTableTest);
+QEX_ON_EVERY_DATABASE(MessageTableTest);
 
 }  // namespace
 }  // namespace qex

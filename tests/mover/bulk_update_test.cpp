@@ -44,6 +44,7 @@ std::unique_ptr<BulkUpdate> CreateAsTheLoadDoes(DBConnection& connection, const 
 // columns gets multi-row updates: elsewhere a record may find several rows
 // (a unique index may be partial), or the order of the rows decide a clash.
 TEST_P(BulkUpdateTables, OnlyWhereTheKeysIdentifyEachRow) {
+  if (db().kind() == test::TestDatabase::kMariaDb) GTEST_SKIP() << "MariaDB's grouped loads update record by record";
   const bool lite = db().kind() == test::TestDatabase::kSqlite;
   struct Case {
     const char* columns;
@@ -93,7 +94,7 @@ TEST_P(BulkUpdateTables, OnlyWhereTheKeysIdentifyEachRow) {
   }
 }
 
-QEX_ON_BOTH_DATABASES(BulkUpdateTables);
+QEX_ON_EVERY_DATABASE(BulkUpdateTables);
 
 }  // namespace
 }  // namespace qex

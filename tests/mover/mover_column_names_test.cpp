@@ -39,7 +39,7 @@ TEST_P(MoverColumnNames, NamesUpToTheirLimitTravelWholeAndApart) {
   EXPECT_NE(ReadFile(dir.File("t.dat")).find("~" + kShared + "other~0~12~10~0~1~"), std::string::npos);
 }
 
-QEX_ON_BOTH_DATABASES(MoverColumnNames);
+QEX_ON_EVERY_DATABASE(MoverColumnNames);
 
 TEST(MoverColumnNamesSqlite, ANameLongerThan128CharactersIsRefusedAtTheUnloadAndTheLoad) {
   TestDatabase db(Kind::kSqlite);

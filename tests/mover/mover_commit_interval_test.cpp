@@ -256,7 +256,8 @@ TEST_P(MoverCommitInterval, ValuesOfEveryFormGiveTheResultOfOneStatementPerCommi
 // A loader allowed to insert but not to update: one by one, UpdateThenInsert
 // stops at the first record's update; the groups must not insert instead.
 TEST_P(MoverCommitInterval, UpdatesTheLoaderMayNotRunStopTheLoadAsWithoutGroups) {
-  if (db().kind() != TestDatabase::kPostgres) GTEST_SKIP() << "SQLite has no rights";
+  if (db().kind() == TestDatabase::kSqlite) GTEST_SKIP() << "SQLite has no rights";
+  if (db().kind() == TestDatabase::kMariaDb) GTEST_SKIP() << "MariaDB loads one statement per commit: no group to compare";
   const std::string role = "qex_append_" + std::to_string(::getpid());
   db().Execute({"DROP TABLE IF EXISTS dst", "DROP ROLE IF EXISTS " + role,
                 "CREATE ROLE " + role + " LOGIN PASSWORD 'append1'",
@@ -290,9 +291,7 @@ TEST_P(MoverCommitInterval, AnIntervalThatIsNoNumberIsRefusedBeforeAnyWork) {
   EXPECT_EQ(r.table.size(), 2u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Databases, MoverCommitInterval,
-                         ::testing::Values(TestDatabase::kSqlite, TestDatabase::kPostgres),
-                         [](const auto& param) { return std::string(KindName(param.param)); });
+QEX_ON_EVERY_DATABASE(MoverCommitInterval);
 
 }  // namespace
 }  // namespace qex::test

@@ -63,7 +63,7 @@ TEST_P(MoverDamagedLines, ADamagedLineStopsTheLoadAfterTheRecordsBeforeIt) {
   }
 }
 
-QEX_ON_BOTH_DATABASES(MoverDamagedLines);
+QEX_ON_EVERY_DATABASE(MoverDamagedLines);
 
 }  // namespace
 }  // namespace qex::test

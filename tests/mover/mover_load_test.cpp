@@ -2,6 +2,7 @@
 // messages after new and clashing keys, and the failures of the load step.
 #include <gtest/gtest.h>
 
+#include "db_connection.h"
 #include "mover_test_support.h"
 
 namespace qex::test {
@@ -123,6 +124,106 @@ TEST_P(MoverLoad, ATableOfKeysOnlyLoadsUnderEveryPolicy) {
                                     : (c.exitStatus == 0 ? Rows{{"1", "x"}, {"2", "y"}, {"3", "w"}}
                                                          : Rows{{"1", "x"}, {"2", "y"}});
       EXPECT_EQ(db().Query("SELECT pk_a, pk_b FROM keyonly ORDER BY pk_a"), expected);
+    }
+  }
+}
+
+// An update to the values a row already holds found its row (MariaDB counts
+// changed rows unless told to count matched ones), and an update that finds
+// no row is told from one that found it, on every driver, with and without
+// CommitInterval.
+TEST_P(MoverLoad, UpdatesCountTheRowsTheyFindNotTheRowsTheyChange) {
+  struct Case {
+    const char* policy;
+    const char* interval;
+    int exitStatus;
+    std::vector<std::string> counters;  // read, inserted, updated, deleted
+    Rows contents;
+    const char* numbers;
+  };
+  // Record 1 brings the values row 1 holds; record 7 a new key whose name
+  // clashes with row 1 on the unique index over name.
+  const std::string same = "3~1~0~old1~0~o1~0~\n3~2~0~new2~0~n2~0~\n";
+  const std::string clash = "3~7~0~old1~0~x~0~\n";
+  const Rows both = {{"1", "old1", "o1"}, {"2", "new2", "n2"}};
+  const std::vector<Case> cases = {
+      {"UpdateThenInsert", "", 0, {"2", "1", "1", "0"}, both, "QEXI0001 QEXI0002 QEXI0003 "},
+      {"UpdateThenInsert", "2", 0, {"2", "1", "1", "0"}, both, "QEXI0001 QEXI0002 QEXI0003 "},
+      {"UpdateThenInsert", "1000", 0, {"2", "1", "1", "0"}, both, "QEXI0001 QEXI0002 QEXI0003 "},
+      {"InsertThenUpdate", "", 0, {"2", "1", "1", "0"}, both, "QEXI0001 QEXI0002 QEXI0003 "},
+      {"InsertThenUpdate", "2", 0, {"2", "1", "1", "0"}, both, "QEXI0001 QEXI0002 QEXI0003 "},
+  };
+  const auto reset = [this] {
+    db().Execute({"DROP TABLE IF EXISTS dst", "DELETE FROM dw_audit_table",
+                  "CREATE TABLE dst (pk_id integer NOT NULL PRIMARY KEY, name varchar(30), note varchar(30))",
+                  "CREATE UNIQUE INDEX dst_name ON dst (name)", "INSERT INTO dst VALUES (1, 'old1', 'o1')"});
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.policy) + " CommitInterval=" + c.interval);
+    reset();
+    std::vector<std::string> extra;
+    if (*c.interval != '\0') extra.push_back(std::string("CommitInterval=") + c.interval);
+    const ProgramResult r = Load(c.policy, kHeader + same, extra);
+    EXPECT_EQ(r.exitStatus, c.exitStatus) << r.err;
+    EXPECT_EQ(Counters(), c.counters);
+    EXPECT_EQ(db().Query("SELECT pk_id, name, note FROM dst ORDER BY pk_id"), c.contents);
+    EXPECT_EQ(Numbers(r), c.numbers) << r.err;
+  }
+  // The insert of record 7 clashes on the name, and its update by key finds
+  // no row: the record is not loaded, and the load says so and stops.
+  for (const char* interval : {"", "2"}) {
+    SCOPED_TRACE(std::string("CommitInterval=") + interval);
+    reset();
+    std::vector<std::string> extra;
+    if (*interval != '\0') extra.push_back(std::string("CommitInterval=") + interval);
+    const ProgramResult r = Load("InsertThenUpdate", kHeader + clash, extra);
+    EXPECT_EQ(r.exitStatus, 1) << r.err;
+    EXPECT_EQ(Numbers(r), "QEXI0001 QEXI0002 QEXS0022 QEXS0001 QEXI0003 ") << r.err;
+    EXPECT_EQ(Counters(), (std::vector<std::string>{"1", "0", "0", "0"}));
+    EXPECT_EQ(db().Query("SELECT pk_id, name, note FROM dst ORDER BY pk_id"), (Rows{{"1", "old1", "o1"}}));
+  }
+}
+
+// Values travel as text: a value the database takes as text for its column
+// loads as it does in a statement of its own, also where the driver would
+// refuse it in the column's own type (MariaDB's negative or long TIME, its
+// zero dates).
+TEST_P(MoverLoad, ValuesTheDatabaseTakesAsTextLoadAsInAStatement) {
+  struct Case {
+    const char* type;
+    const char* value;
+  };
+  std::vector<Case> cases = {{"date", "2003-05-31"}, {"time", "23:59:59"}, {"timestamp", "2003-05-31 10:20:30"},
+                             {"numeric(12,2)", "-12.50"}, {"varchar(20)", "a\\b\\'c\\\\"}};
+  if (GetParam() == TestDatabase::kMariaDb) {
+    cases.insert(cases.end(), {{"time", "-00:00:01"},
+                               {"time", "838:59:59"},
+                               {"time(3)", "-12:00:00.250"},
+                               {"date", "0000-00-00"},
+                               {"datetime", "0000-00-00 00:00:00"},
+                               {"datetime(6)", "2003-05-31 10:20:30.123456"},
+                               {"year", "2024"},
+                               {"enum('a','b')", "b"},
+                               {"set('a','b','c')", "a,c"},
+                               {"json", "{\"k\": [1, \"x\"]}"}});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + " " + c.value);
+    db().Execute({"DROP TABLE IF EXISTS dst",
+                  std::string("CREATE TABLE dst (pk_id integer NOT NULL PRIMARY KEY, v ") + c.type + ")"});
+    const ProgramResult r =
+        Load("InsertOnly", "2~pk_id~1~4~10~0~0~v~0~12~40~0~1~\n2~1~0~" + std::string(c.value) + "~0~\n");
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    // The same text in a statement of its own, bound as text.
+    DBConnection connection;
+    ASSERT_TRUE(connection.Connect(db().connectionString()));
+    ASSERT_TRUE(connection.ExecuteDirect("INSERT INTO dst VALUES (2, ?)", {c.value}));
+    const Rows rows = db().Query("SELECT v FROM dst ORDER BY pk_id");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0], rows[1]);
+    // Backslashes are no escape of a bound value, whatever the server's mode.
+    if (std::string(c.type).rfind("varchar", 0) == 0) {
+      EXPECT_EQ(rows[0][0], Value(c.value));
     }
   }
 }
@@ -257,8 +358,7 @@ TEST_P(MoverLoad, SetupAndReadingFailuresAreReported) {
   EXPECT_EQ(db().Scalar("SELECT count(*) FROM dst"), Value("1"));  // the first record of the first case
 }
 
-INSTANTIATE_TEST_SUITE_P(Databases, MoverLoad, ::testing::Values(TestDatabase::kSqlite, TestDatabase::kPostgres),
-                         [](const auto& param) { return std::string(KindName(param.param)); });
+QEX_ON_EVERY_DATABASE(MoverLoad);
 
 TEST(MoverLoadSqlite, StatementsTheDataSourceRefusesFailTheirPreparation) {
   TestDatabase db(TestDatabase::kSqlite);

@@ -26,19 +26,14 @@ inline ColumnSet ColumnsNamed(std::initializer_list<const char*> names) {
 // The arguments that place the input ("In") or output ("Out") table.
 inline std::vector<std::string> TableArguments(const TestDatabase& db, const std::string& side,
                                                const std::string& table) {
-  const std::string kind = side == "In" ? "SourceDatabase" : "TargetDatabase";
   const std::string connection = side == "In" ? "DBConnectionInParameter" : "DBConnectionOutParameter";
-  if (db.kind() == TestDatabase::kSqlite) {
-    return {connection + "=" + db.connectionString(), side + "TableName=" + table, kind + "=MSACCESS"};
-  }
-  return {connection + "=" + db.connectionString(), side + "CatalogName=" + db.catalog(), side + "SchemaName=public",
-          side + "TableName=" + table};
+  std::vector<std::string> arguments = {connection + "=" + db.connectionString(), side + "TableName=" + table};
+  for (const std::string& naming : db.NamingArguments(side)) arguments.push_back(naming);
+  return arguments;
 }
 
 // The table's name as the program qualifies it.
-inline std::string QualifiedName(const TestDatabase& db, const std::string& table) {
-  return db.kind() == TestDatabase::kSqlite ? table : db.catalog() + ".public." + table;
-}
+inline std::string QualifiedName(const TestDatabase& db, const std::string& table) { return db.QualifiedName(table); }
 
 inline std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std::string>& b) {
   a.insert(a.end(), b.begin(), b.end());

@@ -2,6 +2,9 @@
 // failures of the unload step, run as a scheduler runs the program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "db_connection.h"
 #include "mover_test_support.h"
 
 namespace qex::test {
@@ -32,8 +35,9 @@ TEST_P(MoverUnload, WritesTheWorkFileOfTheFormatExample) {
   EXPECT_EQ(r.exitStatus, 0) << r.err;
   // Rows come in the table's order; trailing blanks are not carried. The
   // SQLite driver describes every result column as nullable.
+  const bool sqlite = GetParam() == TestDatabase::kSqlite;
   EXPECT_EQ(ReadFile(work_),
-            std::string(pg ? "2~PK_ID~1~4~10~0~0~NAME~0~12~30~0~1~\n" : "2~PK_ID~1~4~10~0~1~NAME~0~12~30~0~1~\n") +
+            std::string(sqlite ? "2~PK_ID~1~4~10~0~1~NAME~0~12~30~0~1~\n" : "2~PK_ID~1~4~10~0~0~NAME~0~12~30~0~1~\n") +
             "2~1~0~Abc~0~\n"
             "2~2~0~~1~\n"
             "2~3~0~~0~\n");
@@ -48,16 +52,20 @@ TEST_P(MoverUnload, WritesTheWorkFileOfTheFormatExample) {
 TEST_P(MoverUnload, ManyRowsAreWrittenOnceEachInTheirOrder) {
   const bool pg = GetParam() == TestDatabase::kPostgres;
   constexpr int kRows = 700;
+  const bool sqlite = GetParam() == TestDatabase::kSqlite;
   db().Execute({"CREATE TABLE many (pk_id integer NOT NULL, name varchar(30))",
                 pg ? "INSERT INTO many SELECT i, CASE WHEN i % 10 = 0 THEN NULL ELSE 'n' || i END "
                      "FROM generate_series(1, 700) AS i ORDER BY i"
-                   : "WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < 700) "
-                     "INSERT INTO many SELECT i, CASE WHEN i % 10 = 0 THEN NULL ELSE 'n' || i END FROM s"});
+                : sqlite
+                    ? "WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < 700) "
+                      "INSERT INTO many SELECT i, CASE WHEN i % 10 = 0 THEN NULL ELSE 'n' || i END FROM s"
+                    : "INSERT INTO many SELECT seq, CASE WHEN seq % 10 = 0 THEN NULL ELSE CONCAT('n', seq) END "
+                      "FROM seq_1_to_700 ORDER BY seq"});
   std::vector<std::string> arguments = Arguments("many", "many", "Unload");
   if (pg) arguments.push_back("DBConnectionInParameter=" + db().connectionString() + "UseDeclareFetch=1;Fetch=64;");
   const ProgramResult r = RunMover(arguments);
   EXPECT_EQ(r.exitStatus, 0) << r.err;
-  std::string expected = pg ? "2~pk_id~1~4~10~0~0~name~0~12~30~0~1~\n" : "2~pk_id~1~4~10~0~1~name~0~12~30~0~1~\n";
+  std::string expected = sqlite ? "2~pk_id~1~4~10~0~1~name~0~12~30~0~1~\n" : "2~pk_id~1~4~10~0~0~name~0~12~30~0~1~\n";
   for (int i = 1; i <= kRows; ++i) {
     expected += "2~" + std::to_string(i) + "~0~" + (i % 10 == 0 ? "~1~\n" : "n" + std::to_string(i) + "~0~\n");
   }
@@ -66,6 +74,72 @@ TEST_P(MoverUnload, ManyRowsAreWrittenOnceEachInTheirOrder) {
   const std::string table = QualifiedName(db(), "many");
   EXPECT_EQ(AuditRows(), (Rows{{"Num Recs Read from InTable:" + table, "700"},
                                {"Num Recs Written to WorkFile:" + work_, "700"}}));
+}
+
+// Values longer than a bound buffer, in every row of a fetch block (the
+// first row of each block NULL, as a driver that reads row 1 again would
+// show), in two columns at once and up to a whole work-file line: the file
+// holds each row's own values, as reading row by row gives them.
+TEST_P(MoverUnload, LongValuesInEveryRowOfABlockAreWrittenWhole) {
+  const bool maria = GetParam() == TestDatabase::kMariaDb;
+  struct Shape {
+    std::string type;
+    std::size_t longest;
+  };
+  // A varchar of 7,000 is bound whole on MariaDB; a mediumtext is not.
+  const std::vector<Shape> shapes = {{maria ? "mediumtext" : "text", 99000}, {"varchar(7000)", 7000}};
+  constexpr int kRows = 600;
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.type);
+    db().Execute({"DROP TABLE IF EXISTS src", "CREATE TABLE src (pk_id integer NOT NULL, a " + shape.type + ", b " +
+                                                  shape.type + ", c varchar(10))"});
+    DBConnection writer;
+    ASSERT_TRUE(writer.Connect(db().connectionString()));
+    ASSERT_TRUE(writer.SetAutoCommit(false));
+    std::string expected;
+    for (int i = 1; i <= kRows; ++i) {
+      const std::string n = std::to_string(i);
+      const auto text = [&](std::size_t length, char fill) {
+        std::string value = n + ":" + std::string(length, fill);
+        value.resize(length);
+        return value;
+      };
+      Value a, b;
+      if ((i - 1) % 256 != 0) {  // the first row of a block: NULLs
+        const std::size_t aLength = 1000 + (static_cast<std::size_t>(i) * 7919) % (shape.longest - 999);
+        a = text(aLength, static_cast<char>('a' + i % 26));
+        const std::size_t room = std::min<std::size_t>(shape.longest, aLength < 97000 ? 98000 - aLength : 0);
+        if (i % 3 != 0 && room > 1000) b = text(1000 + (static_cast<std::size_t>(i) * 131) % (room - 999), 'B');
+      }
+      std::string insert = "INSERT INTO src VALUES (" + n + ", " + (a ? "?" : "NULL") + ", " + (b ? "?" : "NULL") +
+                           ", 'c" + n + "')";
+      std::vector<std::string> texts;
+      if (a) texts.push_back(*a);
+      if (b) texts.push_back(*b);
+      ASSERT_TRUE(writer.ExecuteDirect(insert, texts)) << i;
+      expected += "4~" + n + "~0~" + (a ? *a + "~0~" : "~1~") + (b ? *b + "~0~" : "~1~") + "c" + n + "~0~\n";
+    }
+    ASSERT_TRUE(writer.Commit());
+    writer.Disconnect();
+    const ProgramResult r = RunMover(Arguments("src", "src", "Unload"));
+    EXPECT_EQ(r.exitStatus, 0) << r.err.substr(0, 3000);
+    const std::string file = ReadFile(work_);
+    const std::size_t header = file.find('\n') + 1;
+    // The select has no order: PostgreSQL may place long rows elsewhere.
+    std::vector<std::string> lines = SplitLines(file.substr(header));
+    std::vector<std::string> rows = SplitLines(expected);
+    std::sort(lines.begin(), lines.end());
+    std::sort(rows.begin(), rows.end());
+    ASSERT_EQ(lines.size(), rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (lines[i] != rows[i]) {
+        ADD_FAILURE() << "a line differs from its row: " << lines[i].substr(0, 40) << "... ("
+                      << lines[i].size() << " bytes) where " << rows[i].substr(0, 40) << "... (" << rows[i].size()
+                      << " bytes)";
+        break;
+      }
+    }
+  }
 }
 
 TEST_P(MoverUnload, AnEmptyInputTableFailsAndATransferLoadsNothing) {
@@ -102,7 +176,10 @@ TEST_P(MoverUnload, RowsTheWorkFileCannotCarryAreRefusedAndNotLoaded) {
                                    {"line\nfeed", "QEXS0220"},
                                    {"carriage\rreturn", "QEXS0220"},
                                    {std::string(100000, 'x'), "QEXS0221"}};
-  db().Execute({"CREATE TABLE src (pk_id integer, name text)", "CREATE TABLE dst (pk_id integer, name text)"});
+  // MariaDB's text holds 65,535 bytes: the long case needs a mediumtext.
+  const bool maria = GetParam() == TestDatabase::kMariaDb;
+  const std::string text = maria ? "mediumtext" : "text";
+  db().Execute({"CREATE TABLE src (pk_id integer, name " + text + ")", "CREATE TABLE dst (pk_id integer, name " + text + ")"});
   const std::string yesterday = "2~pk_id~1~4~10~0~1~name~0~12~30~0~1~\n2~9~0~yesterday~0~\n";
   for (const Case& c : cases) {
     WriteFile(work_, yesterday);
@@ -189,6 +266,9 @@ TEST_P(MoverUnload, ConnectionAndSelectFailuresAreReported) {
 }
 
 TEST_P(MoverUnload, AFetchThatFailsAfterTheFirstRowIsNoEndOfData) {
+  if (GetParam() == TestDatabase::kMariaDb) {
+    GTEST_SKIP() << "MariaDB's driver reads a result at its execution: a failing row fails the select itself";
+  }
   const bool pg = GetParam() == TestDatabase::kPostgres;
   // Row 2 fails when it is computed; with the driver fetching row by row
   // the failure shows at that fetch, after row 1 was written.
@@ -210,8 +290,7 @@ TEST_P(MoverUnload, AFetchThatFailsAfterTheFirstRowIsNoEndOfData) {
   EXPECT_EQ(db().Query("SELECT total_rows FROM dw_audit_table"), (Rows{{"1"}, {"1"}, {"0"}, {"0"}, {"0"}, {"0"}}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Databases, MoverUnload, ::testing::Values(TestDatabase::kSqlite, TestDatabase::kPostgres),
-                         [](const auto& param) { return std::string(KindName(param.param)); });
+QEX_ON_EVERY_DATABASE(MoverUnload);
 
 TEST(MoverDriver, AMissingWorkFileNameEndsTheRunBeforeAnyWork) {
   TestDatabase db(TestDatabase::kSqlite);

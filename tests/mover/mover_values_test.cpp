@@ -103,7 +103,7 @@ TEST_P(MoverValues, ADeclaredLengthStaysALimit) {
   }
 }
 
-QEX_ON_BOTH_DATABASES(MoverValues);
+QEX_ON_EVERY_DATABASE(MoverValues);
 
 // The hexadecimal text of a binary column as each database writes it.
 std::string HexOf(const TestDatabase& db, const std::string& table) {

@@ -58,7 +58,7 @@ TEST_P(NominalSizes, DriverSizesOfUndeclaredLengthsAreToldFromDeclaredOnes) {
   }
 }
 
-QEX_ON_BOTH_DATABASES(NominalSizes);
+QEX_ON_EVERY_DATABASE(NominalSizes);
 
 }  // namespace
 }  // namespace qex

@@ -1,4 +1,4 @@
-// QEXU002 run as a scheduler runs it, against SQLite and PostgreSQL.
+// QEXU002 run as a scheduler runs it, against SQLite, PostgreSQL and MariaDB.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -47,11 +47,9 @@ class Qexu002 : public test::WarehouseTest {
  protected:
   std::string ScriptPath() const { return db_->dir().File("script.sql"); }
 
-  // Where the log tables are: bare names on SQLite, catalog.public on PostgreSQL.
-  std::vector<std::string> LogTableArguments() const {
-    if (GetParam() == TestDatabase::kSqlite) return {"TargetDatabase=MSACCESS"};
-    return {"OutCatalogName=" + db_->catalog(), "OutSchemaName=public"};
-  }
+  // Where the log tables are: bare names on SQLite, catalog.public on
+  // PostgreSQL, database.table on MariaDB.
+  std::vector<std::string> LogTableArguments() const { return db_->NamingArguments("Out"); }
 
   ProgramResult RunWith(std::vector<std::string> arguments) const {
     for (const std::string& a : LogTableArguments()) arguments.push_back(a);
@@ -177,13 +175,33 @@ TEST_P(Qexu002, ABlankLineAfterTheLastSemicolonIsSentAsAnEmptyStatement) {
   EXPECT_EQ(AuditRows(), Audit(1, 1));
 }
 
+// The rows an update finds are the rows it affects, also where it sets the
+// values they hold; an update or delete that finds none affects 0 rows.
+TEST_P(Qexu002, UpdatesReportTheRowsTheyFind) {
+  const ProgramResult result =
+      RunScript("CREATE TABLE t (k integer, v varchar(10));\nINSERT INTO t VALUES (1, 'a');\n"
+                "INSERT INTO t VALUES (2, 'b');\nUPDATE t SET v = v;\nUPDATE t SET v = 'c' WHERE k = 9;\n"
+                "DELETE FROM t WHERE k = 9;\n");
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  std::vector<std::string> counts;
+  const std::string key = std::string(msg::QEXI0005.text);
+  for (const std::string& line : result.ErrLines()) {
+    const std::size_t at = line.find(key);
+    if (at != std::string::npos) counts.push_back(line.substr(at + key.size()));
+  }
+  ASSERT_EQ(counts.size(), 6u) << result.err;
+  EXPECT_EQ(std::vector<std::string>(counts.begin() + 3, counts.end()),
+            (std::vector<std::string>{"2***", "0***", "0***"}));
+}
+
 TEST_P(Qexu002, LongStatementsRunWholeAndAreQuotedToFit) {
   // One statement over a line longer than a line piece: it reaches the database whole.
   const std::string value(250000, 'v');
   const std::string longInsert = "INSERT INTO big VALUES ('" + value + "')";
   const std::string longFailure = "INSERT INTO no_such_table VALUES ('" + std::string(5000, 'f') + "')";
   const ProgramResult result =
-      RunScript("CREATE TABLE big (v text);\n" + longInsert + ";\n" + longFailure + ";\n");
+      RunScript(std::string("CREATE TABLE big (v ") + (GetParam() == TestDatabase::kMariaDb ? "mediumtext" : "text") +
+                ");\n" + longInsert + ";\n" + longFailure + ";\n");
   EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(db().Scalar("SELECT length(v) FROM big"), Value(std::to_string(value.size())));
   EXPECT_TRUE(HasLine(result, Line(kF2000, msg::QEXI0004, longInsert.substr(0, 3900))));
@@ -374,8 +392,7 @@ TEST_P(Qexu002, AuditRowsThatCannotBeWrittenLeaveTheirCountsInTheMessageLog) {
             (test::Row{"f4000_eoj", "QEXS0203", lost + "0; Field name: " + kAuditFailed + "***"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Databases, Qexu002, ::testing::Values(TestDatabase::kSqlite, TestDatabase::kPostgres),
-                         [](const auto& param) { return std::string(test::KindName(param.param)); });
+QEX_ON_EVERY_DATABASE(Qexu002);
 
 }  // namespace
 }  // namespace qex

@@ -274,7 +274,40 @@ bool PostgresAvailable() {
   return conn != nullptr && *conn != '\0';
 }
 
-const char* KindName(TestDatabase::Kind kind) { return kind == TestDatabase::kSqlite ? "SQLite" : "PostgreSQL"; }
+bool MariaDbAvailable() {
+  const char* conn = std::getenv("QEX_TEST_MARIADB_CONN");
+  return conn != nullptr && *conn != '\0';
+}
+
+bool DatabaseAvailable(TestDatabase::Kind kind, std::string& why, bool& required) {
+  switch (kind) {
+    case TestDatabase::kSqlite:
+      return true;
+    case TestDatabase::kPostgres:
+      if (PostgresAvailable()) return true;
+      why = "no PostgreSQL cluster (QEX_TEST_PG_CONN)";
+      required = std::getenv("QEX_REQUIRE_PG") != nullptr;
+      return false;
+    case TestDatabase::kMariaDb:
+      if (MariaDbAvailable()) return true;
+      why = "no MariaDB server (QEX_TEST_MARIADB_CONN)";
+      required = std::getenv("QEX_REQUIRE_MARIADB") != nullptr;
+      return false;
+  }
+  return false;
+}
+
+const char* KindName(TestDatabase::Kind kind) {
+  switch (kind) {
+    case TestDatabase::kSqlite:
+      return "SQLite";
+    case TestDatabase::kPostgres:
+      return "PostgreSQL";
+    case TestDatabase::kMariaDb:
+      return "MariaDB";
+  }
+  return "?";
+}
 
 namespace {
 
@@ -302,7 +335,7 @@ TestDatabase::TestDatabase(Kind kind) : kind_(kind) {
     return;
   }
   catalog_ = UniqueDatabaseName();
-  const std::string admin = std::getenv("QEX_TEST_PG_CONN");
+  const std::string admin = std::getenv(kind == kPostgres ? "QEX_TEST_PG_CONN" : "QEX_TEST_MARIADB_CONN");
   test::Execute(admin, {"CREATE DATABASE " + catalog_});
   connection_ = ReplaceDatabase(admin, catalog_);
 }
@@ -311,6 +344,46 @@ TestDatabase::~TestDatabase() {
   if (kind_ == kPostgres && PostgresAvailable()) {
     test::Execute(std::getenv("QEX_TEST_PG_CONN"), {"DROP DATABASE IF EXISTS " + catalog_ + " WITH (FORCE)"});
   }
+  if (kind_ == kMariaDb && MariaDbAvailable()) {
+    test::Execute(std::getenv("QEX_TEST_MARIADB_CONN"), {"DROP DATABASE IF EXISTS " + catalog_});
+  }
+}
+
+std::string TestDatabase::schema() const {
+  switch (kind_) {
+    case kSqlite:
+      return "";
+    case kPostgres:
+      return "public";
+    case kMariaDb:
+      return catalog_;
+  }
+  return "";
+}
+
+std::vector<std::string> TestDatabase::NamingArguments(const std::string& side) const {
+  const std::string kind = side == "In" ? "SourceDatabase" : "TargetDatabase";
+  switch (kind_) {
+    case kSqlite:
+      return {kind + "=MSACCESS"};
+    case kPostgres:
+      return {side + "CatalogName=" + catalog_, side + "SchemaName=public"};
+    case kMariaDb:
+      return {side + "SchemaName=" + catalog_, kind + "=ORACLE8"};
+  }
+  return {};
+}
+
+std::string TestDatabase::QualifiedName(const std::string& table) const {
+  switch (kind_) {
+    case kSqlite:
+      return table;
+    case kPostgres:
+      return catalog_ + ".public." + table;
+    case kMariaDb:
+      return catalog_ + "." + table;
+  }
+  return table;
 }
 
 void CreateLogTables(const std::string& connectionString, const std::string& schema) {

@@ -71,10 +71,11 @@ std::string MessageLine(const std::string& program, const std::string& function,
 std::vector<std::string> MessageNumbers(const std::string& lines);
 
 // A database a test owns: a SQLite file in a temporary directory, or a
-// fresh database of the test PostgreSQL cluster dropped at the end.
+// fresh database of the test PostgreSQL cluster or of the test MariaDB
+// server, dropped at the end.
 class TestDatabase {
  public:
-  enum Kind { kSqlite, kPostgres };
+  enum Kind { kSqlite, kPostgres, kMariaDb };
   explicit TestDatabase(Kind kind);
   ~TestDatabase();
   TestDatabase(const TestDatabase&) = delete;
@@ -88,8 +89,17 @@ class TestDatabase {
   void Execute(const std::vector<std::string>& statements) const { test::Execute(connection_, statements); }
   Rows Query(const std::string& sql) const { return test::Query(connection_, sql); }
   Value Scalar(const std::string& sql) const { return test::Scalar(connection_, sql); }
-  // Name of the current database (PostgreSQL catalog), or "main" for SQLite.
+  // Name of the current database (PostgreSQL catalog, MariaDB database), or
+  // "main" for SQLite.
   const std::string& catalog() const { return catalog_; }
+  // The schema the tests' tables live in: "public" on PostgreSQL, the
+  // database itself on MariaDB (a schema there is a database), none on SQLite.
+  std::string schema() const;
+  // The arguments that name a table on this database for a program's side
+  // ("In" or "Out"): its catalog, schema and the naming that suits them.
+  std::vector<std::string> NamingArguments(const std::string& side) const;
+  // The table's name as the programs qualify it with NamingArguments.
+  std::string QualifiedName(const std::string& table) const;
 
  private:
   Kind kind_;
@@ -127,8 +137,13 @@ class PrivatePostgres {
 // True when a PostgreSQL cluster was given to the tests. Without one the
 // PostgreSQL cases skip, unless QEX_REQUIRE_PG is set (then they fail).
 bool PostgresAvailable();
+// The same for the MariaDB server (QEX_TEST_MARIADB_CONN, QEX_REQUIRE_MARIADB).
+bool MariaDbAvailable();
+// Whether a database of the kind can be had; when not, 'why' says so and
+// 'required' whether its absence is a failure.
+bool DatabaseAvailable(TestDatabase::Kind kind, std::string& why, bool& required);
 const char* KindName(TestDatabase::Kind kind);
-// Test names "SQLite" and "PostgreSQL" for suites run on both databases.
+// Test names "SQLite", "PostgreSQL" and "MariaDB" for suites run on every database.
 struct KindParamName {
   template <class ParamInfo>
   std::string operator()(const ParamInfo& param) const {
@@ -138,11 +153,12 @@ struct KindParamName {
 
 }  // namespace qex::test
 
-// Runs a TEST_P suite over TestDatabase::Kind on SQLite and PostgreSQL.
-#define QEX_ON_BOTH_DATABASES(suite)                                                         \
+// Runs a TEST_P suite over TestDatabase::Kind on SQLite, PostgreSQL and MariaDB.
+#define QEX_ON_EVERY_DATABASE(suite)                                                         \
   INSTANTIATE_TEST_SUITE_P(Databases, suite,                                                 \
                            ::testing::Values(::qex::test::TestDatabase::kSqlite,              \
-                                             ::qex::test::TestDatabase::kPostgres),           \
+                                             ::qex::test::TestDatabase::kPostgres,            \
+                                             ::qex::test::TestDatabase::kMariaDb),            \
                            ::qex::test::KindParamName())
 
 // Skips a case whose private cluster could not start (fails when PostgreSQL is required).
@@ -154,13 +170,16 @@ struct KindParamName {
     }                                                                                   \
   } while (0)
 
-// Skips a PostgreSQL case when no cluster was given (fails when one is required).
-#define QEX_REQUIRE_DATABASE(kind)                                                        \
-  do {                                                                                    \
-    if ((kind) == ::qex::test::TestDatabase::kPostgres && !::qex::test::PostgresAvailable()) { \
-      if (std::getenv("QEX_REQUIRE_PG") != nullptr) FAIL() << "QEX_TEST_PG_CONN is not set"; \
-      GTEST_SKIP() << "no PostgreSQL cluster (QEX_TEST_PG_CONN)";                         \
-    }                                                                                     \
+// Skips a PostgreSQL or MariaDB case when no server was given (fails when
+// one is required).
+#define QEX_REQUIRE_DATABASE(kind)                                            \
+  do {                                                                        \
+    std::string qexWhy;                                                       \
+    bool qexRequired = false;                                                 \
+    if (!::qex::test::DatabaseAvailable((kind), qexWhy, qexRequired)) {       \
+      if (qexRequired) FAIL() << qexWhy;                                      \
+      GTEST_SKIP() << qexWhy;                                                 \
+    }                                                                         \
   } while (0)
 
 namespace qex::test {

@@ -1,0 +1,47 @@
+#include "dbms.h"
+
+#include <initializer_list>
+
+#include "compare_no_case.h"
+
+namespace qex {
+
+std::string Dbms::ReconnectionString(const std::string&) const { return std::string(); }
+
+// A driver's claim that it reads data from any row of a block cannot be
+// checked for a product the toolkit does not know: one row per fetch.
+Dbms::BlockReading Dbms::blockReading() const { return BlockReading::kOneRow; }
+
+std::string Dbms::NextDay(const std::string& value, int) const { return value + " + 1"; }
+
+bool Dbms::groupsLoads() const { return true; }
+
+int Dbms::ParameterType(int sqlType) const { return sqlType; }
+
+namespace {
+
+class PlainOdbc final : public Dbms {
+ public:
+  const char* name() const override { return "ODBC"; }
+};
+
+}  // namespace
+
+const Dbms& PlainOdbcDbms() {
+  static const PlainOdbc plain;
+  return plain;
+}
+
+const Dbms& DbmsNamed(const std::string& dbmsName) {
+  // MySQL servers speak MariaDB's dialect in every point that differs here.
+  const struct {
+    const char* name;
+    const Dbms& (*dbms)();
+  } known[] = {{"SQLite", SqliteDbms}, {"PostgreSQL", PostgresDbms}, {"MariaDB", MariaDbDbms}, {"MySQL", MariaDbDbms}};
+  for (const auto& entry : known) {
+    if (EqualsNoCase(dbmsName, entry.name)) return entry.dbms();
+  }
+  return PlainOdbcDbms();
+}
+
+}  // namespace qex

@@ -1,0 +1,58 @@
+// What differs between the database products behind the drivers, in the
+// few places where the toolkit must know: picked once per connection from
+// the product name the driver reports (DbmsNamed), one implementation per
+// product (dbms_<product>.cpp) and the plain ODBC default for any other.
+// The programs ask it; none of them tests a product or driver name itself.
+#pragma once
+
+#include <string>
+
+namespace qex {
+
+class Dbms {
+ public:
+  virtual ~Dbms() = default;
+
+  // The product as the toolkit names it ("ODBC" for the default).
+  virtual const char* name() const = 0;
+
+  // The connection string to connect with once more when a connection made
+  // with 'given' lacks a setting the toolkit relies on (such as row counts
+  // of matched rows); empty when the connection is right as it is.
+  virtual std::string ReconnectionString(const std::string& given) const;
+
+  // How values longer than their bound buffer may be read in blocks of
+  // rows (several rows per fetch):
+  enum class BlockReading {
+    kOneRow,           // not at all: one row per fetch
+    kWhereValuesFit,   // only when every column's buffer holds its longest
+                       // value (the driver cannot read one again in a block)
+    kWhereDriverSays,  // as the driver's SQL_GD_BLOCK claim says (checked)
+  };
+  virtual BlockReading blockReading() const;
+
+  // The expression of the day after 'value' (an expression of a column of
+  // SQL type 'sqlType'): "value + 1" where that is the next day.
+  virtual std::string NextDay(const std::string& value, int sqlType) const;
+
+  // Whether a load with CommitInterval may group its records into
+  // transactions and multi-row statements, the mover's own proofs of
+  // exactness applying; where not, it loads one statement per commit.
+  virtual bool groupsLoads() const;
+
+  // The SQL type to bind a parameter of a column of 'sqlType' with: the
+  // column's own, or character data where the driver refuses values in the
+  // column's type that the server accepts as text.
+  virtual int ParameterType(int sqlType) const;
+};
+
+// The implementation for a product name as SQLGetInfo(SQL_DBMS_NAME) gives it.
+const Dbms& DbmsNamed(const std::string& dbmsName);
+
+// The products the toolkit knows (for DbmsNamed).
+const Dbms& PlainOdbcDbms();
+const Dbms& SqliteDbms();
+const Dbms& PostgresDbms();
+const Dbms& MariaDbDbms();
+
+}  // namespace qex

@@ -1,0 +1,162 @@
+// MariaDB (and MySQL) through MariaDB Connector/ODBC.
+//  - Row counts: the server counts the rows an UPDATE changed, not those it
+//    matched, so an update to the values a row already holds would look
+//    like an update that found no row. The driver's option bit 2 ("found
+//    rows", OPTION=2) makes it count matched rows: it is added to every
+//    connection whose string (or data source) does not set it.
+//  - Blocks: the driver claims SQL_GD_BLOCK, but SQLGetData after
+//    SQLSetPos(n, SQL_POSITION) reads row 1 of the block: rows are fetched
+//    in blocks only where no value can be longer than its buffer.
+//  - Dates: date + 1 is a number (2003-05-31 + 1 = 20030532); DATE_ADD
+//    gives the next day.
+//  - Grouped loads: a table of an engine without transactions (MyISAM)
+//    keeps the rows of a group that is rolled back, and a multi-row INSERT
+//    into it adjusts a bad value of its second or later row where the
+//    single-row insert refuses it (strict mode): loads go one statement
+//    per commit.
+//  - Parameters: the driver parses a date or time text itself and refuses
+//    values the server takes (a negative or long TIME, a zero date):
+//    temporal values are bound as character data for the server to read.
+#include <odbcinst.h>
+#include <sql.h>
+#include <sqlext.h>
+
+#include <array>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "compare_no_case.h"
+#include "dbms.h"
+
+namespace qex {
+namespace {
+
+constexpr unsigned long kFoundRows = 2;  // the driver's option bit "found rows"
+
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+// One "key=value" part of a connection string, by its place in the text.
+struct Attribute {
+  std::string_view key;
+  std::string_view value;
+  std::size_t valueStart = 0;
+  std::size_t valueEnd = 0;
+};
+
+// The attributes in order; a braced value ("{a;b}") may hold semicolons.
+std::vector<Attribute> Attributes(std::string_view text) {
+  std::vector<Attribute> attributes;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t equals = text.find('=', at);
+    std::size_t semicolon = text.find(';', at);
+    if (equals == std::string_view::npos || (semicolon != std::string_view::npos && semicolon < equals)) {
+      if (semicolon == std::string_view::npos) break;
+      at = semicolon + 1;
+      continue;
+    }
+    std::size_t start = equals + 1;
+    while (start < text.size() && (text[start] == ' ' || text[start] == '\t')) ++start;
+    std::size_t end = start;
+    if (end < text.size() && text[end] == '{') {
+      const std::size_t close = text.find('}', end);
+      end = close == std::string_view::npos ? text.size() : close + 1;
+    }
+    semicolon = text.find(';', end);
+    end = semicolon == std::string_view::npos ? text.size() : semicolon;
+    attributes.push_back({TrimBlanks(text.substr(at, equals - at)), TrimBlanks(text.substr(start, end - start)),
+                          start, end});
+    at = end + 1;
+  }
+  return attributes;
+}
+
+bool IsOptionsKey(std::string_view key) { return EqualsNoCase(key, "OPTION") || EqualsNoCase(key, "OPTIONS"); }
+
+unsigned long OptionBits(std::string_view value) {
+  const std::string text(value);
+  return std::strtoul(text.c_str(), nullptr, 10);
+}
+
+// The options a data source of odbc.ini sets, 0 when it sets none.
+unsigned long DataSourceOptions(const std::string& dataSource) {
+  for (const char* key : {"OPTIONS", "OPTION"}) {
+    std::array<char, 64> value{};
+    if (SQLGetPrivateProfileString(dataSource.c_str(), key, "", value.data(), static_cast<int>(value.size()),
+                                   "odbc.ini") > 0 &&
+        value[0] != '\0') {
+      return OptionBits(value.data());
+    }
+  }
+  return 0;
+}
+
+class MariaDb final : public Dbms {
+ public:
+  const char* name() const override { return "MariaDB"; }
+
+  std::string ReconnectionString(const std::string& given) const override {
+    const std::vector<Attribute> attributes = Attributes(given);
+    // The last setting of a key is the one the driver keeps.
+    const Attribute* options = nullptr;
+    std::string dataSource;
+    for (const Attribute& attribute : attributes) {
+      if (IsOptionsKey(attribute.key)) options = &attribute;
+      if (EqualsNoCase(attribute.key, "DSN")) dataSource.assign(attribute.value);
+    }
+    if (options != nullptr) {
+      const unsigned long bits = OptionBits(options->value);
+      if ((bits & kFoundRows) != 0) return std::string();
+      return given.substr(0, options->valueStart) + std::to_string(bits | kFoundRows) +
+             given.substr(options->valueEnd);
+    }
+    // A setting in the connection string replaces the data source's own:
+    // its other options are kept.
+    const unsigned long bits = dataSource.empty() ? 0 : DataSourceOptions(dataSource);
+    if ((bits & kFoundRows) != 0) return std::string();
+    std::string text = given;
+    if (!text.empty() && text.back() != ';') text.push_back(';');
+    return text + "OPTION=" + std::to_string(bits | kFoundRows) + ";";
+  }
+
+  BlockReading blockReading() const override { return BlockReading::kWhereValuesFit; }
+
+  std::string NextDay(const std::string& value, int sqlType) const override {
+    if (IsTemporal(sqlType)) return "DATE_ADD(" + value + ", INTERVAL 1 DAY)";
+    return Dbms::NextDay(value, sqlType);
+  }
+
+  bool groupsLoads() const override { return false; }
+
+  int ParameterType(int sqlType) const override { return IsTemporal(sqlType) ? SQL_VARCHAR : sqlType; }
+
+ private:
+  static bool IsTemporal(int sqlType) {
+    switch (sqlType) {
+      case SQL_TYPE_DATE:
+      case SQL_TYPE_TIME:
+      case SQL_TYPE_TIMESTAMP:
+      case SQL_DATE:
+      case SQL_TIME:
+      case SQL_TIMESTAMP:
+        return true;
+      default:
+        return false;
+    }
+  }
+};
+
+}  // namespace
+
+const Dbms& MariaDbDbms() {
+  static const MariaDb mariaDb;
+  return mariaDb;
+}
+
+}  // namespace qex

@@ -1,0 +1,22 @@
+// SQLite through the SQLite3 ODBC driver: it does not claim to read data
+// from a block (SQL_GD_BLOCK), so its blocks are one row, and typeless
+// columns hold values of any length whatever their declared size.
+#include "dbms.h"
+
+namespace qex {
+namespace {
+
+class Sqlite final : public Dbms {
+ public:
+  const char* name() const override { return "SQLite"; }
+  BlockReading blockReading() const override { return BlockReading::kWhereDriverSays; }
+};
+
+}  // namespace
+
+const Dbms& SqliteDbms() {
+  static const Sqlite sqlite;
+  return sqlite;
+}
+
+}  // namespace qex
