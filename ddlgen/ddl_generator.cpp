@@ -21,7 +21,7 @@ DdlGenerator::DdlGenerator(const DdlVariant& variant) : variant_(variant), run_(
 int DdlGenerator::Run(int argc, char** argv) {
   if (!run_.ParseArguments(argc, argv)) return 1;
   if (variant_.defaultProfilePath != nullptr && !ApplyProfile()) return 1;
-  run_.Start(EchoList::kDdlGenerator);
+  if (!run_.Start(EchoList::kDdlGenerator)) return 1;
 
   if (f1000_initialise_part1() == 0) {
     run_.ReportStepFailure(msg::QEXS0138);
@@ -79,8 +79,10 @@ bool DdlGenerator::ApplyProfile() {
 
 int DdlGenerator::f1000_initialise_part1() {
   run_.BeginFunction("f1000_initialise_part1");
-  tableConnection_.SetConnectionTimeout(kConnectionTimeoutSeconds);
-  columnsConnection_.SetConnectionTimeout(kConnectionTimeoutSeconds);
+  for (DBConnection* connection : {&tableConnection_, &columnsConnection_}) {
+    connection->SetConnectionTimeout(kConnectionTimeoutSeconds);
+    connection->queryTimeout = run_.parameters.ws_QueryTimeout;
+  }
   const std::string& connectionString = run_.parameters.DBConnectionOutParameter;
   for (DBConnection* connection : {&tableConnection_, &columnsConnection_}) {
     if (!connection->Connect(connectionString)) {

@@ -14,6 +14,7 @@ struct AuditRecord {
   std::string dollarTotal = "0";
   std::string auditTableName;
   std::string connectionString;
+  int queryTimeout = 0;  // of the insert's statement
 };
 
 // Inserts one row over a connection of its own; 1 when it was inserted.

@@ -1,9 +1,11 @@
 // One ODBC environment and connection, with the outcome of its last call.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "call_watchdog.h"
 #include "diagnostic_slots.h"
 #include "odbc_handle.h"
 
@@ -17,7 +19,8 @@ class DBConnection {
   DBConnection& operator=(const DBConnection&) = delete;
 
   void SetConnectionTimeout(int seconds);
-  // Connects without any dialog. Returns connected.
+  // Connects without any dialog, with the settings the driver is given by
+  // default (driver_settings.h). Returns connected.
   bool Connect(const std::string& connectionString);
   // Runs one statement that returns no rows and keeps its row count. An
   // execution answered with no data (100) is a failure without diagnostics.
@@ -34,6 +37,13 @@ class DBConnection {
   bool Rollback();
 
   void* connectionHandle() const { return connection_.get(); }
+  // A statement handle on the connection, with its query time-out.
+  short AllocateStatement(OdbcHandle& statement);
+  // The watchdog of the calls under a query time-out (null without one).
+  CallWatchdog* watchdog() const { return watchdog_.get(); }
+  // Records the diagnostics of a failed call, with the watchdog's account
+  // first when it ended the call.
+  void RecordFailure(DiagnosticSlots& slots, short handleType, void* handle) const;
   // The driver's file name as the driver reports it (empty when it does
   // not): for choices that depend on how a driver behaves.
   std::string DriverName() const;
@@ -43,6 +53,9 @@ class DBConnection {
 
   int loginTimeout = 5;
   int connectionTimeout = 0;
+  // Seconds every statement may take (the run's QueryTimeout), set before
+  // Connect; 0: no limit.
+  int queryTimeout = 0;
   bool connected = false;
   long long rowCount = 0;
   bool callSucceeded = false;
@@ -56,6 +69,7 @@ class DBConnection {
 
   OdbcHandle environment_;
   OdbcHandle connection_;
+  std::unique_ptr<CallWatchdog> watchdog_;
 };
 
 }  // namespace qex

@@ -17,7 +17,8 @@ static_assert(std::is_same_v<SQLLEN, long>, "indicators are stored as long");
 static_assert(std::is_same_v<SQLULEN, unsigned long>, "rows fetched are kept as unsigned long");
 static_assert(std::is_same_v<SQLUSMALLINT, unsigned short>, "row states are kept as unsigned short");
 
-DBStatement::DBStatement(DBConnection& connection) : connectionHandle_(connection.connectionHandle()) {}
+DBStatement::DBStatement(DBConnection& connection)
+    : connection_(connection), connectionHandle_(connection.connectionHandle()) {}
 
 DBStatement::~DBStatement() {
   Release();
@@ -31,7 +32,7 @@ void DBStatement::Record(short returnCode) {
 }
 
 bool DBStatement::Fail() {
-  RecordDiagnostics(diagnostics, SQL_HANDLE_STMT, statement_.get());
+  connection_.RecordFailure(diagnostics, SQL_HANDLE_STMT, statement_.get());
   succeeded = false;
   return false;
 }
@@ -66,7 +67,7 @@ const std::string& DBStatement::NameTable(const std::string& catalog, const std:
 }
 
 bool DBStatement::AllocateAndExecute(const std::string& text, unsigned long limit) {
-  Record(statement_.Allocate(SQL_HANDLE_STMT, connectionHandle_));
+  Record(connection_.AllocateStatement(statement_));
   if (!callSucceeded) {
     succeeded = false;
     return false;
@@ -76,6 +77,7 @@ bool DBStatement::AllocateAndExecute(const std::string& text, unsigned long limi
     SQLSetStmtAttr(statement_.get(), SQL_ATTR_MAX_ROWS, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(limit)), 0);
   }
   std::string copy = text;
+  WatchedCall call(connection_.watchdog(), statement_.get());
   Record(SQLExecDirect(statement_.get(), reinterpret_cast<SQLCHAR*>(copy.data()), SQL_NTS));
   return callSucceeded;
 }
@@ -92,7 +94,10 @@ bool DBStatement::ValidateTable() {
 bool DBStatement::ExecuteAndTestColumns(const std::string& text) {
   if (!AllocateAndExecute(text)) return Fail();
   const int count = ResultColumnCount();
-  statement_.Free();
+  {
+    WatchedCall call(connection_.watchdog(), nullptr);  // no cancel of a handle being freed
+    statement_.Free();
+  }
   succeeded = count != 0;
   return succeeded;
 }
@@ -125,7 +130,7 @@ bool DBStatement::FetchNext() {
     endOfData = false;
     return succeeded;
   }
-  RecordDiagnostics(diagnostics, SQL_HANDLE_STMT, statement_.get());
+  connection_.RecordFailure(diagnostics, SQL_HANDLE_STMT, statement_.get());
   succeeded = false;
   endOfData = diagnostics.lastReturnCode == SQL_NO_DATA;
   return false;
@@ -194,7 +199,10 @@ void DBStatement::UnbindResultColumns() {
 bool DBStatement::FetchRowset() {
   rowsFetched_ = 0;
   rowInRowset_ = 0;
-  Record(SQLFetchScroll(statement_.get(), SQL_FETCH_NEXT, 0));
+  {
+    WatchedCall call(connection_.watchdog(), statement_.get());
+    Record(SQLFetchScroll(statement_.get(), SQL_FETCH_NEXT, 0));
+  }
   if (callSucceeded && rowsetSize_ > 0 && rowsFetched_ == 0) Record(SQL_NO_DATA);
   if (!callSucceeded && diagnostics.lastReturnCode == SQL_ERROR && rowsetSize_ > 0) {
     // A block that fails part way still holds the rows before the failing
@@ -203,7 +211,7 @@ bool DBStatement::FetchRowset() {
     while (good < rowsetSize_ && (rowStatus_[good] == SQL_ROW_SUCCESS || rowStatus_[good] == SQL_ROW_SUCCESS_WITH_INFO))
       ++good;
     if (good > 0) {
-      RecordDiagnostics(pendingDiagnostics_, SQL_HANDLE_STMT, statement_.get());
+      connection_.RecordFailure(pendingDiagnostics_, SQL_HANDLE_STMT, statement_.get());
       pendingDiagnostics_.lastReturnCode = SQL_ERROR;
       pendingFailure_ = true;
       rowsFetched_ = good;
@@ -239,6 +247,7 @@ bool DBStatement::LoadBoundRow(std::size_t row) {
     }
     // Longer than its buffer: read the value whole from the driver.
     if (!positioned) {
+      WatchedCall call(connection_.watchdog(), statement_.get());
       Record(SQLSetPos(statement_.get(), static_cast<SQLSETPOSIROW>(row + 1), SQL_POSITION, SQL_LOCK_NO_CHANGE));
       if (!callSucceeded) return Fail();
       positioned = true;
@@ -273,6 +282,7 @@ bool DBStatement::DescribeColumn(int index, std::string& name, int& type, long l
   std::array<SQLCHAR, kColumnNameStored + 1> nameBuffer{};
   SQLSMALLINT nameLength = 0, sqlType = 0, decimalDigits = 0, nullability = 0;
   SQLULEN columnSize = 0;
+  WatchedCall call(connection_.watchdog(), statement_.get());
   Record(SQLDescribeCol(statement_.get(), static_cast<SQLUSMALLINT>(index + 1), nameBuffer.data(),
                         static_cast<SQLSMALLINT>(nameBuffer.size()), &nameLength, &sqlType, &columnSize,
                         &decimalDigits, &nullability));
@@ -296,6 +306,7 @@ long long DBStatement::RowCount() {
 std::string DBStatement::ColumnTypeName(int index) {
   std::array<SQLCHAR, 256> name{};
   SQLSMALLINT length = 0;
+  WatchedCall call(connection_.watchdog(), statement_.get());
   if (!SQL_SUCCEEDED(SQLColAttribute(statement_.get(), static_cast<SQLUSMALLINT>(index + 1), SQL_DESC_TYPE_NAME,
                                      name.data(), static_cast<SQLSMALLINT>(name.size()), &length, nullptr))) {
     return std::string();
@@ -319,8 +330,12 @@ bool DBStatement::GetColumnData(int index, std::string& value, int& nullFlag) {
   std::array<char, 4096> piece{};
   for (;;) {
     SQLLEN indicator = 0;
-    const SQLRETURN rc = SQLGetData(statement_.get(), static_cast<SQLUSMALLINT>(index + 1), SQL_C_CHAR,
-                                    piece.data(), static_cast<SQLLEN>(piece.size()), &indicator);
+    SQLRETURN rc;
+    {
+      WatchedCall call(connection_.watchdog(), statement_.get());
+      rc = SQLGetData(statement_.get(), static_cast<SQLUSMALLINT>(index + 1), SQL_C_CHAR, piece.data(),
+                      static_cast<SQLLEN>(piece.size()), &indicator);
+    }
     if (rc == SQL_NO_DATA && !value.empty()) break;  // the previous piece was the last
     Record(rc);
     if (!callSucceeded) return false;
@@ -347,7 +362,7 @@ bool DBStatement::GetRowData() {
     ColumnDescriptor& entry = columns[static_cast<std::size_t>(i)];
     const bool read = GetColumnData(i, entry.value, entry.nullFlag);
     if (!read && result) {  // one unreadable column fails the row; keep the first reason
-      RecordDiagnostics(diagnostics, SQL_HANDLE_STMT, statement_.get());
+      connection_.RecordFailure(diagnostics, SQL_HANDLE_STMT, statement_.get());
       result = false;
     }
     TrimTrailingBlanks(entry.value);
@@ -357,12 +372,13 @@ bool DBStatement::GetRowData() {
 }
 
 bool DBStatement::Prepare() {
-  Record(statement_.Allocate(SQL_HANDLE_STMT, connectionHandle_));
+  Record(connection_.AllocateStatement(statement_));
   if (!callSucceeded) {
     succeeded = false;
     return false;
   }
   std::string copy = statementText;
+  WatchedCall call(connection_.watchdog(), statement_.get());
   Record(SQLPrepare(statement_.get(), reinterpret_cast<SQLCHAR*>(copy.data()), SQL_NTS));
   if (!callSucceeded) return Fail();
   return true;
@@ -391,7 +407,10 @@ bool DBStatement::ExecutePrepared() {
     }
     std::memcpy(entry.parameterBuffer.data(), entry.value.c_str(), entry.value.size() + 1);
   }
-  Record(SQLExecute(statement_.get()));
+  {
+    WatchedCall call(connection_.watchdog(), statement_.get());
+    Record(SQLExecute(statement_.get()));
+  }
   if (!callSucceeded && diagnostics.lastReturnCode != SQL_NO_DATA) return Fail();
   if (!callSucceeded) {
     qex::ClearDiagnostics(diagnostics);
@@ -410,7 +429,10 @@ bool DBStatement::ExecuteWithTexts(const std::vector<std::string>& texts) {
                             &textLengths_[i]));
     if (!callSucceeded) return Fail();
   }
-  Record(SQLExecute(statement_.get()));
+  {
+    WatchedCall call(connection_.watchdog(), statement_.get());
+    Record(SQLExecute(statement_.get()));
+  }
   if (!callSucceeded && diagnostics.lastReturnCode != SQL_NO_DATA) return Fail();
   return callSucceeded;
 }
@@ -446,12 +468,14 @@ int DBStatement::ResultColumnCount() {
     return static_cast<int>(columns.size());
   }
   SQLSMALLINT count = 0;
+  WatchedCall call(connection_.watchdog(), statement_.get());
   Record(SQLNumResultCols(statement_.get(), &count));
   return callSucceeded ? count : 0;
 }
 
 int DBStatement::ParameterCount() {
   SQLSMALLINT count = 0;
+  WatchedCall call(connection_.watchdog(), statement_.get());
   Record(SQLNumParams(statement_.get(), &count));
   return callSucceeded ? count : 0;
 }
@@ -459,7 +483,11 @@ int DBStatement::ParameterCount() {
 void DBStatement::ReleaseHandle() {
   UnbindResultColumns();
   const bool overall = succeeded;
-  if (statement_) callSucceeded = OdbcSucceeded(statement_.Free());
+  if (statement_) {
+    // Closing a server-side cursor talks to the server.
+    WatchedCall call(connection_.watchdog(), nullptr);  // no cancel of a handle being freed
+    callSucceeded = OdbcSucceeded(statement_.Free());
+  }
   endOfData = false;
   firstRowPending = false;
   callSucceeded = overall;
@@ -467,7 +495,10 @@ void DBStatement::ReleaseHandle() {
 
 bool DBStatement::Release() {
   UnbindResultColumns();
-  if (statement_) Record(statement_.Free());
+  if (statement_) {
+    WatchedCall call(connection_.watchdog(), nullptr);  // no cancel of a handle being freed
+    Record(statement_.Free());
+  }
   columns.clear();
   endOfData = false;
   firstRowPending = false;

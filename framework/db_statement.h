@@ -118,6 +118,7 @@ class DBStatement {
   std::size_t rowInRowset_ = 0;
 
   std::vector<long> textLengths_;  // the lengths ExecuteWithTexts binds
+  DBConnection& connection_;
   void* connectionHandle_;
   OdbcHandle statement_;
 };
