@@ -127,10 +127,11 @@ int DdlGenerator::f3000_process_table_record() {
 // of a table's columns would be a wrong table.
 int DdlGenerator::ReadColumnRows() {
   DBStatement& statement = *columnsStatement_;
-  statementText_ = ColumnsQuery(statement.qualifiedName, table_.table_name);
+  statementText_ = ColumnsQuery(statement.qualifiedName);
+  const std::string quoted = QuotedColumnsQuery(statementText_, table_.table_name);
   columns_.clear();
-  if (!statement.OpenQuery(statementText_)) {
-    run_.FailFunction(kStatementDiagnostics, &statement.diagnostics, Message(msg::QEXS0139, statementText_ + "***"));
+  if (!statement.OpenQuery(statementText_, {table_.table_name})) {
+    run_.FailFunction(kStatementDiagnostics, &statement.diagnostics, Message(msg::QEXS0139, quoted + "***"));
     statement.Release();
     return 0;
   }
@@ -148,7 +149,7 @@ int DdlGenerator::ReadColumnRows() {
     onRow = statement.FetchNext();
   }
   if (!refusal && !statement.endOfData) {
-    run_.FailFunction(kStatementDiagnostics, &statement.diagnostics, Message(msg::QEXS0240, statementText_ + "***"));
+    run_.FailFunction(kStatementDiagnostics, &statement.diagnostics, Message(msg::QEXS0240, quoted + "***"));
     statement.Release();
     return 0;
   }

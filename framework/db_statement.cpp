@@ -66,11 +66,17 @@ const std::string& DBStatement::NameTable(const std::string& catalog, const std:
   return qualifiedName;
 }
 
-bool DBStatement::AllocateAndExecute(const std::string& text, unsigned long limit) {
+bool DBStatement::AllocateAndExecute(const std::string& text, unsigned long limit,
+                                     const std::vector<std::string>& textParameters) {
   Record(connection_.AllocateStatement(statement_));
   if (!callSucceeded) {
     succeeded = false;
     return false;
+  }
+  if (!textParameters.empty()) {
+    boundTexts_ = textParameters;
+    // A plain character type: a long one (text) compares with few others.
+    if (!BindTexts(boundTexts_, SQL_VARCHAR)) return false;
   }
   if (limit > 0) {
     // A driver that cannot limit the rows just sends them all.
@@ -102,11 +108,11 @@ bool DBStatement::ExecuteAndTestColumns(const std::string& text) {
   return succeeded;
 }
 
-bool DBStatement::OpenQuery(const std::string& text) {
+bool DBStatement::OpenQuery(const std::string& text, const std::vector<std::string>& textParameters) {
   endOfData = false;
   firstRowPending = true;
   UnbindResultColumns();
-  if (!AllocateAndExecute(text, rowLimit)) return Fail();
+  if (!AllocateAndExecute(text, rowLimit, textParameters)) return Fail();
   DescribeColumns();
   if (blockFetch) BindResultColumns();
   if (!FetchRowset()) return Fail();
@@ -419,16 +425,21 @@ bool DBStatement::ExecutePrepared() {
   return true;
 }
 
-bool DBStatement::ExecuteWithTexts(const std::vector<std::string>& texts) {
+bool DBStatement::BindTexts(const std::vector<std::string>& texts, short sqlType) {
   textLengths_.resize(texts.size());
   for (std::size_t i = 0; i < texts.size(); ++i) {
     textLengths_[i] = static_cast<SQLLEN>(texts[i].size());
     const SQLULEN size = texts[i].empty() ? 1 : texts[i].size();
     Record(SQLBindParameter(statement_.get(), static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR,
-                            SQL_LONGVARCHAR, size, 0, const_cast<char*>(texts[i].data()), textLengths_[i],
+                            sqlType, size, 0, const_cast<char*>(texts[i].data()), textLengths_[i],
                             &textLengths_[i]));
-    if (!callSucceeded) return Fail();
+    if (!callSucceeded) return false;
   }
+  return true;
+}
+
+bool DBStatement::ExecuteWithTexts(const std::vector<std::string>& texts) {
+  if (!BindTexts(texts, SQL_LONGVARCHAR)) return Fail();
   {
     WatchedCall call(connection_.watchdog(), statement_.get());
     Record(SQLExecute(statement_.get()));

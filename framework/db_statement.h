@@ -30,8 +30,9 @@ class DBStatement {
   // Runs a statement; 1 when its result has at least one column.
   bool ExecuteAndTestColumns(const std::string& text);
   // Runs a query, describes it and reads the first row. A query without rows
-  // fails with last return code 100 and no diagnostics.
-  bool OpenQuery(const std::string& text);
+  // fails with last return code 100 and no diagnostics. The texts are bound
+  // in order to the query's "?" markers.
+  bool OpenQuery(const std::string& text, const std::vector<std::string>& textParameters = {});
   // Reads the next row; at the end returns 0 with endOfData set.
   bool FetchNext();
   bool DescribeColumns();
@@ -95,7 +96,9 @@ class DBStatement {
  private:
   void Record(short returnCode);
   // Runs a text on a new handle; 'limit' rows at most (0: all).
-  bool AllocateAndExecute(const std::string& text, unsigned long limit = 0);
+  bool AllocateAndExecute(const std::string& text, unsigned long limit = 0,
+                          const std::vector<std::string>& textParameters = {});
+  bool BindTexts(const std::vector<std::string>& texts, short sqlType);
   bool Fail();
   // Block fetching: bound buffers for a rowset of rows, set up after a query
   // was described; the row-at-a-time path stays when anything is missing.
@@ -117,7 +120,8 @@ class DBStatement {
   DiagnosticSlots pendingDiagnostics_;
   std::size_t rowInRowset_ = 0;
 
-  std::vector<long> textLengths_;  // the lengths ExecuteWithTexts binds
+  std::vector<std::string> boundTexts_;  // the texts OpenQuery binds, while its result is open
+  std::vector<long> textLengths_;  // the lengths of the texts bound
   DBConnection& connection_;
   void* connectionHandle_;
   OdbcHandle statement_;
