@@ -5,6 +5,7 @@
 #include "connection_profile.h"
 #include "ddl_scripts.h"
 #include "mask_connection_string.h"
+#include "script_paths.h"
 
 namespace qex {
 namespace {
@@ -159,6 +160,12 @@ int DdlGenerator::ReadColumnRows() {
 }
 
 int DdlGenerator::WriteScripts() {
+  // Checked before either file is touched: both stay as they were.
+  if (NameSameFile(table_.table_ddl_file, table_.view_ddl_file)) {
+    return run_.FailFunction(kNoDiagnostics, nullptr,
+                             Message(msg::QEXS0250, table_.table_name + ", table script: " + table_.table_ddl_file +
+                                                        ", view script: " + table_.view_ddl_file + "***"));
+  }
   tableScript_.fileName = table_.table_ddl_file;
   if (!tableScript_.Open()) {
     return run_.FailFunction(kNoDiagnostics, nullptr, Message(msg::QEXS0140, table_.table_ddl_file + "***"));
