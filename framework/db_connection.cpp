@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 
+#include "call_watchdog.h"
 #include "driver_settings.h"
 #include "open_sockets.h"
 
@@ -19,6 +20,8 @@ DBConnection::DBConnection() {
   Record(connection_.Allocate(SQL_HANDLE_DBC, environment_.get()));
   ClearDiagnostics(diagnostics);
 }
+
+DBConnection::~DBConnection() { Disconnect(); }
 
 void DBConnection::Record(short returnCode) {
   diagnostics.lastReturnCode = returnCode;

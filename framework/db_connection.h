@@ -5,16 +5,17 @@
 #include <string>
 #include <vector>
 
-#include "call_watchdog.h"
 #include "diagnostic_slots.h"
 #include "odbc_handle.h"
 
 namespace qex {
 
+class CallWatchdog;
+
 class DBConnection {
  public:
   DBConnection();  // allocates the handles; the flags tell whether it worked
-  ~DBConnection() { Disconnect(); }
+  ~DBConnection();
   DBConnection(const DBConnection&) = delete;
   DBConnection& operator=(const DBConnection&) = delete;
 

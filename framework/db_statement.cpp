@@ -8,6 +8,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "call_watchdog.h"
 #include "compare_no_case.h"
 #include "text_widths.h"
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "call_watchdog.h"
 #include "odbc_handle.h"
 
 namespace qex {
