@@ -7,6 +7,7 @@ namespace qex {
 int BatchControl::f1000_initialise_part1() {
   run.BeginFunction("f1000_initialise_part1");
   connection.SetConnectionTimeout(15);
+  connection.queryTimeout = run.parameters.ws_QueryTimeout;
   if (!connection.Connect(run.parameters.DBConnectionOutParameter)) {
     return run.FailFunction(
         kConnectionDiagnostics, &connection.diagnostics,

@@ -6,7 +6,7 @@ namespace qex {
 
 int BatchOpen::Run(int argc, char** argv) {
   if (!run_.ParseArguments(argc, argv)) return 1;
-  run_.Start(EchoList::kBatchControl);
+  if (!run_.Start(EchoList::kBatchControl)) return 1;
 
   if (control_.f1000_initialise_part1() == 0) {
     run_.ExitStatus = 1;

@@ -5,6 +5,7 @@
 #include "connection_profile.h"
 #include "ddl_scripts.h"
 #include "mask_connection_string.h"
+#include "script_paths.h"
 
 namespace qex {
 namespace {
@@ -21,7 +22,7 @@ DdlGenerator::DdlGenerator(const DdlVariant& variant) : variant_(variant), run_(
 int DdlGenerator::Run(int argc, char** argv) {
   if (!run_.ParseArguments(argc, argv)) return 1;
   if (variant_.defaultProfilePath != nullptr && !ApplyProfile()) return 1;
-  run_.Start(EchoList::kDdlGenerator);
+  if (!run_.Start(EchoList::kDdlGenerator)) return 1;
 
   if (f1000_initialise_part1() == 0) {
     run_.ReportStepFailure(msg::QEXS0138);
@@ -79,8 +80,10 @@ bool DdlGenerator::ApplyProfile() {
 
 int DdlGenerator::f1000_initialise_part1() {
   run_.BeginFunction("f1000_initialise_part1");
-  tableConnection_.SetConnectionTimeout(kConnectionTimeoutSeconds);
-  columnsConnection_.SetConnectionTimeout(kConnectionTimeoutSeconds);
+  for (DBConnection* connection : {&tableConnection_, &columnsConnection_}) {
+    connection->SetConnectionTimeout(kConnectionTimeoutSeconds);
+    connection->queryTimeout = run_.parameters.ws_QueryTimeout;
+  }
   const std::string& connectionString = run_.parameters.DBConnectionOutParameter;
   for (DBConnection* connection : {&tableConnection_, &columnsConnection_}) {
     if (!connection->Connect(connectionString)) {
@@ -125,10 +128,11 @@ int DdlGenerator::f3000_process_table_record() {
 // of a table's columns would be a wrong table.
 int DdlGenerator::ReadColumnRows() {
   DBStatement& statement = *columnsStatement_;
-  statementText_ = ColumnsQuery(statement.qualifiedName, table_.table_name);
+  statementText_ = ColumnsQuery(statement.qualifiedName);
+  const std::string quoted = QuotedColumnsQuery(statementText_, table_.table_name);
   columns_.clear();
-  if (!statement.OpenQuery(statementText_)) {
-    run_.FailFunction(kStatementDiagnostics, &statement.diagnostics, Message(msg::QEXS0139, statementText_ + "***"));
+  if (!statement.OpenQuery(statementText_, {table_.table_name})) {
+    run_.FailFunction(kStatementDiagnostics, &statement.diagnostics, Message(msg::QEXS0139, quoted + "***"));
     statement.Release();
     return 0;
   }
@@ -146,7 +150,7 @@ int DdlGenerator::ReadColumnRows() {
     onRow = statement.FetchNext();
   }
   if (!refusal && !statement.endOfData) {
-    run_.FailFunction(kStatementDiagnostics, &statement.diagnostics, Message(msg::QEXS0240, statementText_ + "***"));
+    run_.FailFunction(kStatementDiagnostics, &statement.diagnostics, Message(msg::QEXS0240, quoted + "***"));
     statement.Release();
     return 0;
   }
@@ -156,6 +160,12 @@ int DdlGenerator::ReadColumnRows() {
 }
 
 int DdlGenerator::WriteScripts() {
+  // Checked before either file is touched: both stay as they were.
+  if (NameSameFile(table_.table_ddl_file, table_.view_ddl_file)) {
+    return run_.FailFunction(kNoDiagnostics, nullptr,
+                             Message(msg::QEXS0250, table_.table_name + ", table script: " + table_.table_ddl_file +
+                                                        ", view script: " + table_.view_ddl_file + "***"));
+  }
   tableScript_.fileName = table_.table_ddl_file;
   if (!tableScript_.Open()) {
     return run_.FailFunction(kNoDiagnostics, nullptr, Message(msg::QEXS0140, table_.table_ddl_file + "***"));

@@ -74,19 +74,12 @@ std::optional<MessageLine> ReadDdlColumn(const ColumnSet& row, const std::string
   return std::nullopt;
 }
 
-std::string SqlStringLiteral(const std::string& text) {
-  std::string literal = "'";
-  for (const char c : text) {
-    literal.push_back(c);
-    if (c == '\'') literal.push_back('\'');
-  }
-  literal.push_back('\'');
-  return literal;
+std::string ColumnsQuery(const std::string& qualifiedColumnsTable) {
+  return "select * from " + qualifiedColumnsTable + " where table_name = ? order by col_number_in_table ";
 }
 
-std::string ColumnsQuery(const std::string& qualifiedColumnsTable, const std::string& tableName) {
-  return "select * from " + qualifiedColumnsTable + " where table_name = " + SqlStringLiteral(tableName) +
-         " order by col_number_in_table ";
+std::string QuotedColumnsQuery(const std::string& query, const std::string& tableName) {
+  return query + "(table_name: " + tableName + ")";
 }
 
 }  // namespace qex

@@ -52,9 +52,11 @@ std::optional<MessageLine> ReadDdlTable(const ColumnSet& row, DdlTable& table);
 // Fills 'column' from a row of the columns query of table 'tableName'.
 std::optional<MessageLine> ReadDdlColumn(const ColumnSet& row, const std::string& tableName, DdlColumn& column);
 
-// The columns query of one table: its name goes in as a string literal.
-std::string ColumnsQuery(const std::string& qualifiedColumnsTable, const std::string& tableName);
-// A text as an SQL string literal, every apostrophe doubled.
-std::string SqlStringLiteral(const std::string& text);
+// The columns query of one table, its name bound to the marker: a literal
+// would change with the server's escaping rules (a backslash escapes under
+// PostgreSQL's standard_conforming_strings=off and MariaDB's default).
+std::string ColumnsQuery(const std::string& qualifiedColumnsTable);
+// The query as the messages quote it, with the name it was run for.
+std::string QuotedColumnsQuery(const std::string& query, const std::string& tableName);
 
 }  // namespace qex

@@ -38,6 +38,7 @@ int WriteAudit(AuditRecord& record) {
     return 0;
   }
   DBConnection connection;
+  connection.queryTimeout = record.queryTimeout;
   if (connection.Connect(record.connectionString)) {
     const std::string insert = "INSERT INTO " + record.auditTableName +
                                " (program_name, field_name, total_rows, integer_total, dollar_total) VALUES (?, ?, " +

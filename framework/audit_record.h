@@ -17,6 +17,7 @@ struct AuditRecord {
   std::string auditTableName;
   std::string connectionString;
   DiagnosticSlots diagnostics;  // of the last failed connection or insert
+  int queryTimeout = 0;  // of the insert's statement
 };
 
 // Inserts one row over a connection of its own; 1 when it was inserted.

@@ -8,6 +8,9 @@
 #include <cstring>
 
 #include "compare_no_case.h"
+#include "call_watchdog.h"
+#include "driver_settings.h"
+#include "open_sockets.h"
 
 namespace qex {
 
@@ -28,6 +31,8 @@ DBConnection::DBConnection() {
   Record(connection_.Allocate(SQL_HANDLE_DBC, environment_.get()));
   ClearDiagnostics(diagnostics);
 }
+
+DBConnection::~DBConnection() { Disconnect(); }
 
 void DBConnection::Record(short returnCode) {
   diagnostics.lastReturnCode = returnCode;
@@ -60,6 +65,7 @@ bool DBConnection::Connect(const std::string& connectionString) {
   dbms_ = &DbmsNamed(DbmsName());
   const std::string again = dbms_->ReconnectionString(connectionString);
   if (!again.empty()) {
+    watchdog_.reset();
     SQLDisconnect(connection_.get());
     connected = DriverConnect(again);
   }
@@ -67,19 +73,41 @@ bool DBConnection::Connect(const std::string& connectionString) {
 }
 
 bool DBConnection::DriverConnect(const std::string& connectionString) {
-  std::string text = connectionString;  // the driver manager wants a writable, terminated text
+  // A writable, terminated text, as the driver manager wants it.
+  std::string text = WithDriverSettings(connectionString, queryTimeout);
+  // The sockets that appear while connecting are the connection's own.
+  const std::vector<OpenSocket> before = queryTimeout > 0 ? OpenSockets() : std::vector<OpenSocket>();
   const SQLRETURN rc = SQLDriverConnect(connection_.get(), nullptr, reinterpret_cast<SQLCHAR*>(text.data()),
                                         SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
   Record(rc);
-  if (!callSucceeded) RecordDiagnostics(diagnostics, SQL_HANDLE_DBC, connection_.get());
-  return callSucceeded;
+  if (!callSucceeded) {
+    RecordDiagnostics(diagnostics, SQL_HANDLE_DBC, connection_.get());
+    return false;
+  }
+  if (queryTimeout > 0) watchdog_ = std::make_unique<CallWatchdog>(queryTimeout, NewSockets(before, OpenSockets()));
+  return true;
 }
 
 bool DBConnection::ExecuteDirect(const std::string& statementText) { return ExecuteDirect(statementText, {}); }
 
+short DBConnection::AllocateStatement(OdbcHandle& statement) {
+  const short rc = statement.Allocate(SQL_HANDLE_STMT, connection_.get());
+  if (OdbcSucceeded(rc) && queryTimeout > 0) {
+    // A driver that refuses it still has its calls ended by the watchdog.
+    SQLSetStmtAttr(statement.get(), SQL_ATTR_QUERY_TIMEOUT,
+                   reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(queryTimeout)), 0);
+  }
+  return rc;
+}
+
+void DBConnection::RecordFailure(DiagnosticSlots& slots, short handleType, void* handle) const {
+  RecordDiagnostics(slots, handleType, handle);
+  if (watchdog_) watchdog_->Explain(slots);
+}
+
 bool DBConnection::ExecuteDirect(const std::string& statementText, const std::vector<std::string>& textParameters) {
   OdbcHandle statement;
-  Record(statement.Allocate(SQL_HANDLE_STMT, connection_.get()));
+  Record(AllocateStatement(statement));
   if (!callSucceeded) return false;
 
   // Each parameter keeps its own length: a text is never cut or padded.
@@ -97,11 +125,15 @@ bool DBConnection::ExecuteDirect(const std::string& statementText, const std::ve
   }
 
   std::string text = statementText;
-  const SQLRETURN rc = SQLExecDirect(statement.get(), reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS);
+  SQLRETURN rc;
+  {
+    WatchedCall call(watchdog(), statement.get());
+    rc = SQLExecDirect(statement.get(), reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS);
+  }
   Record(rc);
   if (!callSucceeded) {
     // No data (100) leaves no records; an error leaves the statement's.
-    RecordDiagnostics(diagnostics, SQL_HANDLE_STMT, statement.get());
+    RecordFailure(diagnostics, SQL_HANDLE_STMT, statement.get());
     return false;
   }
   SQLLEN affected = 0;
@@ -118,6 +150,7 @@ bool DBConnection::ExecuteDirect(const std::string& statementText, const std::ve
 
 void DBConnection::Disconnect() {
   connected = false;
+  watchdog_.reset();
   if (!connection_) return;
   short rc = SQLDisconnect(connection_.get());
   rc = connection_.Free();
@@ -126,16 +159,23 @@ void DBConnection::Disconnect() {
 }
 
 bool DBConnection::SetAutoCommit(bool on) {
-  Record(SQLSetConnectAttr(connection_.get(), SQL_ATTR_AUTOCOMMIT,
-                           reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF)),
-                           0));
-  if (!callSucceeded) RecordDiagnostics(diagnostics, SQL_HANDLE_DBC, connection_.get());
+  {
+    // Turning it on commits an open transaction.
+    WatchedCall call(watchdog(), nullptr);
+    Record(SQLSetConnectAttr(connection_.get(), SQL_ATTR_AUTOCOMMIT,
+                             reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF)),
+                             0));
+  }
+  if (!callSucceeded) RecordFailure(diagnostics, SQL_HANDLE_DBC, connection_.get());
   return callSucceeded;
 }
 
 bool DBConnection::EndTransaction(short completion) {
-  Record(SQLEndTran(SQL_HANDLE_DBC, connection_.get(), completion));
-  if (!callSucceeded) RecordDiagnostics(diagnostics, SQL_HANDLE_DBC, connection_.get());
+  {
+    WatchedCall call(watchdog(), nullptr);
+    Record(SQLEndTran(SQL_HANDLE_DBC, connection_.get(), completion));
+  }
+  if (!callSucceeded) RecordFailure(diagnostics, SQL_HANDLE_DBC, connection_.get());
   return callSucceeded;
 }
 

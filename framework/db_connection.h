@@ -1,6 +1,7 @@
 // One ODBC environment and connection, with the outcome of its last call.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,16 +13,18 @@ namespace qex {
 
 // Whether a statement's text is an UPDATE or a DELETE (its first word).
 bool IsUpdateOrDelete(const std::string& statementText);
+class CallWatchdog;
 
 class DBConnection {
  public:
   DBConnection();  // allocates the handles; the flags tell whether it worked
-  ~DBConnection() { Disconnect(); }
+  ~DBConnection();
   DBConnection(const DBConnection&) = delete;
   DBConnection& operator=(const DBConnection&) = delete;
 
   void SetConnectionTimeout(int seconds);
-  // Connects without any dialog. Returns connected. Where the product needs
+  // Connects without any dialog, with the settings the driver is given by
+  // default (driver_settings.h). Returns connected. Where the product needs
   // a setting the string lacks, connects once more with it (see Dbms).
   bool Connect(const std::string& connectionString);
   // Runs one statement that returns no rows and keeps its row count. An
@@ -41,6 +44,13 @@ class DBConnection {
   bool Rollback();
 
   void* connectionHandle() const { return connection_.get(); }
+  // A statement handle on the connection, with its query time-out.
+  short AllocateStatement(OdbcHandle& statement);
+  // The watchdog of the calls under a query time-out (null without one).
+  CallWatchdog* watchdog() const { return watchdog_.get(); }
+  // Records the diagnostics of a failed call, with the watchdog's account
+  // first when it ended the call.
+  void RecordFailure(DiagnosticSlots& slots, short handleType, void* handle) const;
   // The driver's file name as the driver reports it (empty when it does
   // not): for choices that depend on how a driver behaves.
   std::string DriverName() const;
@@ -52,6 +62,9 @@ class DBConnection {
 
   int loginTimeout = 5;
   int connectionTimeout = 0;
+  // Seconds every statement may take (the run's QueryTimeout), set before
+  // Connect; 0: no limit.
+  int queryTimeout = 0;
   bool connected = false;
   long long rowCount = 0;
   bool callSucceeded = false;
@@ -67,6 +80,7 @@ class DBConnection {
   OdbcHandle environment_;
   OdbcHandle connection_;
   const Dbms* dbms_ = &PlainOdbcDbms();
+  std::unique_ptr<CallWatchdog> watchdog_;
 };
 
 }  // namespace qex

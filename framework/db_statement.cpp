@@ -8,6 +8,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "call_watchdog.h"
 #include "compare_no_case.h"
 #include "message_catalogue.h"
 #include "text_widths.h"
@@ -19,7 +20,7 @@ static_assert(std::is_same_v<SQLULEN, unsigned long>, "rows fetched are kept as 
 static_assert(std::is_same_v<SQLUSMALLINT, unsigned short>, "row states are kept as unsigned short");
 
 DBStatement::DBStatement(DBConnection& connection)
-    : owner_(&connection), connectionHandle_(connection.connectionHandle()) {}
+    : connection_(connection), connectionHandle_(connection.connectionHandle()) {}
 
 DBStatement::~DBStatement() {
   Release();
@@ -33,7 +34,7 @@ void DBStatement::Record(short returnCode) {
 }
 
 bool DBStatement::Fail() {
-  RecordDiagnostics(diagnostics, SQL_HANDLE_STMT, statement_.get());
+  connection_.RecordFailure(diagnostics, SQL_HANDLE_STMT, statement_.get());
   succeeded = false;
   return false;
 }
@@ -69,26 +70,22 @@ const std::string& DBStatement::NameTable(const std::string& catalog, const std:
 
 bool DBStatement::AllocateAndExecute(const std::string& text, unsigned long limit,
                                      const std::vector<std::string>& textParameters) {
-  Record(statement_.Allocate(SQL_HANDLE_STMT, connectionHandle_));
+  Record(connection_.AllocateStatement(statement_));
   if (!callSucceeded) {
     succeeded = false;
     return false;
   }
-  // Each text keeps its own length: never cut or padded.
-  std::vector<SQLLEN> lengths(textParameters.size());
-  for (std::size_t i = 0; i < textParameters.size(); ++i) {
-    lengths[i] = static_cast<SQLLEN>(textParameters[i].size());
-    const SQLULEN size = textParameters[i].empty() ? 1 : textParameters[i].size();
-    Record(SQLBindParameter(statement_.get(), static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR,
-                            SQL_VARCHAR, size, 0, const_cast<char*>(textParameters[i].data()), lengths[i],
-                            &lengths[i]));
-    if (!callSucceeded) return false;
+  if (!textParameters.empty()) {
+    boundTexts_ = textParameters;
+    // A plain character type: a long one (text) compares with few others.
+    if (!BindTexts(boundTexts_, SQL_VARCHAR)) return false;
   }
   if (limit > 0) {
     // A driver that cannot limit the rows just sends them all.
     SQLSetStmtAttr(statement_.get(), SQL_ATTR_MAX_ROWS, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(limit)), 0);
   }
   std::string copy = text;
+  WatchedCall call(connection_.watchdog(), statement_.get());
   Record(SQLExecDirect(statement_.get(), reinterpret_cast<SQLCHAR*>(copy.data()), SQL_NTS));
   return callSucceeded;
 }
@@ -106,12 +103,13 @@ bool DBStatement::ExecuteAndTestColumns(const std::string& text) {
   if (!AllocateAndExecute(text)) return Fail();
   const int count = ResultColumnCount();
   if (count > 0) DescribeColumns();  // the columns' types stay known
-  statement_.Free();
+  {
+    WatchedCall call(connection_.watchdog(), nullptr);  // no cancel of a handle being freed
+    statement_.Free();
+  }
   succeeded = count != 0;
   return succeeded;
 }
-
-bool DBStatement::OpenQuery(const std::string& text) { return OpenQuery(text, {}); }
 
 bool DBStatement::OpenQuery(const std::string& text, const std::vector<std::string>& textParameters) {
   endOfData = false;
@@ -141,7 +139,7 @@ bool DBStatement::FetchNext() {
     endOfData = false;
     return succeeded;
   }
-  RecordDiagnostics(diagnostics, SQL_HANDLE_STMT, statement_.get());
+  connection_.RecordFailure(diagnostics, SQL_HANDLE_STMT, statement_.get());
   succeeded = false;
   endOfData = diagnostics.lastReturnCode == SQL_NO_DATA;
   return false;
@@ -173,7 +171,7 @@ void DBStatement::BindResultColumns() {
   std::vector<std::size_t> capacities(columns.size());
   std::size_t rows = 1;
   valuesFitBuffers_ = false;
-  switch (owner_->dbms().blockReading()) {
+  switch (connection_.dbms().blockReading()) {
     case Dbms::BlockReading::kOneRow:
       break;
     case Dbms::BlockReading::kWhereDriverSays:
@@ -239,7 +237,10 @@ void DBStatement::UnbindResultColumns() {
 bool DBStatement::FetchRowset() {
   rowsFetched_ = 0;
   rowInRowset_ = 0;
-  Record(SQLFetchScroll(statement_.get(), SQL_FETCH_NEXT, 0));
+  {
+    WatchedCall call(connection_.watchdog(), statement_.get());
+    Record(SQLFetchScroll(statement_.get(), SQL_FETCH_NEXT, 0));
+  }
   if (callSucceeded && rowsetSize_ > 0 && rowsFetched_ == 0) Record(SQL_NO_DATA);
   if (!callSucceeded && diagnostics.lastReturnCode == SQL_ERROR && rowsetSize_ > 0) {
     // A block that fails part way still holds the rows before the failing
@@ -248,7 +249,7 @@ bool DBStatement::FetchRowset() {
     while (good < rowsetSize_ && (rowStatus_[good] == SQL_ROW_SUCCESS || rowStatus_[good] == SQL_ROW_SUCCESS_WITH_INFO))
       ++good;
     if (good > 0) {
-      RecordDiagnostics(pendingDiagnostics_, SQL_HANDLE_STMT, statement_.get());
+      connection_.RecordFailure(pendingDiagnostics_, SQL_HANDLE_STMT, statement_.get());
       pendingDiagnostics_.lastReturnCode = SQL_ERROR;
       pendingFailure_ = true;
       rowsFetched_ = good;
@@ -299,6 +300,7 @@ bool DBStatement::LoadBoundRow(std::size_t row) {
       return false;
     }
     if (!positioned) {
+      WatchedCall call(connection_.watchdog(), statement_.get());
       Record(SQLSetPos(statement_.get(), static_cast<SQLSETPOSIROW>(row + 1), SQL_POSITION, SQL_LOCK_NO_CHANGE));
       if (!callSucceeded) return Fail();
       positioned = true;
@@ -335,6 +337,7 @@ bool DBStatement::DescribeColumn(int index, std::string& name, int& type, long l
   std::vector<SQLCHAR> nameBuffer(4 * kColumnNameWidth + 1);
   SQLSMALLINT nameLength = 0, sqlType = 0, decimalDigits = 0, nullability = 0;
   SQLULEN columnSize = 0;
+  WatchedCall call(connection_.watchdog(), statement_.get());
   const auto describe = [&] {
     Record(SQLDescribeCol(statement_.get(), static_cast<SQLUSMALLINT>(index + 1), nameBuffer.data(),
                           static_cast<SQLSMALLINT>(nameBuffer.size()), &nameLength, &sqlType, &columnSize,
@@ -365,6 +368,7 @@ long long DBStatement::RowCount() {
 std::string DBStatement::ColumnTypeName(int index) {
   std::array<SQLCHAR, 256> name{};
   SQLSMALLINT length = 0;
+  WatchedCall call(connection_.watchdog(), statement_.get());
   if (!SQL_SUCCEEDED(SQLColAttribute(statement_.get(), static_cast<SQLUSMALLINT>(index + 1), SQL_DESC_TYPE_NAME,
                                      name.data(), static_cast<SQLSMALLINT>(name.size()), &length, nullptr))) {
     return std::string();
@@ -392,8 +396,12 @@ bool DBStatement::GetColumnData(int index, std::string& value, int& nullFlag) {
   std::array<char, 4096> piece{};
   for (;;) {
     SQLLEN indicator = 0;
-    const SQLRETURN rc = SQLGetData(statement_.get(), static_cast<SQLUSMALLINT>(index + 1), SQL_C_CHAR,
-                                    piece.data(), static_cast<SQLLEN>(piece.size()), &indicator);
+    SQLRETURN rc;
+    {
+      WatchedCall call(connection_.watchdog(), statement_.get());
+      rc = SQLGetData(statement_.get(), static_cast<SQLUSMALLINT>(index + 1), SQL_C_CHAR, piece.data(),
+                      static_cast<SQLLEN>(piece.size()), &indicator);
+    }
     if (rc == SQL_NO_DATA && !value.empty()) break;  // the previous piece was the last
     Record(rc);
     if (!callSucceeded) return false;
@@ -450,7 +458,7 @@ bool DBStatement::GetRowData() {
     ColumnDescriptor& entry = columns[static_cast<std::size_t>(i)];
     const bool read = GetColumnData(i, entry.value, entry.nullFlag);
     if (!read && result) {  // one unreadable column fails the row; keep the first reason
-      RecordDiagnostics(diagnostics, SQL_HANDLE_STMT, statement_.get());
+      connection_.RecordFailure(diagnostics, SQL_HANDLE_STMT, statement_.get());
       result = false;
     }
     TrimTrailingBlanks(entry.value);
@@ -460,13 +468,14 @@ bool DBStatement::GetRowData() {
 }
 
 bool DBStatement::Prepare() {
-  Record(statement_.Allocate(SQL_HANDLE_STMT, connectionHandle_));
+  Record(connection_.AllocateStatement(statement_));
   if (!callSucceeded) {
     succeeded = false;
     return false;
   }
   preparedUpdateOrDelete_ = IsUpdateOrDelete(statementText);
   std::string copy = statementText;
+  WatchedCall call(connection_.watchdog(), statement_.get());
   Record(SQLPrepare(statement_.get(), reinterpret_cast<SQLCHAR*>(copy.data()), SQL_NTS));
   if (!callSucceeded) return Fail();
   return true;
@@ -488,7 +497,7 @@ bool DBStatement::BindParameter(int number, std::size_t columnIndex) {
 
 bool DBStatement::BindEntry(ColumnDescriptor& entry) {
   // Character data, where the product takes it, is as long as the buffer.
-  const int type = owner_->dbms().ParameterType(entry.sqlType);
+  const int type = connection_.dbms().ParameterType(entry.sqlType);
   const bool asText = type != entry.sqlType;
   SQLULEN size = asText ? entry.parameterBuffer.size() - 1
                         : (entry.columnSize > 0 ? static_cast<SQLULEN>(entry.columnSize) : 1);
@@ -538,13 +547,17 @@ bool DBStatement::ExecutePrepared() {
       return false;
     }
   }
-  Record(SQLExecute(statement_.get()));
-  if (callSucceeded && rowQuery) {
+  {
+    WatchedCall call(connection_.watchdog(), statement_.get());
+    Record(SQLExecute(statement_.get()));
     // A row found is the query's success; none answers no data, as an
-    // update that finds no row does. The cursor is closed either way.
-    Record(SQLFetch(statement_.get()));
+    // update that finds no row does.
+    if (callSucceeded && rowQuery) Record(SQLFetch(statement_.get()));
+  }
+  if (rowQuery) {
+    // The cursor is closed either way, once the diagnostics are read.
     const bool failed = !callSucceeded && diagnostics.lastReturnCode != SQL_NO_DATA;
-    if (failed) Fail();  // the diagnostics are read before the cursor closes
+    if (failed) Fail();
     SQLFreeStmt(statement_.get(), SQL_CLOSE);
     if (failed) return false;
   }
@@ -559,17 +572,25 @@ bool DBStatement::ExecutePrepared() {
   return true;
 }
 
-bool DBStatement::ExecuteWithTexts(const std::vector<std::string>& texts) {
+bool DBStatement::BindTexts(const std::vector<std::string>& texts, short sqlType) {
   textLengths_.resize(texts.size());
   for (std::size_t i = 0; i < texts.size(); ++i) {
     textLengths_[i] = static_cast<SQLLEN>(texts[i].size());
     const SQLULEN size = texts[i].empty() ? 1 : texts[i].size();
     Record(SQLBindParameter(statement_.get(), static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR,
-                            SQL_LONGVARCHAR, size, 0, const_cast<char*>(texts[i].data()), textLengths_[i],
+                            sqlType, size, 0, const_cast<char*>(texts[i].data()), textLengths_[i],
                             &textLengths_[i]));
-    if (!callSucceeded) return Fail();
+    if (!callSucceeded) return false;
   }
-  Record(SQLExecute(statement_.get()));
+  return true;
+}
+
+bool DBStatement::ExecuteWithTexts(const std::vector<std::string>& texts) {
+  if (!BindTexts(texts, SQL_LONGVARCHAR)) return Fail();
+  {
+    WatchedCall call(connection_.watchdog(), statement_.get());
+    Record(SQLExecute(statement_.get()));
+  }
   if (!callSucceeded && diagnostics.lastReturnCode != SQL_NO_DATA) return Fail();
   return callSucceeded;
 }
@@ -604,12 +625,14 @@ int DBStatement::ResultColumnCount() {
     return static_cast<int>(columns.size());
   }
   SQLSMALLINT count = 0;
+  WatchedCall call(connection_.watchdog(), statement_.get());
   Record(SQLNumResultCols(statement_.get(), &count));
   return callSucceeded ? count : 0;
 }
 
 int DBStatement::ParameterCount() {
   SQLSMALLINT count = 0;
+  WatchedCall call(connection_.watchdog(), statement_.get());
   Record(SQLNumParams(statement_.get(), &count));
   return callSucceeded ? count : 0;
 }
@@ -617,7 +640,11 @@ int DBStatement::ParameterCount() {
 void DBStatement::ReleaseHandle() {
   UnbindResultColumns();
   const bool overall = succeeded;
-  if (statement_) callSucceeded = OdbcSucceeded(statement_.Free());
+  if (statement_) {
+    // Closing a server-side cursor talks to the server.
+    WatchedCall call(connection_.watchdog(), nullptr);  // no cancel of a handle being freed
+    callSucceeded = OdbcSucceeded(statement_.Free());
+  }
   endOfData = false;
   firstRowPending = false;
   callSucceeded = overall;
@@ -625,7 +652,10 @@ void DBStatement::ReleaseHandle() {
 
 bool DBStatement::Release() {
   UnbindResultColumns();
-  if (statement_) Record(statement_.Free());
+  if (statement_) {
+    WatchedCall call(connection_.watchdog(), nullptr);  // no cancel of a handle being freed
+    Record(statement_.Free());
+  }
   columns.clear();
   endOfData = false;
   firstRowPending = false;

@@ -31,11 +31,9 @@ class DBStatement {
   // then described in 'columns'.
   bool ExecuteAndTestColumns(const std::string& text);
   // Runs a query, describes it and reads the first row. A query without rows
-  // fails with last return code 100 and no diagnostics.
-  bool OpenQuery(const std::string& text);
-  // The same with texts bound in order to the query's "?" markers, so that
-  // their content cannot change the query.
-  bool OpenQuery(const std::string& text, const std::vector<std::string>& textParameters);
+  // fails with last return code 100 and no diagnostics. The texts are bound
+  // in order to the query's "?" markers.
+  bool OpenQuery(const std::string& text, const std::vector<std::string>& textParameters = {});
   // Reads the next row; at the end returns 0 with endOfData set.
   bool FetchNext();
   bool DescribeColumns();
@@ -107,6 +105,7 @@ class DBStatement {
   // Runs a text on a new handle; 'limit' rows at most (0: all).
   bool AllocateAndExecute(const std::string& text, unsigned long limit = 0,
                           const std::vector<std::string>& textParameters = {});
+  bool BindTexts(const std::vector<std::string>& texts, short sqlType);
   bool Fail();
   bool GetBinaryData(int index, std::string& value, int& nullFlag);
   // Binds an entry's buffer to its marker again (after it grew).
@@ -135,9 +134,10 @@ class DBStatement {
   std::size_t rowInRowset_ = 0;
   bool valuesFitBuffers_ = false;  // the buffers hold every value: no value is read again
 
-  std::vector<long> textLengths_;  // the lengths ExecuteWithTexts binds
+  std::vector<std::string> boundTexts_;  // the texts OpenQuery binds, while its result is open
+  std::vector<long> textLengths_;  // the lengths of the texts bound
   bool preparedUpdateOrDelete_ = false;
-  const DBConnection* owner_;
+  DBConnection& connection_;
   void* connectionHandle_;
   OdbcHandle statement_;
 };

@@ -38,6 +38,7 @@ struct MessageRecord {
   std::array<MessageLine, kMaxMessages> messages;
   std::string connectionString;
   std::string messageTableName;
+  int queryTimeout = 0;  // of the message table's statements
 };
 
 // Writes the diagnostic lines of the record's source, then its messages, to

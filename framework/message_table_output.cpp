@@ -10,6 +10,7 @@ namespace qex {
 std::string WriteMessageRows(const MessageRecord& record) {
   std::string undelivered;
   DBConnection connection;
+  connection.queryTimeout = record.queryTimeout;
   const bool connected = connection.Connect(record.connectionString);
   const std::string insert = "INSERT INTO " + record.messageTableName +
                              " (program_name, function_name, message_number, message_severity, message_text)"

@@ -91,7 +91,7 @@ bool ProgramRun::ParseArguments(int argc, char** argv) {
   return false;
 }
 
-void ProgramRun::Start(EchoList echo) {
+bool ProgramRun::Start(EchoList echo) {
   const RunParameters& p = parameters;
   if (tracing()) EchoParameters(p, echo);
 
@@ -105,15 +105,23 @@ void ProgramRun::Start(EchoList echo) {
   MessageTableName = QualifyLogTable(p.ws_TargetDataBase, p.OutCatalogName, p.OutSchemaName, "dw_message_table");
   AuditTableName = QualifyLogTable(p.ws_TargetDataBase, p.OutCatalogName, p.OutSchemaName, "dw_audit_table");
   messageRecord.messageTableName = MessageTableName;
+  messageRecord.queryTimeout = p.ws_QueryTimeout;
 
   auditRecord.result = 1;
   auditRecord.programName = ProgramName;
   auditRecord.connectionString = p.DBConnectionOutParameter;
   auditRecord.auditTableName = AuditTableName;
+  auditRecord.queryTimeout = p.ws_QueryTimeout;
 
   Report(kNoDiagnostics, nullptr, {Message(msg::QEXI0001)});
   Report(kNoDiagnostics, nullptr, {Message(msg::QEXI0002, p.SubmittedParameters)});
+  if (!QueryTimeoutSeconds(p.QueryTimeout)) {
+    Report(kNoDiagnostics, nullptr, {Message(msg::QEXS0210, p.QueryTimeout + "***"), Message(msg::QEXS0001)});
+    ExitStatus = 1;
+    return false;
+  }
   if (tracing()) Trace("Begin " + ProgramName);
+  return true;
 }
 
 void ProgramRun::EndProgram() {

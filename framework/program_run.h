@@ -26,7 +26,9 @@ class ProgramRun {
   bool ParseArguments(int argc, char** argv);
   // Echo, message and audit records, log table names, start messages and
   // the program's "Begin" trace. Overrides of parsed values come before it.
-  void Start(EchoList echo);
+  // Returns 0 when a parameter that every program reads is refused
+  // (QueryTimeout): the caller then ends with exit status 1 at once.
+  bool Start(EchoList echo);
   // The program's "End" trace.
   void EndProgram();
 

@@ -39,6 +39,7 @@ const ParameterSlot kSlots[] = {
     {"ErrorMessageOutput", kShortOptionWidth, &RunParameters::ErrorMessageOutput},
     {"Audit", kShortOptionWidth, &RunParameters::Audit},
     {"CommitInterval", kShortOptionWidth, &RunParameters::CommitInterval},
+    {"QueryTimeout", kShortOptionWidth, &RunParameters::QueryTimeout},
 };
 
 // Returns the field a name selects (and its width), or null.
@@ -93,6 +94,18 @@ int LeadingInteger(const std::string& text) {
   if (value > INT_MAX) return INT_MAX;
   if (value < INT_MIN) return INT_MIN;
   return static_cast<int>(value);
+}
+
+std::optional<int> QueryTimeoutSeconds(const std::string& text) {
+  if (IsNotSet(text)) return 0;
+  if (text.empty()) return std::nullopt;
+  long long seconds = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    seconds = seconds * 10 + (c - '0');
+    if (seconds > kMaxQueryTimeoutSeconds) return std::nullopt;
+  }
+  return static_cast<int>(seconds);
 }
 
 std::optional<ArgumentRefusal> ParseRunParameters(const std::vector<std::string>& arguments,
@@ -165,6 +178,7 @@ std::optional<ArgumentRefusal> ParseRunParameters(const std::vector<std::string>
   p.ws_Audit = EqualsNoCase(p.Audit, "Yes") ? 1 : 0;
   p.ws_CommitInterval = IsNotSet(p.CommitInterval) ? 1 : LeadingInteger(p.CommitInterval);
   if (p.ws_CommitInterval < 1) p.ws_CommitInterval = 1;
+  p.ws_QueryTimeout = QueryTimeoutSeconds(p.QueryTimeout).value_or(0);
   return std::nullopt;
 }
 

@@ -38,6 +38,9 @@ struct RunParameters {
   // Records per transaction of QEXU001's load; below 2 each statement is
   // committed on its own. Ignored by the other programs.
   std::string CommitInterval = kNotSet;
+  // Seconds any one database call may take, in every program; 0 (the
+  // default): no limit.
+  std::string QueryTimeout = kNotSet;
 
   int ws_InsertUpdateOption = 1;
   int ws_DataMovementOption = 1;
@@ -48,6 +51,7 @@ struct RunParameters {
   int ws_LoadFactTable = 0;
   int ws_Audit = 0;
   int ws_CommitInterval = 1;
+  int ws_QueryTimeout = 0;  // 0 also while QueryTimeout is not a valid value
 
   // The arguments as typed, masked, each followed by "::", after a leading "::".
   std::string SubmittedParameters = "::";
@@ -64,6 +68,14 @@ struct ArgumentRefusal {
 // parameter's width; the parameters are then not to be used.
 std::optional<ArgumentRefusal> ParseRunParameters(const std::vector<std::string>& arguments,
                                                   RunParameters& parameters);
+
+// The largest QueryTimeout: its milliseconds fit a signed 32-bit number, as
+// the servers' own statement time-outs count them.
+inline constexpr int kMaxQueryTimeoutSeconds = 2147483;
+
+// The seconds a QueryTimeout text gives (0 when not set), or none when it is
+// not a whole number from 0 to kMaxQueryTimeoutSeconds.
+std::optional<int> QueryTimeoutSeconds(const std::string& text);
 
 // The leading decimal number of a text (white space skipped, optional sign),
 // 0 when there are no digits. Out-of-range numbers saturate.

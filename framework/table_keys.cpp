@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "call_watchdog.h"
 #include "odbc_handle.h"
 
 namespace qex {
@@ -56,26 +57,30 @@ TableKeys ReadTableKeys(DBConnection& connection, const std::string& catalog, co
     return rowOwner == owner;
   };
 
-  OdbcHandle primary;
-  if (!SQL_SUCCEEDED(primary.Allocate(SQL_HANDLE_STMT, connection.connectionHandle()))) return keys;
-  if (!SQL_SUCCEEDED(SQLPrimaryKeys(primary.get(), NameOrNull(catalogName), SQL_NTS, NameOrNull(schemaName), SQL_NTS,
-                                    NameOrNull(tableName), SQL_NTS))) {
-    return keys;
-  }
-  std::map<long, std::string> byPosition;  // KEY_SEQ gives the column order
-  for (SQLRETURN rc = SQLFetch(primary.get()); rc != SQL_NO_DATA; rc = SQLFetch(primary.get())) {
-    std::string column, sequence;
-    if (!SQL_SUCCEEDED(rc) || !sameTable(primary.get()) || !ReadText(primary.get(), 4, column) ||
-        !ReadText(primary.get(), 5, sequence)) {
+  {
+    OdbcHandle primary;
+    if (!SQL_SUCCEEDED(connection.AllocateStatement(primary))) return keys;
+    // A catalog call and its fetches may wait on the server.
+    WatchedCall calls(connection.watchdog(), primary.get());
+    if (!SQL_SUCCEEDED(SQLPrimaryKeys(primary.get(), NameOrNull(catalogName), SQL_NTS, NameOrNull(schemaName),
+                                      SQL_NTS, NameOrNull(tableName), SQL_NTS))) {
       return keys;
     }
-    byPosition[std::strtol(sequence.c_str(), nullptr, 10)] = column;
+    std::map<long, std::string> byPosition;  // KEY_SEQ gives the column order
+    for (SQLRETURN rc = SQLFetch(primary.get()); rc != SQL_NO_DATA; rc = SQLFetch(primary.get())) {
+      std::string column, sequence;
+      if (!SQL_SUCCEEDED(rc) || !sameTable(primary.get()) || !ReadText(primary.get(), 4, column) ||
+          !ReadText(primary.get(), 5, sequence)) {
+        return keys;
+      }
+      byPosition[std::strtol(sequence.c_str(), nullptr, 10)] = column;
+    }
+    for (const auto& entry : byPosition) keys.primaryKey.push_back(entry.second);
   }
-  for (const auto& entry : byPosition) keys.primaryKey.push_back(entry.second);
-  primary.Free();
 
   OdbcHandle statistics;
-  if (!SQL_SUCCEEDED(statistics.Allocate(SQL_HANDLE_STMT, connection.connectionHandle()))) return keys;
+  if (!SQL_SUCCEEDED(connection.AllocateStatement(statistics))) return keys;
+  WatchedCall calls(connection.watchdog(), statistics.get());
   if (!SQL_SUCCEEDED(SQLStatistics(statistics.get(), NameOrNull(catalogName), SQL_NTS, NameOrNull(schemaName),
                                    SQL_NTS, NameOrNull(tableName), SQL_NTS, SQL_INDEX_UNIQUE, SQL_QUICK))) {
     return keys;

@@ -67,6 +67,7 @@ int Mover::f2000_load_table() {
   const int policy = p.ws_InsertUpdateOption;
 
   target.SetConnectionTimeout(kJobConnectionTimeout);
+  target.queryTimeout = p.ws_QueryTimeout;
   if (!target.Connect(p.DBConnectionOutParameter)) {
     return FailStep(kConnectionDiagnostics, &target.diagnostics, msg::QEXS0010,
                     MaskConnectionString(p.DBConnectionOutParameter));

@@ -18,7 +18,7 @@ bool IsWholeNumber(const std::string& text) {
 
 int Mover::Run(int argc, char** argv) {
   if (!run.ParseArguments(argc, argv)) return 1;
-  run.Start(EchoList::kMover);
+  if (!run.Start(EchoList::kMover)) return 1;
   const RunParameters& p = run.parameters;
 
   // Letter case counts: "not set" in small letters is a file name.

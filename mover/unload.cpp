@@ -28,6 +28,7 @@ int Mover::f1000_unload_table() {
   const RunParameters& p = run.parameters;
 
   source.SetConnectionTimeout(kJobConnectionTimeout);
+  source.queryTimeout = p.ws_QueryTimeout;
   if (!source.Connect(p.DBConnectionInParameter)) {
     return FailStep(kConnectionDiagnostics, &source.diagnostics, msg::QEXS0002,
                     MaskConnectionString(p.DBConnectionInParameter));

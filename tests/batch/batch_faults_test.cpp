@@ -56,6 +56,72 @@ TEST(BatchFaults, AServerThatNeverAnswersFailsWithinTheLoginTimeout) {
   EXPECT_EQ(result.err.find("secret"), std::string::npos);
 }
 
+class BatchLockWait : public BatchWarehouse {};
+
+// Another job holds a lock on the batch control table: the insert of the
+// new batch waits for it no longer than QueryTimeout, then fails with the
+// database's diagnostics (PostgreSQL's statement time-out, SQLite's "database
+// is locked"); nothing is inserted.
+TEST_P(BatchLockWait, AnInsertWaitingForALockEndsWithTheQueryTimeout) {
+  AddBatch(41, "2003-05-10", 1);
+  DBConnection other;
+  ASSERT_TRUE(other.Connect(db_->connectionString()));
+  ASSERT_TRUE(other.SetAutoCommit(false));
+  ASSERT_TRUE(other.ExecuteDirect(sqlite() ? "UPDATE dw_batch_control SET batch_complete_flag = 1"
+                                           : "LOCK TABLE dw_batch_control IN EXCLUSIVE MODE"));
+  std::vector<std::string> arguments = Arguments({"QueryTimeout=2"});
+  arguments.erase(std::find(arguments.begin(), arguments.end(), "Audit=Yes"));  // the audit rows would wait too
+
+  const auto started = std::chrono::steady_clock::now();
+  const ProgramResult result = RunProgram("QEXBM01", arguments, "", {}, 60);
+  const auto seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count();
+  ASSERT_TRUE(other.Rollback());
+
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_LE(seconds, 2 + 10) << result.err;
+  Numbers numbers = MessageNumbers(result.err);
+  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+  EXPECT_EQ(numbers, (Numbers{"QEXI0001", "QEXI0002", "QEXS9001", "QEXS0130", "QEXS0001", "QEXI0003"})) << result.err;
+  EXPECT_NE(result.err.find(sqlite() ? "database is locked" : "SQLState=57014"), std::string::npos) << result.err;
+  EXPECT_EQ(Batches(), (std::vector<std::string>{"41|2003-05-10|1"}));
+}
+
+QEX_ON_EVERY_DATABASE(BatchLockWait);
+
+// The message writer's inserts are held to QueryTimeout too: with the
+// message table locked by another job, each line waits no longer than
+// that and then reaches the console; the batch itself is closed.
+TEST(BatchMessageLockWait, MessagesForALockedMessageTableReachTheConsoleWithinTheQueryTimeout) {
+  QEX_REQUIRE_DATABASE(TestDatabase::kPostgres);
+  TestDatabase db(TestDatabase::kPostgres);
+  db.CreateLogTables();
+  db.Execute({"CREATE TABLE dw_batch_control (pk_batch_number integer PRIMARY KEY, batch_date date, "
+              "batch_complete_flag integer)",
+              "INSERT INTO dw_batch_control VALUES (41, DATE '2003-05-10', 0)"});
+  DBConnection other;
+  ASSERT_TRUE(other.Connect(db.connectionString()));
+  ASSERT_TRUE(other.SetAutoCommit(false));
+  ASSERT_TRUE(other.ExecuteDirect("LOCK TABLE dw_message_table IN EXCLUSIVE MODE"));
+
+  const auto started = std::chrono::steady_clock::now();
+  const ProgramResult result =
+      RunProgram("QEXBM02",
+                 {"DBConnectionOutParameter=" + db.connectionString(), "OutCatalogName=" + db.catalog(),
+                  "OutSchemaName=public", "OutTableName=dw_batch_control", "ErrorMessageOutput=TargetDatabase",
+                  "QueryTimeout=1"},
+                 "", {}, 60);
+  const auto seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count();
+  ASSERT_TRUE(other.Rollback());
+
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_EQ(MessageNumbers(result.err), (Numbers{"QEXI0001", "QEXI0002", "QEXI0003"})) << result.err;
+  EXPECT_LE(seconds, 3 * (1 + 3)) << "each line waits about its QueryTimeout";
+  EXPECT_EQ(db.Scalar("SELECT batch_complete_flag FROM dw_batch_control"), "1");
+  EXPECT_EQ(db.Scalar("SELECT count(*) FROM dw_message_table"), "0");
+}
+
 class BatchRace : public BatchWarehouse {};
 
 // An installation keeps to one open batch with a unique index on the open

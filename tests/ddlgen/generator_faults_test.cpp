@@ -55,6 +55,56 @@ TEST(GeneratorFileFaults, ScriptPathsThatCannotTakeTheScriptFailOnlyTheirTable) 
   EXPECT_EQ(ReadFile(warehouse.TableFile("customer")).substr(0, 25), "drop table dw.customer ; ");
 }
 
+// A table whose table script and view script name one file, however the
+// two paths spell it, is refused before either file is touched; the other
+// tables' scripts are written.
+TEST(GeneratorFileFaults, ATableWhoseTwoScriptsNameOneFileIsRefused) {
+  DdlWarehouse warehouse(TestDatabase::kSqlite);
+  const std::string dir = warehouse.db.dir().path();
+  ASSERT_EQ(mkdir((dir + "/sub").c_str(), 0755), 0);
+  WriteFile(dir + "/old.sql", "old script");
+  ASSERT_EQ(symlink("old.sql", (dir + "/link.sql").c_str()), 0);
+  ASSERT_EQ(link((dir + "/old.sql").c_str(), (dir + "/hard.sql").c_str()), 0);
+  ASSERT_EQ(symlink("new.sql", (dir + "/dangling.sql").c_str()), 0);
+  struct Case {
+    std::string table, tableFile, viewFile;
+  };
+  const Case cases[] = {
+      {"same_text", "one.sql", "one.sql"},
+      {"dot_slash", "./two.sql", "two.sql"},
+      {"through_parent", "sub/../three.sql", dir + "/three.sql"},
+      {"symbolic_link", "old.sql", "link.sql"},
+      {"hard_link", "hard.sql", "old.sql"},
+      {"link_to_a_new_file", "new.sql", "dangling.sql"},
+  };
+  for (const Case& c : cases) {
+    warehouse.AddTable("y", c.table, "v_" + c.table, "", c.tableFile, c.viewFile);
+    warehouse.AddColumns(c.table, kColumns);
+  }
+  warehouse.AddCustomer();
+
+  const ProgramResult result = RunProgram("QEXU003", warehouse.Arguments(), dir);
+
+  EXPECT_EQ(result.exitStatus, 1);
+  Numbers expected = {"QEXI0001", "QEXI0002"};
+  for (std::size_t i = 0; i < std::size(cases); ++i) expected.insert(expected.end(), {"QEXS0250", "QEXS0001"});
+  expected.push_back("QEXI0003");
+  EXPECT_EQ(MessageNumbers(result.err), expected) << result.err;
+  for (const Case& c : cases) {
+    EXPECT_NE(result.err.find("Table: " + c.table + ", table script: " + c.tableFile + ", view script: " +
+                              c.viewFile + "***"),
+              std::string::npos)
+        << c.table << "\n"
+        << result.err;
+  }
+  EXPECT_EQ(ReadFile(dir + "/old.sql"), "old script");
+  for (const char* untouched : {"one.sql", "two.sql", "three.sql", "new.sql"}) {
+    EXPECT_FALSE(FileExists(dir + "/" + untouched)) << untouched;
+  }
+  EXPECT_EQ(ReadFile(warehouse.TableFile("customer")).substr(0, 25), "drop table dw.customer ; ");
+  EXPECT_TRUE(FileExists(warehouse.ViewFile("v_customer")));
+}
+
 // A message file that cannot take the lines: they reach the console.
 TEST(GeneratorFileFaults, MessagesThatCannotReachTheMessageFileReachTheConsole) {
   DdlWarehouse warehouse(TestDatabase::kSqlite);

@@ -36,7 +36,7 @@ TEST_P(GeneratorRun, OnlyRowsFlaggedYAreProcessedAndATableWithoutColumnsFails) {
   const std::string query = "select * from " + (GetParam() == TestDatabase::kPostgres
                                                      ? warehouse.db.catalog() + ".dw.dw_ddl_gen_columns"
                                                      : std::string("dw_ddl_gen_columns")) +
-                            " where table_name = 'no_columns' order by col_number_in_table ***";
+                            " where table_name = ? order by col_number_in_table (table_name: no_columns)***";
   EXPECT_NE(result.err.find("is as follows:" + query), std::string::npos) << result.err;
   EXPECT_EQ(ReadFile(warehouse.TableFile("no_columns")), "kept");
   EXPECT_FALSE(FileExists(warehouse.ViewFile("v_no_columns")));
@@ -132,7 +132,7 @@ TEST_P(GeneratorRun, TablesTheScriptsCannotCarryAreRefused) {
 }
 
 // Values come trimmed, nulls as empty texts, numbers by their leading digits;
-// a quote in a table name stays inside the columns query's literal.
+// a quote in a table name selects that table's column rows.
 TEST_P(GeneratorRun, ValuesAsTheDatabaseGivesThem) {
   QEX_REQUIRE_DATABASE(GetParam());
   DdlWarehouse warehouse(GetParam());
@@ -160,6 +160,35 @@ TEST_P(GeneratorRun, ValuesAsTheDatabaseGivesThem) {
   EXPECT_EQ(lines[7], "       )   ");
   // The later row's script replaced the first one's in the shared file.
   EXPECT_EQ(ReadFile(shared).substr(0, 23), "drop table dw.later ; \n");
+}
+
+// A table's name reaches the columns query as a bound value: quotes and
+// backslashes select that table's rows whatever the server's escaping
+// rules, here PostgreSQL's with standard_conforming_strings off, under which
+// a backslash escapes a quote inside a literal.
+TEST_P(GeneratorRun, QuotesAndBackslashesInATableNameSelectItsOwnColumns) {
+  QEX_REQUIRE_DATABASE(GetParam());
+  DdlWarehouse warehouse(GetParam());
+  const std::vector<std::string> names = {"it\\'s", "o'brien", "back\\\\slash", "\\' or 1=1 --"};
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    warehouse.AddTable("y", names[i], "v_" + std::to_string(i));
+    warehouse.AddColumns(names[i], {{"col_" + std::to_string(i), "c", "int", 1, "N"}});
+  }
+  if (GetParam() == TestDatabase::kPostgres) {
+    warehouse.db.Execute({"ALTER DATABASE " + warehouse.db.catalog() + " SET standard_conforming_strings = off"});
+    ASSERT_EQ(warehouse.db.Scalar("SHOW standard_conforming_strings"), "off");
+  }
+
+  const ProgramResult result = RunProgram("QEXU003", warehouse.Arguments());
+
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string script = ReadFile(warehouse.TableFile(names[i]));
+    for (std::size_t j = 0; j < names.size(); ++j) {
+      EXPECT_EQ(script.find("col_" + std::to_string(j)) != std::string::npos, i == j) << names[i] << "\n" << script;
+    }
+    EXPECT_NE(script.find("create table dw." + names[i] + " "), std::string::npos) << script;
+  }
 }
 
 TEST_P(GeneratorRun, StartUpFailuresEndTheRunAtOnce) {
@@ -222,34 +251,42 @@ QEX_ON_EVERY_DATABASE(GeneratorRun);
 
 // A column row that cannot be read part way through the list fails the
 // table: a script from the rows before it would describe a wrong table.
-// SQLite reads rows one by one with StepAPI=1, so the row's error comes
-// from the fetch, not from the query.
+// PostgreSQL read through a cursor a row at a time (UseDeclareFetch=1;
+// Fetch=1) gives the row's error at its fetch, not at the query. (The
+// SQLite driver reads a query with bound values whole at its execution.)
 TEST(GeneratorFetch, AFailingColumnRowFailsItsTableOnly) {
-  DdlWarehouse warehouse(TestDatabase::kSqlite);
-  warehouse.db.Execute({"ALTER TABLE dw_ddl_gen_columns RENAME TO column_rows",
-                        "CREATE INDEX column_order ON column_rows (table_name, col_number_in_table)",
-                        "CREATE VIEW dw_ddl_gen_columns AS SELECT table_name, column_name, view_column_name, "
+  QEX_REQUIRE_DATABASE(TestDatabase::kPostgres);
+  DdlWarehouse warehouse(TestDatabase::kPostgres);
+  warehouse.db.Execute({"ALTER TABLE dw.dw_ddl_gen_columns RENAME TO column_rows",
+                        "CREATE VIEW dw.dw_ddl_gen_columns AS SELECT table_name, column_name, view_column_name, "
                         "data_type, col_number_in_table, CASE WHEN column_name = 'broken' THEN "
-                        "abs(-9223372036854775808) ELSE key_position END AS key_position, nullable FROM column_rows"});
+                        "CAST(1 / (length(column_name) - 6) AS varchar) ELSE key_position END AS key_position, "
+                        "nullable FROM dw.column_rows",
+                        // Rows in the index's order, each computed as it is fetched.
+                        "CREATE INDEX column_order ON dw.column_rows (table_name, col_number_in_table)",
+                        "ALTER DATABASE " + warehouse.db.catalog() + " SET enable_sort = off"});
   warehouse.AddTable("y", "broken_table", "v_broken_table");
-  warehouse.db.Execute({"INSERT INTO column_rows VALUES ('broken_table', 'a', 'a', 'int', 1, '1', 'N'), "
+  warehouse.db.Execute({"INSERT INTO dw.column_rows VALUES ('broken_table', 'a', 'a', 'int', 1, '1', 'N'), "
                         "('broken_table', 'broken', 'b', 'int', 2, '0', 'N'), "
                         "('broken_table', 'c', 'c', 'int', 3, '0', 'N')"});
   warehouse.AddTable("y", "customer", "v_customer");
-  warehouse.db.Execute({"INSERT INTO column_rows VALUES ('customer', 'customer_id', 'customer_id', 'int', 1, '1', 'N')"});
+  warehouse.db.Execute(
+      {"INSERT INTO dw.column_rows VALUES ('customer', 'customer_id', 'customer_id', 'int', 1, '1', 'N')"});
 
   std::vector<std::string> arguments = warehouse.Arguments();
-  arguments[0] += "StepAPI=1;";
+  arguments[0] += "UseDeclareFetch=1;Fetch=1;";
   const ProgramResult result = RunProgram("QEXU003", arguments);
 
   EXPECT_EQ(result.exitStatus, 1);
   Numbers numbers = MessageNumbers(result.err);
   numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
   EXPECT_EQ(numbers, (Numbers{"QEXI0001", "QEXI0002", "QEXS9001", "QEXS0240", "QEXS0001", "QEXI0003"})) << result.err;
-  EXPECT_NE(result.err.find("integer overflow"), std::string::npos) << result.err;
-  EXPECT_NE(result.err.find("is as follows:select * from dw_ddl_gen_columns where table_name = 'broken_table' "
-                            "order by col_number_in_table ***"),
-            std::string::npos);
+  EXPECT_NE(result.err.find("division by zero"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("is as follows:select * from " + warehouse.db.catalog() +
+                            ".dw.dw_ddl_gen_columns where table_name = ? "
+                            "order by col_number_in_table (table_name: broken_table)***"),
+            std::string::npos)
+      << result.err;
   EXPECT_FALSE(FileExists(warehouse.TableFile("broken_table")));
   EXPECT_FALSE(FileExists(warehouse.ViewFile("v_broken_table")));
   EXPECT_TRUE(FileExists(warehouse.TableFile("customer")));

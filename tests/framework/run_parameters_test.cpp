@@ -76,12 +76,29 @@ TEST(RunParameters, DerivedCodes) {
       {{"commitinterval=500"}, &RunParameters::ws_CommitInterval, 500},
       {{"CommitInterval=0"}, &RunParameters::ws_CommitInterval, 1},
       {{"CommitInterval=-4"}, &RunParameters::ws_CommitInterval, 1},
+      {{"Audit=Yes"}, &RunParameters::ws_QueryTimeout, 0},
+      {{"querytimeout=30"}, &RunParameters::ws_QueryTimeout, 30},
+      {{"QueryTimeout=0"}, &RunParameters::ws_QueryTimeout, 0},
+      {{"QueryTimeout=2147483"}, &RunParameters::ws_QueryTimeout, 2147483},
+      {{"QueryTimeout=-4"}, &RunParameters::ws_QueryTimeout, 0},
   };
   for (const Case& c : cases) {
     const RunParameters p = Parse(c.arguments);
     EXPECT_EQ(p.*c.code, c.expected) << c.arguments.front();
   }
   EXPECT_EQ(Parse({"InsertUpdateOption="}).InsertUpdateOption, "");
+}
+
+// Anything but a whole number of seconds within the range is refused by
+// every program at its start; "not set" in any letter case means no limit.
+TEST(RunParameters, QueryTimeoutIsAWholeNumberOfSeconds) {
+  for (const char* good : {"Not Set", "not set", "0", "007", "2147483"}) {
+    EXPECT_TRUE(QueryTimeoutSeconds(good).has_value()) << good;
+  }
+  EXPECT_EQ(QueryTimeoutSeconds("007"), 7);
+  for (const char* bad : {"", "abc", "-1", "+5", "1.5", " 5", "5 ", "2147484", "99999999999999999999"}) {
+    EXPECT_FALSE(QueryTimeoutSeconds(bad).has_value()) << bad;
+  }
 }
 
 TEST(RunParameters, OutputSideDefaultsFromTheInputSide) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "mover_test_support.h"
+#include "silent_proxy.h"
 
 namespace qex::test {
 namespace {
@@ -247,6 +248,47 @@ TEST(MoverServerLoss, AnUnloadCutOffByTheServerReportsTheCountsReached) {
                                    : (std::vector<std::string>{"Transfer.dat", "Unload.dat", "warehouse.db"}));
     for (std::size_t i = 2; i < audit.size(); ++i) EXPECT_EQ(*audit[i][1], "0") << *audit[i][0];
     EXPECT_EQ(warehouse.Scalar("SELECT count(*) FROM dst"), Value("0"));
+  }
+}
+
+// The network to the server goes silent in the middle of a load (the
+// proxy hears record 500 on its way and forwards nothing more): under
+// QueryTimeout the run ends within the limit with the insert's failure and
+// status 1, the rows committed before it stay; a grouped load too.
+TEST(MoverSilentNetwork, ALoadWhoseServerGoesSilentEndsWithinTheQueryTimeout) {
+  QEX_REQUIRE_DATABASE(TestDatabase::kPostgres);
+  TestDatabase db(TestDatabase::kPostgres);
+  db.Execute({"CREATE TABLE dst (pk_id integer PRIMARY KEY, name varchar(30))"});
+  const std::string trigger = "network goes silent";
+  std::string text = kHeader;
+  for (int n = 1; n <= 1000; ++n) text += n == 500 ? "2~500~0~" + trigger + "~0~\n" : Record(n);
+  const std::string work = db.dir().File("dst.dat");
+  WriteFile(work, text);
+  const int serverPort = std::stoi(*Scalar(db.connectionString(), "SELECT current_setting('port')"));
+
+  for (const std::string grouping : {"CommitInterval=1", "CommitInterval=100"}) {
+    SCOPED_TRACE(grouping);
+    db.Execute({"DELETE FROM dst"});
+    SilentProxy proxy(serverPort, trigger);
+    ASSERT_NE(proxy.port(), 0);
+    const std::string connection = WithPort(db.connectionString(), proxy.port());
+    const auto started = std::chrono::steady_clock::now();
+    const ProgramResult r =
+        RunProgram("QEXU001",
+                   {"DBConnectionOutParameter=" + connection, "OutCatalogName=" + db.catalog(), "OutSchemaName=public",
+                    "OutTableName=dst", "WorkFileName=" + work, "DataMovementOption=Load", "QueryTimeout=3", grouping},
+                   "", {}, 60);
+    EXPECT_LE(SecondsSince(started), 3 + 10) << r.err;
+
+    EXPECT_TRUE(proxy.silent());
+    EXPECT_EQ(r.exitStatus, 1) << r.err;
+    const Numbers numbers = MessageNumbers(r.err);
+    ASSERT_GE(numbers.size(), 6U) << r.err;
+    EXPECT_EQ(numbers[numbers.size() - 3], "QEXS0114") << r.err;
+    EXPECT_EQ(numbers.back(), "QEXI0003") << r.err;
+    EXPECT_NE(r.err.find("SQLState=HYT00"), std::string::npos) << r.err;
+    const long long kept = std::stoll(*db.Scalar("SELECT count(*) FROM dst"));
+    EXPECT_EQ(kept, grouping == "CommitInterval=1" ? 499 : 400);
   }
 }
 
