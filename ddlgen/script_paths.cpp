@@ -1,16 +1,13 @@
 #include "script_paths.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <climits>
 #include <cstdlib>
-#include <vector>
+
+#include "path_names.h"
 
 namespace qex {
 namespace {
-
-constexpr int kMaxLinksFollowed = 40;  // as the system's own limit (ELOOP)
 
 struct FileIdentity {
   bool exists = false;
@@ -19,20 +16,9 @@ struct FileIdentity {
   std::string createdAs;  // where a missing file would be created; empty when unknown
 };
 
-std::string DirectoryOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 FileIdentity IdentityOf(std::string path) {
   FileIdentity identity;
-  for (int links = 0; links <= kMaxLinksFollowed; ++links) {
+  for (int links = 0; links <= kMaxLinkHops; ++links) {
     struct stat status {};
     if (stat(path.c_str(), &status) == 0) {
       identity.exists = true;
@@ -41,14 +27,12 @@ FileIdentity IdentityOf(std::string path) {
       return identity;
     }
     // A link to a file not created yet leads to the name it will have.
-    std::vector<char> target(PATH_MAX + 1);
-    const ssize_t length = readlink(path.c_str(), target.data(), target.size() - 1);
-    if (length < 0) break;
-    std::string next(target.data(), static_cast<std::size_t>(length));
-    path = !next.empty() && next[0] == '/' ? next : DirectoryOf(path) + "/" + next;
+    std::string next;
+    if (!ReadLinkText(path, next)) break;
+    path = LinkDestination(path, next);
   }
   if (char* directory = realpath(DirectoryOf(path).c_str(), nullptr)) {
-    identity.createdAs = std::string(directory) + "/" + NameOf(path);
+    identity.createdAs = std::string(directory) + "/" + BaseNameOf(path);
     std::free(directory);
   }
   return identity;

@@ -13,25 +13,14 @@
 #include <vector>
 
 #include "leading_text.h"
+#include "path_names.h"
 
 namespace qex {
 namespace {
 
 constexpr mode_t kNewFileMode = 0644;  // the umask restricts it further
-constexpr int kMaxLinkHops = 40;       // as the kernel's own limit
 constexpr int kTempNameAttempts = 100;
 constexpr std::size_t kTempBaseWidth = 200;  // the new file's name stays within NAME_MAX
-
-std::string DirectoryOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string BaseOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // The links of /proc (behind /dev/stdout and /dev/fd/N) name a file that is
 // already open, not a name to write a new file under.
@@ -42,19 +31,6 @@ bool IsKernelLink(const std::string& link) {
 #else
   return link.rfind("/dev/fd/", 0) == 0 || link.rfind("/proc/", 0) == 0;
 #endif
-}
-
-bool ReadLink(const std::string& link, std::string& content) {
-  std::vector<char> buffer(256);
-  for (;;) {
-    const ssize_t length = ::readlink(link.c_str(), buffer.data(), buffer.size());
-    if (length < 0) return false;
-    if (static_cast<std::size_t>(length) < buffer.size()) {
-      content.assign(buffer.data(), static_cast<std::size_t>(length));
-      return true;
-    }
-    buffer.resize(buffer.size() * 2);
-  }
 }
 
 enum class Target { kNew, kRegular, kInPlace };
@@ -74,8 +50,8 @@ Target ResolveTarget(const std::string& path, std::string& target, struct stat& 
     }
     if (!S_ISLNK(info.st_mode) || IsKernelLink(current)) return Target::kInPlace;
     std::string next;
-    if (!ReadLink(current, next) || next.empty()) return Target::kInPlace;
-    current = next[0] == '/' ? next : DirectoryOf(current) + "/" + next;
+    if (!ReadLinkText(current, next) || next.empty()) return Target::kInPlace;
+    current = LinkDestination(current, next);
   }
   return Target::kInPlace;  // a loop of links: the open reports it
 }
@@ -85,7 +61,7 @@ int CreateTemp(const std::string& target, std::string& temp) {
   static std::mt19937_64 random{std::random_device{}()};
   static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   const std::string prefix =
-      DirectoryOf(target) + "/." + std::string(LeadingText(BaseOf(target), kTempBaseWidth)) + ".";
+      DirectoryOf(target) + "/." + std::string(LeadingText(BaseNameOf(target), kTempBaseWidth)) + ".";
   for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
     std::string name = prefix;
     for (int i = 0; i < 8; ++i) name.push_back(kLetters[random() % (sizeof kLetters - 1)]);
