@@ -75,6 +75,7 @@ class DBConnection {
   void Record(short returnCode);
   bool EndTransaction(short completion);
   bool DriverConnect(const std::string& connectionString);
+  void LimitStatementTime();
   std::string InfoText(unsigned short item) const;
 
   OdbcHandle environment_;
