@@ -1,7 +1,8 @@
 // Ends a database call that outlives the run's QueryTimeout where the
 // driver's own statement time-out does not: the SQLite driver ignores it,
-// and psqlODBC and the MariaDB driver leave it to the server, whose answer
-// never comes through a network that has gone silent. A call still running
+// psqlODBC leaves it to the server and the MariaDB driver refuses it (the
+// session's max_statement_time stands in), and a server's answer never
+// comes through a network that has gone silent. A call still running
 // kQueryTimeoutGraceSeconds after its limit (time for the driver's own
 // answer) is ended: on a connection over the network by shutting its
 // sockets down, so that the driver's wait ends with a communication error

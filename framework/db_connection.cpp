@@ -69,7 +69,21 @@ bool DBConnection::Connect(const std::string& connectionString) {
     SQLDisconnect(connection_.get());
     connected = DriverConnect(again);
   }
+  if (connected && queryTimeout > 0) LimitStatementTime();
   return connected;
+}
+
+void DBConnection::LimitStatementTime() {
+  const std::string statement = dbms_->SessionTimeLimit(queryTimeout);
+  if (statement.empty()) return;
+  // A server without such a limit refuses it; the watchdog then ends its
+  // calls alone. The connection's own outcome stays as it was.
+  const DiagnosticSlots kept = diagnostics;
+  const long long keptRowCount = rowCount;
+  ExecuteDirect(statement);
+  diagnostics = kept;
+  rowCount = keptRowCount;
+  Record(kept.lastReturnCode);
 }
 
 bool DBConnection::DriverConnect(const std::string& connectionString) {
@@ -91,7 +105,12 @@ bool DBConnection::DriverConnect(const std::string& connectionString) {
 bool DBConnection::ExecuteDirect(const std::string& statementText) { return ExecuteDirect(statementText, {}); }
 
 short DBConnection::AllocateStatement(OdbcHandle& statement) {
-  const short rc = statement.Allocate(SQL_HANDLE_STMT, connection_.get());
+  short rc;
+  {
+    // A call of its own: the MariaDB driver fails it on a lost connection.
+    WatchedCall call(watchdog(), nullptr);
+    rc = statement.Allocate(SQL_HANDLE_STMT, connection_.get());
+  }
   if (OdbcSucceeded(rc) && queryTimeout > 0) {
     // A driver that refuses it still has its calls ended by the watchdog.
     SQLSetStmtAttr(statement.get(), SQL_ATTR_QUERY_TIMEOUT,
@@ -108,7 +127,10 @@ void DBConnection::RecordFailure(DiagnosticSlots& slots, short handleType, void*
 bool DBConnection::ExecuteDirect(const std::string& statementText, const std::vector<std::string>& textParameters) {
   OdbcHandle statement;
   Record(AllocateStatement(statement));
-  if (!callSucceeded) return false;
+  if (!callSucceeded) {
+    RecordFailure(diagnostics, SQL_HANDLE_DBC, connection_.get());  // where a failed allocation leaves them
+    return false;
+  }
 
   // Each parameter keeps its own length: a text is never cut or padded.
   std::vector<SQLLEN> lengths(textParameters.size());

@@ -25,7 +25,9 @@ class DBConnection {
   void SetConnectionTimeout(int seconds);
   // Connects without any dialog, with the settings the driver is given by
   // default (driver_settings.h). Returns connected. Where the product needs
-  // a setting the string lacks, connects once more with it (see Dbms).
+  // a setting the string lacks, connects once more with it, and under a
+  // queryTimeout sets the session's own time limit where the product needs
+  // one (see Dbms).
   bool Connect(const std::string& connectionString);
   // Runs one statement that returns no rows and keeps its row count. An
   // execution answered with no data (100) is a failure without diagnostics
@@ -75,6 +77,7 @@ class DBConnection {
   void Record(short returnCode);
   bool EndTransaction(short completion);
   bool DriverConnect(const std::string& connectionString);
+  void LimitStatementTime();
   std::string InfoText(unsigned short item) const;
 
   OdbcHandle environment_;

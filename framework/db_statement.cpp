@@ -34,7 +34,12 @@ void DBStatement::Record(short returnCode) {
 }
 
 bool DBStatement::Fail() {
-  connection_.RecordFailure(diagnostics, SQL_HANDLE_STMT, statement_.get());
+  // A statement that could not be allocated has its diagnostics on the connection.
+  if (statement_) {
+    connection_.RecordFailure(diagnostics, SQL_HANDLE_STMT, statement_.get());
+  } else {
+    connection_.RecordFailure(diagnostics, SQL_HANDLE_DBC, connection_.connectionHandle());
+  }
   succeeded = false;
   return false;
 }
@@ -469,10 +474,7 @@ bool DBStatement::GetRowData() {
 
 bool DBStatement::Prepare() {
   Record(connection_.AllocateStatement(statement_));
-  if (!callSucceeded) {
-    succeeded = false;
-    return false;
-  }
+  if (!callSucceeded) return Fail();
   preparedUpdateOrDelete_ = IsUpdateOrDelete(statementText);
   std::string copy = statementText;
   WatchedCall call(connection_.watchdog(), statement_.get());

@@ -18,6 +18,8 @@ bool Dbms::groupsLoads() const { return true; }
 
 int Dbms::ParameterType(int sqlType) const { return sqlType; }
 
+std::string Dbms::SessionTimeLimit(int) const { return std::string(); }
+
 namespace {
 
 class PlainOdbc final : public Dbms {

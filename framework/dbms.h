@@ -44,6 +44,11 @@ class Dbms {
   // column's own, or character data where the driver refuses values in the
   // column's type that the server accepts as text.
   virtual int ParameterType(int sqlType) const;
+
+  // A statement that holds every later statement of the session to
+  // 'seconds' on the server, for a driver that does not keep the statement
+  // time-out (SQL_ATTR_QUERY_TIMEOUT) itself; empty where none is needed.
+  virtual std::string SessionTimeLimit(int seconds) const;
 };
 
 // The implementation for a product name as SQLGetInfo(SQL_DBMS_NAME) gives it.

@@ -17,6 +17,12 @@
 //  - Parameters: the driver parses a date or time text itself and refuses
 //    values the server takes (a negative or long TIME, a zero date):
 //    temporal values are bound as character data for the server to read.
+//  - Statement time-out: the driver refuses SQL_ATTR_QUERY_TIMEOUT ("Option
+//    value changed to default (no timeout)"), so a QueryTimeout becomes the
+//    session's max_statement_time (MariaDB 10.1 and later), which also ends
+//    a wait for a row lock (innodb_lock_wait_timeout, 50 s by default) or a
+//    table lock within it. Not SET STATEMENT ... FOR: the driver takes such a
+//    query for a SET and leaves its result unread.
 #include <odbcinst.h>
 #include <sql.h>
 #include <sqlext.h>
@@ -135,6 +141,10 @@ class MariaDb final : public Dbms {
   bool groupsLoads() const override { return false; }
 
   int ParameterType(int sqlType) const override { return IsTemporal(sqlType) ? SQL_VARCHAR : sqlType; }
+
+  std::string SessionTimeLimit(int seconds) const override {
+    return "SET SESSION max_statement_time = " + std::to_string(seconds);
+  }
 
  private:
   static bool IsTemporal(int sqlType) {

@@ -61,14 +61,17 @@ class BatchLockWait : public BatchWarehouse {};
 // Another job holds a lock on the batch control table: the insert of the
 // new batch waits for it no longer than QueryTimeout, then fails with the
 // database's diagnostics (PostgreSQL's statement time-out, SQLite's "database
-// is locked"); nothing is inserted.
+// is locked", MariaDB's max_statement_time, which ends InnoDB's lock wait of
+// 50 seconds); nothing is inserted.
 TEST_P(BatchLockWait, AnInsertWaitingForALockEndsWithTheQueryTimeout) {
   AddBatch(41, "2003-05-10", 1);
   DBConnection other;
   ASSERT_TRUE(other.Connect(db_->connectionString()));
   ASSERT_TRUE(other.SetAutoCommit(false));
-  ASSERT_TRUE(other.ExecuteDirect(sqlite() ? "UPDATE dw_batch_control SET batch_complete_flag = 1"
-                                           : "LOCK TABLE dw_batch_control IN EXCLUSIVE MODE"));
+  // An open update holds SQLite's write lock and InnoDB's locks on every row and gap of the table.
+  ASSERT_TRUE(other.ExecuteDirect(GetParam() == TestDatabase::kPostgres
+                                      ? "LOCK TABLE dw_batch_control IN EXCLUSIVE MODE"
+                                      : "UPDATE dw_batch_control SET batch_complete_flag = 1"));
   std::vector<std::string> arguments = Arguments({"QueryTimeout=2"});
   arguments.erase(std::find(arguments.begin(), arguments.end(), "Audit=Yes"));  // the audit rows would wait too
 
@@ -83,7 +86,8 @@ TEST_P(BatchLockWait, AnInsertWaitingForALockEndsWithTheQueryTimeout) {
   Numbers numbers = MessageNumbers(result.err);
   numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
   EXPECT_EQ(numbers, (Numbers{"QEXI0001", "QEXI0002", "QEXS9001", "QEXS0130", "QEXS0001", "QEXI0003"})) << result.err;
-  EXPECT_NE(result.err.find(sqlite() ? "database is locked" : "SQLState=57014"), std::string::npos) << result.err;
+  const char* stopped[] = {"database is locked", "SQLState=57014", "(max_statement_time exceeded)"};
+  EXPECT_NE(result.err.find(stopped[GetParam()]), std::string::npos) << result.err;
   EXPECT_EQ(Batches(), (std::vector<std::string>{"41|2003-05-10|1"}));
 }
 

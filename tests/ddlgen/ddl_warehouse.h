@@ -31,6 +31,8 @@ class DdlWarehouse {
                     "dw_ddl_gen_columns (table_name varchar(300), column_name varchar(300), "
                     "view_column_name varchar(300), data_type varchar(40), col_number_in_table integer, "
                     "key_position varchar(20), nullable varchar(5))"});
+    backslashEscapes_ = kind == TestDatabase::kMariaDb &&
+                        db.Scalar("SELECT @@sql_mode LIKE '%NO_BACKSLASH_ESCAPES%'") == Value("0");
   }
 
   std::string Prefix() const { return db.kind() == TestDatabase::kPostgres ? "dw." : ""; }
@@ -86,17 +88,22 @@ class DdlWarehouse {
     return "QEXU004_PROFILE=" + path;
   }
 
-  static std::string Literal(const std::string& text) {
+  // A string literal for the fixture's own statements; a MariaDB session
+  // without NO_BACKSLASH_ESCAPES also reads a backslash as an escape.
+  std::string Literal(const std::string& text) const {
     if (text == "NULL") return text;
     std::string literal = "'";
     for (char c : text) {
       literal.push_back(c);
-      if (c == '\'') literal.push_back('\'');
+      if (c == '\'' || (c == '\\' && backslashEscapes_)) literal.push_back(c);
     }
     return literal + "'";
   }
 
   TestDatabase db;
+
+ private:
+  bool backslashEscapes_ = false;
 };
 
 inline bool FileExists(const std::string& path) {

@@ -164,8 +164,9 @@ TEST_P(GeneratorRun, ValuesAsTheDatabaseGivesThem) {
 
 // A table's name reaches the columns query as a bound value: quotes and
 // backslashes select that table's rows whatever the server's escaping
-// rules, here PostgreSQL's with standard_conforming_strings off, under which
-// a backslash escapes a quote inside a literal.
+// rules, by both generators: on PostgreSQL with standard_conforming_strings
+// on and off (off: a backslash escapes a quote inside a literal), on MariaDB
+// with and without NO_BACKSLASH_ESCAPES in the session's sql_mode.
 TEST_P(GeneratorRun, QuotesAndBackslashesInATableNameSelectItsOwnColumns) {
   QEX_REQUIRE_DATABASE(GetParam());
   DdlWarehouse warehouse(GetParam());
@@ -174,20 +175,43 @@ TEST_P(GeneratorRun, QuotesAndBackslashesInATableNameSelectItsOwnColumns) {
     warehouse.AddTable("y", names[i], "v_" + std::to_string(i));
     warehouse.AddColumns(names[i], {{"col_" + std::to_string(i), "c", "int", 1, "N"}});
   }
+  struct Setting {
+    std::string databaseDefault;  // a statement that sets it for the database
+    std::string connection;       // or attributes that set it for the session
+  };
+  std::vector<Setting> settings = {{"", ""}};
   if (GetParam() == TestDatabase::kPostgres) {
-    warehouse.db.Execute({"ALTER DATABASE " + warehouse.db.catalog() + " SET standard_conforming_strings = off"});
-    ASSERT_EQ(warehouse.db.Scalar("SHOW standard_conforming_strings"), "off");
+    settings.push_back({"ALTER DATABASE " + warehouse.db.catalog() + " SET standard_conforming_strings = off", ""});
   }
+  if (GetParam() == TestDatabase::kMariaDb) {
+    settings.push_back({"", "INITSTMT={SET SESSION sql_mode = CONCAT(@@sql_mode, ',NO_BACKSLASH_ESCAPES')};"});
+  }
+  for (const Setting& setting : settings) {
+    if (!setting.databaseDefault.empty()) warehouse.db.Execute({setting.databaseDefault});
+    const std::string connection = warehouse.db.connectionString() + setting.connection;
+    const std::string escapes = GetParam() == TestDatabase::kPostgres ? "SHOW standard_conforming_strings"
+                                : GetParam() == TestDatabase::kMariaDb ? "SELECT @@sql_mode LIKE '%NO_BACKSLASH_ESCAPES%'"
+                                                                       : "SELECT 1";
+    const std::string mode = Scalar(connection, escapes).value_or("NULL");
+    for (const char* program : {"QEXU003", "QEXU004"}) {
+      SCOPED_TRACE(std::string(program) + " " + escapes + ": " + mode);
+      for (const std::string& name : names) std::remove(warehouse.TableFile(name).c_str());
+      std::vector<std::string> arguments = warehouse.Arguments();
+      arguments[0] = "DBConnectionOutParameter=" + connection;
+      std::vector<std::string> environment;
+      if (std::string(program) == "QEXU004") environment.push_back(warehouse.WriteProfile(setting.connection));
 
-  const ProgramResult result = RunProgram("QEXU003", warehouse.Arguments());
+      const ProgramResult result = RunProgram(program, arguments, "", environment);
 
-  EXPECT_EQ(result.exitStatus, 0) << result.err;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    const std::string script = ReadFile(warehouse.TableFile(names[i]));
-    for (std::size_t j = 0; j < names.size(); ++j) {
-      EXPECT_EQ(script.find("col_" + std::to_string(j)) != std::string::npos, i == j) << names[i] << "\n" << script;
+      EXPECT_EQ(result.exitStatus, 0) << result.err;
+      for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string script = ReadFile(warehouse.TableFile(names[i]));
+        for (std::size_t j = 0; j < names.size(); ++j) {
+          EXPECT_EQ(script.find("col_" + std::to_string(j)) != std::string::npos, i == j) << names[i] << "\n" << script;
+        }
+        EXPECT_NE(script.find("create table dw." + names[i] + " "), std::string::npos) << script;
+      }
     }
-    EXPECT_NE(script.find("create table dw." + names[i] + " "), std::string::npos) << script;
   }
 }
 

@@ -28,6 +28,8 @@ std::size_t Count(const Numbers& numbers, const std::string& number) {
 // A statement that would run for minutes on each database.
 std::string LongStatement(TestDatabase::Kind kind) {
   if (kind == TestDatabase::kPostgres) return "SELECT pg_sleep(120)";
+  // MariaDB ends a recursion after max_recursive_iterations (1,000) rows at once: a scan instead.
+  if (kind == TestDatabase::kMariaDb) return "SELECT count(*) FROM seq_1_to_10000000000 WHERE seq % 7 = 8";
   return "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 2000000000) "
          "SELECT count(*) FROM c";
 }
@@ -35,8 +37,10 @@ std::string LongStatement(TestDatabase::Kind kind) {
 class Qexu002Timeout : public WarehouseTest {};
 
 // The statement is stopped (by the server's statement time-out on
-// PostgreSQL, by a cancel on SQLite, whose driver has none), reported like
-// any failed statement, and the script goes on over the same connection.
+// PostgreSQL, by the session's max_statement_time on MariaDB, whose driver
+// refuses the statement time-out, by a cancel on SQLite, whose driver
+// ignores it), reported like any failed statement, and the script goes on
+// over the same connection.
 TEST_P(Qexu002Timeout, AStatementLongerThanTheQueryTimeoutFailsAndTheScriptGoesOn) {
   const std::string script = db().dir().File("script.sql");
   WriteFile(script, "CREATE TABLE loaded (n integer);\n" + LongStatement(GetParam()) +
@@ -52,9 +56,8 @@ TEST_P(Qexu002Timeout, AStatementLongerThanTheQueryTimeoutFailsAndTheScriptGoesO
   const Numbers numbers = MessageNumbers(result.err);
   EXPECT_EQ(Count(numbers, "QEXI0004"), 2U) << result.err;
   EXPECT_EQ(Count(numbers, "QEXS0132"), 1U) << result.err;
-  EXPECT_NE(result.err.find(GetParam() == TestDatabase::kPostgres ? "SQLState=57014" : "interrupted"),
-            std::string::npos)
-      << result.err;
+  const char* stopped[] = {"interrupted", "SQLState=57014", "(max_statement_time exceeded)"};
+  EXPECT_NE(result.err.find(stopped[GetParam()]), std::string::npos) << result.err;
   EXPECT_EQ(db().Scalar("SELECT count(*) FROM loaded"), "1");
 }
 
@@ -64,13 +67,17 @@ QEX_ON_EVERY_DATABASE(Qexu002Timeout);
 // server never hears it and the program never hears back. The run ends
 // within the limit with the statement's failure, the watchdog's account and
 // the driver's diagnostics; the connection is closed, so the statement after
-// it fails at once; the first two statements stay committed.
-TEST(Qexu002SilentNetwork, ARunWhoseServerGoesSilentEndsWithinTheQueryTimeout) {
-  QEX_REQUIRE_DATABASE(TestDatabase::kPostgres);
-  TestDatabase db(TestDatabase::kPostgres);
+// it fails at once; the first two statements stay committed. On the
+// servers over a network.
+class Qexu002SilentNetwork : public ::testing::TestWithParam<TestDatabase::Kind> {};
+
+TEST_P(Qexu002SilentNetwork, ARunWhoseServerGoesSilentEndsWithinTheQueryTimeout) {
+  QEX_REQUIRE_DATABASE(GetParam());
+  TestDatabase db(GetParam());
   db.Execute({"CREATE TABLE loaded (n integer)"});
   const std::string trigger = "the network goes silent here";
-  SilentProxy proxy(std::stoi(Scalar(db.connectionString(), "SELECT current_setting('port')").value()), trigger);
+  const std::string portQuery = GetParam() == TestDatabase::kPostgres ? "SELECT current_setting('port')" : "SELECT @@port";
+  SilentProxy proxy(std::stoi(db.Scalar(portQuery).value()), trigger);
   ASSERT_NE(proxy.port(), 0);
   const std::string script = db.dir().File("script.sql");
   WriteFile(script,
@@ -102,6 +109,9 @@ TEST(Qexu002SilentNetwork, ARunWhoseServerGoesSilentEndsWithinTheQueryTimeout) {
   EXPECT_NE(result.err.find(trigger + "'***"), std::string::npos) << result.err;
   EXPECT_EQ(db.Scalar("SELECT count(*) FROM loaded"), "2");
 }
+
+INSTANTIATE_TEST_SUITE_P(Servers, Qexu002SilentNetwork,
+                         ::testing::Values(TestDatabase::kPostgres, TestDatabase::kMariaDb), KindParamName());
 
 }  // namespace
 }  // namespace qex::test
