@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "dialect.h"
 #include "key_clash.h"
 #include "load_context.h"
 #include "load_statements.h"
@@ -30,6 +31,8 @@ int Mover::f2000_load_table() {
   }
 
   LoadStatements statements(target);
+  // Before any statement: a record's outcome must not depend on its place in the file.
+  statements.plansAlike = PlanStatementsAlike(target, DialectOf(target));
   for (DBStatement* statement : {&statements.insert, &statements.remove, &statements.update}) {
     statement->NameTable(p.OutCatalogName, p.OutSchemaName, p.OutTableName, p.ws_TargetDataBase);
   }

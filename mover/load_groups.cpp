@@ -1,8 +1,11 @@
 // The grouped load (CommitInterval of 2 or more): the records of a group are
-// loaded in one transaction, as multi-row inserts and updates. Whenever
-// anything in a group goes wrong the group is rolled back and loaded again
-// record by record, each statement committed on its own, so that the rows
-// kept, the counters and the messages are those of a load without groups.
+// loaded in one transaction, as multi-row inserts and updates, where the
+// output table's definition and the connection prove that this gives the
+// result of one statement per commit (table_definition.h). Whenever
+// anything in a group goes wrong, its commit included, the group is rolled
+// back and loaded again record by record, each statement committed on its
+// own, so that the rows kept, the counters and the messages are those of a
+// load without groups.
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -61,6 +64,9 @@ struct Mover::RecordGroup {
 
 bool Mover::PrepareGroups(LoadStatements& statements) {
   const int policy = run.parameters.ws_InsertUpdateOption;
+  // The records of a replayed group run their statements fewer times
+  // before them than one by one: only where that cannot change an outcome.
+  if (!statements.plansAlike) return false;
   const Dialect dialect = DialectOf(target);
   const GroupedPaths paths = ProvenGroupedPaths(target, statements.insert, dialect);
   if (!paths.groups) return false;

@@ -4,11 +4,18 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "db_connection.h"
+#include "db_statement.h"
 #include "mover_test_support.h"
 
 namespace qex::test {
@@ -78,7 +85,7 @@ class GroupedLoads {
     arguments[0] += options;
     if (!interval.empty()) arguments.push_back("CommitInterval=" + interval);
     const ProgramResult r = RunMover(arguments);
-    return {r.exitStatus, db_.Query("SELECT * FROM dst ORDER BY 1"),
+    return {r.exitStatus, db_.Query("SELECT * FROM dst ORDER BY " + orderBy),
             db_.Query("SELECT field_name, total_rows FROM dw_audit_table ORDER BY field_name"),
             MessagesWithoutEcho(r.err)};
   }
@@ -95,6 +102,9 @@ class GroupedLoads {
     }
     return plain;
   }
+
+  // The order in which the table's rows are compared.
+  std::string orderBy = "1";
 
   static void ExpectSameEnd(const Outcome& plain, const Outcome& grouped, const std::string& where) {
     EXPECT_EQ(grouped.exitStatus, plain.exitStatus) << where;
@@ -350,6 +360,196 @@ TEST_P(MoverCommitInterval, AnIntervalThatIsNoNumberIsRefusedBeforeAnyWork) {
 INSTANTIATE_TEST_SUITE_P(Databases, MoverCommitInterval,
                          ::testing::Values(TestDatabase::kSqlite, TestDatabase::kPostgres),
                          [](const auto& param) { return std::string(KindName(param.param)); });
+
+// Random tables and work files, each loaded with and without
+// CommitInterval: every pair must end alike, whatever the table's
+// constraints, the clashes, the refused values and the damaged lines. A
+// table of cases only finds what its author thought of. Runs for a few
+// seconds (QEX_RANDOM_SECONDS to run longer); a failure names the seed of
+// its scenario, which QEX_RANDOM_SEED replays first.
+class RandomScenario {
+ public:
+  RandomScenario(std::uint64_t seed, bool lite) : random_(seed), lite_(lite) { Build(); }
+
+  std::vector<std::string> setup;
+  std::string options;
+  std::string policy;
+  std::string interval;
+  std::string workFile;
+  std::string orderBy;
+
+  std::string Describe() const {
+    std::string text = "policy " + policy + ", CommitInterval=" + interval + ", options '" + options + "'\n";
+    for (const std::string& statement : setup) text += statement + ";\n";
+    return text + "work file:\n" + workFile;
+  }
+
+ private:
+  bool Chance(int percent) { return std::uniform_int_distribution<int>(1, 100)(random_) <= percent; }
+  template <class T>
+  T Pick(const std::vector<T>& choices) {
+    return choices[std::uniform_int_distribution<std::size_t>(0, choices.size() - 1)(random_)];
+  }
+  int Number(int from, int to) { return std::uniform_int_distribution<int>(from, to)(random_); }
+
+  struct Column {
+    std::string name;
+    std::string header;  // key, type, size, digits, nullable
+    std::vector<std::string> values;  // "" stands for NULL
+  };
+
+  void Build() {
+    const bool twoKeys = Chance(40);
+    const int keyShape = Number(0, 3);  // primary key over the keys, over pk_a only, unique only, none
+    const bool selfReference = (keyShape == 0 && !twoKeys) || keyShape == 1 ? Chance(30) : false;
+    std::vector<Column> columns = {
+        {"pk_a", "1~4~10~0~0", {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "1.0", "x", ""}},
+        {"name", "0~12~6~0~1", {"n1", "n2", "n3", "n4", "n5", "", "toolong1", "n1"}},
+        {"amount", "0~2~6~2~1", {"1.5", "0", "-1", "2", "abc", "99999.99", "1e1", "", "3.25"}},
+        {"note", "0~12~20~0~1", {"x", "\xc3\xa9", "", "a\"b", "a'b", "n"}},
+    };
+    if (twoKeys) columns.insert(columns.begin() + 1, {"pk_b", "1~12~4~0~1", {"a", "b", "A", "ab", "b ", ""}});
+    if (selfReference) columns.push_back({"ref", "0~4~10~0~1", {"1", "2", "3", "5", "8", "", "99"}});
+
+    std::string create = "CREATE TABLE dst (pk_a integer";
+    if (keyShape != 3 || Chance(50)) create += " NOT NULL";
+    if (Chance(10)) create += " CHECK (pk_a <> 7)";
+    if (twoKeys) create += std::string(", pk_b varchar(4)") + (lite_ && Chance(30) ? " COLLATE NOCASE" : "");
+    create += ", name varchar(6)";
+    if (Chance(15)) create += " NOT NULL";
+    if (Chance(15)) create += " UNIQUE";
+    create += ", amount numeric(6,2)";
+    if (Chance(25)) create += " CHECK (amount >= 0)";
+    create += ", note varchar(20)";
+    if (selfReference) {
+      create += ", ref integer REFERENCES dst (pk_a)";
+      if (Chance(30)) create += " DEFERRABLE INITIALLY DEFERRED";
+    }
+    const std::string keys = twoKeys ? "pk_a, pk_b" : "pk_a";
+    const std::string conflict =
+        lite_ && Chance(15) ? " ON CONFLICT " + Pick<std::string>({"IGNORE", "REPLACE", "ROLLBACK", "FAIL", "ABORT"}) : "";
+    if (keyShape == 0) {
+      create += ", PRIMARY KEY (" + (twoKeys && lite_ && Chance(15) ? "pk_a, pk_b COLLATE BINARY" : keys) + ")" + conflict;
+    } else if (keyShape == 1) {
+      create += ", PRIMARY KEY (pk_a)" + conflict;
+    } else if (keyShape == 2) {
+      create += ", UNIQUE (" + keys + ")" + conflict;
+    }
+    setup.push_back(create + ")");
+    if (twoKeys && keyShape == 0 && Chance(10)) setup.push_back("CREATE UNIQUE INDEX dst_p ON dst (pk_a) WHERE amount > 0");
+    if (Chance(10)) {
+      if (lite_) {
+        setup.push_back("CREATE TRIGGER dst_t AFTER INSERT ON dst BEGIN UPDATE dst SET note = "
+                        "(SELECT count(*) FROM dst) WHERE rowid = new.rowid; END");
+      } else {
+        setup.push_back("CREATE OR REPLACE FUNCTION dst_t() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                        "UPDATE dst SET note = (SELECT count(*) FROM dst) WHERE pk_a = NEW.pk_a; RETURN NULL; END $$");
+        setup.push_back("CREATE TRIGGER dst_t AFTER INSERT ON dst FOR EACH " + Pick<std::string>({"ROW", "STATEMENT"}) +
+                        " EXECUTE FUNCTION dst_t()");
+      }
+    }
+    // Rows already there: distinct keys and names, every check met.
+    const int rows = Number(0, 5);
+    for (int i = 1; i <= rows; ++i) {
+      const int key = i * 3 + Number(0, 1);
+      std::string row = "INSERT INTO dst (pk_a" + std::string(twoKeys ? ", pk_b" : "") + ", name, amount, note) VALUES (" +
+                        std::to_string(key == 7 ? 8 : key) + (twoKeys ? ", 'a'" : "") + ", 'r" + std::to_string(i) +
+                        "', 1, 'old')";
+      setup.push_back(row);
+    }
+    if (lite_ && selfReference && Chance(70)) options += "FKSupport=1;";
+    if (lite_ && Chance(5)) options += "NoTXN=1;";
+
+    // The work file: the columns in any order, now and then one left out
+    // or one the table lacks.
+    std::shuffle(columns.begin() + 1, columns.end(), random_);
+    if (Chance(10)) columns.pop_back();
+    if (Chance(10)) columns.push_back({"extra", "0~12~5~0~1", {"e", ""}});
+    workFile = std::to_string(columns.size());
+    for (const Column& column : columns) workFile += "~" + column.name + "~" + column.header;
+    workFile += "~\n";
+    const int records = Number(0, 20);
+    for (int r = 0; r < records; ++r) {
+      std::string line = std::to_string(columns.size());
+      for (const Column& column : columns) {
+        const std::string value = Pick(column.values);
+        line += value.empty() && Chance(70) ? "~~1" : "~" + value + "~0";
+      }
+      line += "~\n";
+      if (Chance(3)) line = Pick<std::string>({"\n", "2~5~0~\n", std::to_string(columns.size() + 1) + "~1~0~\n"});
+      workFile += line;
+    }
+    if (records > 0 && Chance(15)) workFile.resize(workFile.size() - static_cast<std::size_t>(Number(1, 4)));
+
+    policy = Pick<std::string>({"InsertOnly", "InsertThenUpdate", "InsertThenDeleteInsert", "UpdateThenInsert"});
+    interval = Pick<std::string>({"2", "3", "4", "7", "1000"});
+    orderBy = twoKeys ? "1, 2, 3, 4, 5" : "1, 2, 3, 4";
+    if (selfReference) orderBy += twoKeys ? ", 6" : ", 5";
+  }
+
+  std::mt19937_64 random_;
+  bool lite_;
+};
+
+TEST_P(MoverCommitInterval, RandomTablesAndFilesEndAsWithoutCommitInterval) {
+  const char* secondsText = std::getenv("QEX_RANDOM_SECONDS");
+  const char* seedText = std::getenv("QEX_RANDOM_SEED");
+  const auto budget = std::chrono::seconds(secondsText != nullptr ? std::atoi(secondsText) : 3);
+  std::mt19937_64 seeds(seedText != nullptr ? std::strtoull(seedText, nullptr, 10) : std::random_device()());
+  GroupedLoads loads(db());
+  const auto start = std::chrono::steady_clock::now();
+  int scenarios = 0;
+  for (bool first = true; first || std::chrono::steady_clock::now() - start < budget; first = false) {
+    const std::uint64_t seed = first && seedText != nullptr ? std::strtoull(seedText, nullptr, 10) : seeds();
+    const RandomScenario scenario(seed, db().kind() == TestDatabase::kSqlite);
+    loads.orderBy = scenario.orderBy;
+    const Outcome plain = loads.LoadInto(scenario.setup, scenario.policy, scenario.workFile, "", scenario.options);
+    const Outcome grouped =
+        loads.LoadInto(scenario.setup, scenario.policy, scenario.workFile, scenario.interval, scenario.options);
+    ++scenarios;
+    GroupedLoads::ExpectSameEnd(plain, grouped, scenario.Describe());
+    if (HasFailure()) {
+      ADD_FAILURE() << "replay with QEX_RANDOM_SEED=" << seed;
+      break;
+    }
+  }
+  RecordProperty("scenarios", scenarios);
+}
+
+// A group whose commit fails is rolled back and loaded again record by
+// record, as for any other failure in it: here another connection holds
+// the SQLite database's read lock all through the load, so that no change
+// can be committed (the group's statements pass, its commit does not).
+TEST(MoverCommitIntervalSqlite, AGroupWhoseCommitFailsIsRolledBackAndLoadedRecordByRecord) {
+  TestDatabase db(TestDatabase::kSqlite);
+  db.CreateLogTables();
+  TempDir dir;
+  const std::string work = dir.File("t.dat");
+  WriteFile(work, kHeader + Records("", ""));
+  const auto load = [&](const char* interval) {
+    db.Execute({"DROP TABLE IF EXISTS dst",
+                "CREATE TABLE dst (pk_id integer NOT NULL PRIMARY KEY, name varchar(30), note varchar(30) UNIQUE)",
+                "INSERT INTO dst VALUES (1, 'old1', 'o1')"});
+    qex::DBConnection reader;
+    EXPECT_TRUE(reader.Connect(db.connectionString()));
+    EXPECT_TRUE(reader.SetAutoCommit(false));
+    qex::DBStatement read(reader);
+    EXPECT_TRUE(read.OpenQuery("SELECT count(*) FROM dst"));
+    std::vector<std::string> arguments = {"DBConnectionOutParameter=" + db.connectionString() + "Timeout=100;",
+                                          "OutTableName=dst", "TargetDatabase=MSACCESS", "WorkFileName=" + work,
+                                          "DataMovementOption=Load", "InsertUpdateOption=InsertThenUpdate"};
+    if (*interval != '\0') arguments.push_back(std::string("CommitInterval=") + interval);
+    const ProgramResult r = RunMover(arguments);
+    read.Release();
+    reader.Rollback();
+    return Outcome{r.exitStatus, db.Query("SELECT * FROM dst ORDER BY 1"), {}, MessagesWithoutEcho(r.err)};
+  };
+  const Outcome plain = load("");
+  EXPECT_EQ(plain.exitStatus, 1);
+  EXPECT_NE(plain.messages.find("locked"), std::string::npos) << plain.messages;
+  EXPECT_EQ(plain.table.size(), 1u);
+  for (const char* interval : {"5", "1000"}) GroupedLoads::ExpectSameEnd(plain, load(interval), interval);
+}
 
 // Tables where multi-row statements or one transaction per group would not
 // give the result of one statement per commit: each is loaded both ways
