@@ -65,7 +65,9 @@ bool Tokens(const std::string& text, std::vector<Token>& tokens) {
   return true;
 }
 
-bool IsWord(const Token& token, const char* word) { return token.kind == Token::kWord && EqualsNoCase(token.text, word); }
+bool IsWord(const Token& token, const char* word) {
+  return token.kind == Token::kWord && EqualsNoCase(token.text, word);
+}
 bool IsName(const Token& token) { return token.kind == Token::kWord || token.kind == Token::kQuotedName; }
 bool Is(const Token& token, char c) { return token.kind == Token::kOther && token.text[0] == c; }
 

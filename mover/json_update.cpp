@@ -6,8 +6,8 @@
 namespace qex {
 namespace {
 
-constexpr int kSqlBinary = -2;        // SQL_BINARY
-constexpr int kSqlVarBinary = -3;     // SQL_VARBINARY
+constexpr int kSqlBinary = -2;         // SQL_BINARY
+constexpr int kSqlVarBinary = -3;      // SQL_VARBINARY
 constexpr int kSqlLongVarBinary = -4;  // SQL_LONGVARBINARY
 
 // Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or

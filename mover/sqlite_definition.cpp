@@ -56,7 +56,8 @@ const CreateTableText::Column* ColumnNamed(const CreateTableText& text, const st
 // only on the changes of the columns they read).
 bool ChecksKeys(const CreateTableText& text, const DBStatement& named) {
   return std::any_of(text.checks.begin(), text.checks.end(), [&](const std::vector<std::string>& names) {
-    const bool readsKey = std::any_of(names.begin(), names.end(), [&](const std::string& n) { return IsKey(named, n); });
+    const bool readsKey =
+        std::any_of(names.begin(), names.end(), [&](const std::string& n) { return IsKey(named, n); });
     const bool readsColumn =
         std::any_of(names.begin(), names.end(), [&](const std::string& n) { return ColumnNamed(text, n) != nullptr; });
     return readsKey || !readsColumn;
@@ -67,7 +68,8 @@ bool ChecksKeys(const CreateTableText& text, const DBStatement& named) {
 bool PlainUniqueness(DBConnection& connection, const std::string& schema, const std::string& table,
                      const CreateTableText& text, bool& plain) {
   std::vector<TextRow> indexes;
-  if (!QueryTexts(connection, "SELECT name, \"unique\", partial FROM pragma_index_list(?, ?)", {table, schema}, indexes)) {
+  if (!QueryTexts(connection, "SELECT name, \"unique\", partial FROM pragma_index_list(?, ?)", {table, schema},
+                  indexes)) {
     return false;
   }
   plain = true;
@@ -75,8 +77,8 @@ bool PlainUniqueness(DBConnection& connection, const std::string& schema, const 
     if (index[1] != "1") continue;
     if (index[2] != "0") plain = false;
     std::vector<TextRow> keys;
-    if (!QueryTexts(connection, "SELECT cid, name, coll FROM pragma_index_xinfo(?, ?) WHERE key = 1", {index[0], schema},
-               keys)) {
+    if (!QueryTexts(connection, "SELECT cid, name, coll FROM pragma_index_xinfo(?, ?) WHERE key = 1",
+                    {index[0], schema}, keys)) {
       return false;
     }
     for (const TextRow& key : keys) {
@@ -103,8 +105,9 @@ bool Read(DBConnection& connection, const DBStatement& named, TableDefinition& d
   std::vector<TextRow> found;
   for (const std::string& candidate : schemas) {
     if (!PlainName(candidate)) return false;
-    if (!QueryTexts(connection, "SELECT type, sql FROM \"" + candidate + "\".sqlite_master WHERE name = ? COLLATE NOCASE",
-               {table}, found)) {
+    if (!QueryTexts(connection,
+                    "SELECT type, sql FROM \"" + candidate + "\".sqlite_master WHERE name = ? COLLATE NOCASE", {table},
+                    found)) {
       return false;
     }
     if (!found.empty()) {
@@ -126,7 +129,8 @@ bool Read(DBConnection& connection, const DBStatement& named, TableDefinition& d
   definition.journalled = !EqualsNoCase(rows[0][0], "off");
   // Triggers of its own schema, and temporary ones, which may be on any table.
   bool none = false, noTemporary = false;
-  if (!CountIsZero(connection, "SELECT count(*) FROM " + master + " WHERE type = 'trigger' AND tbl_name = ? COLLATE NOCASE",
+  if (!CountIsZero(connection,
+                   "SELECT count(*) FROM " + master + " WHERE type = 'trigger' AND tbl_name = ? COLLATE NOCASE",
                    {table}, none) ||
       !CountIsZero(connection,
                    "SELECT count(*) FROM temp.sqlite_master WHERE type = 'trigger' AND tbl_name = ? COLLATE NOCASE",
@@ -135,13 +139,15 @@ bool Read(DBConnection& connection, const DBStatement& named, TableDefinition& d
   }
   definition.triggers = !none || !noTemporary;
   // Its foreign keys, and the tables whose foreign keys name it.
-  if (!QueryTexts(connection, "SELECT \"table\" FROM pragma_foreign_key_list(?, ?)", {table, schema}, rows)) return false;
+  if (!QueryTexts(connection, "SELECT \"table\" FROM pragma_foreign_key_list(?, ?)", {table, schema}, rows))
+    return false;
   definition.selfReference =
       std::any_of(rows.begin(), rows.end(), [&table](const TextRow& row) { return EqualsNoCase(row[0], table); });
   if (!QueryTexts(connection,
-             "SELECT m.sql FROM " + master + " AS m, pragma_foreign_key_list(m.name, ?) AS f "
-             "WHERE m.type = 'table' AND f.\"table\" = ? COLLATE NOCASE",
-             {schema, table}, rows)) {
+                  "SELECT m.sql FROM " + master +
+                      " AS m, pragma_foreign_key_list(m.name, ?) AS f "
+                      "WHERE m.type = 'table' AND f.\"table\" = ? COLLATE NOCASE",
+                  {schema, table}, rows)) {
     return false;
   }
   for (const TextRow& row : rows) {

@@ -46,8 +46,8 @@ GroupedPaths ProvenGroupedPaths(DBConnection& connection, const DBStatement& nam
                  !table.deferrable && ChangesRollBack(connection);
   // Multi-row statements: checked row by row as the records are, and a
   // clash found exactly where an update by key finds its row.
-  paths.multiRow = paths.groups && !table.selfReference && !table.keyChecks && !table.generatedColumns &&
-                   table.plainUniqueness;
+  paths.multiRow =
+      paths.groups && !table.selfReference && !table.keyChecks && !table.generatedColumns && table.plainUniqueness;
   return paths;
 }
 

@@ -94,7 +94,8 @@ class GroupedLoads {
   // grouped load must end as the plain one did. Returns the plain outcome.
   Outcome ExpectGroupsEndAsWithout(const std::vector<std::string>& setup, const std::string& policy,
                                    const std::string& what, const std::string& workFile,
-                                   std::initializer_list<const char*> intervals, const std::string& options = "") const {
+                                   std::initializer_list<const char*> intervals,
+                                   const std::string& options = "") const {
     const Outcome plain = LoadInto(setup, policy, workFile, "", options);
     for (const char* interval : intervals) {
       const Outcome grouped = LoadInto(setup, policy, workFile, interval, options);
@@ -345,7 +346,9 @@ TEST_P(MoverCommitInterval, UpdatesTheLoaderMayNotRunStopTheLoadAsWithoutGroups)
     EXPECT_NE(runs.back().err.find("Number=QEXS0029;"), std::string::npos) << interval << runs.back().err;
     EXPECT_EQ(db().Scalar("SELECT count(*) FROM dst"), "0") << interval;
   }
-  for (const ProgramResult& grouped : runs) EXPECT_EQ(MessagesWithoutEcho(grouped.err), MessagesWithoutEcho(runs[0].err));
+  for (const ProgramResult& grouped : runs) {
+    EXPECT_EQ(MessagesWithoutEcho(grouped.err), MessagesWithoutEcho(runs[0].err));
+  }
   db().Execute({"DROP TABLE dst", "REVOKE ALL ON dw_message_table, dw_audit_table FROM " + role, "DROP ROLE " + role});
 }
 
@@ -426,17 +429,20 @@ class RandomScenario {
       if (Chance(30)) create += " DEFERRABLE INITIALLY DEFERRED";
     }
     const std::string keys = twoKeys ? "pk_a, pk_b" : "pk_a";
-    const std::string conflict =
-        lite_ && Chance(15) ? " ON CONFLICT " + Pick<std::string>({"IGNORE", "REPLACE", "ROLLBACK", "FAIL", "ABORT"}) : "";
+    const std::vector<std::string> resolutions = {"IGNORE", "REPLACE", "ROLLBACK", "FAIL", "ABORT"};
+    const std::string conflict = lite_ && Chance(15) ? " ON CONFLICT " + Pick(resolutions) : "";
     if (keyShape == 0) {
-      create += ", PRIMARY KEY (" + (twoKeys && lite_ && Chance(15) ? "pk_a, pk_b COLLATE BINARY" : keys) + ")" + conflict;
+      const bool ownCollation = twoKeys && lite_ && Chance(15);
+      create += ", PRIMARY KEY (" + (ownCollation ? "pk_a, pk_b COLLATE BINARY" : keys) + ")" + conflict;
     } else if (keyShape == 1) {
       create += ", PRIMARY KEY (pk_a)" + conflict;
     } else if (keyShape == 2) {
       create += ", UNIQUE (" + keys + ")" + conflict;
     }
     setup.push_back(create + ")");
-    if (twoKeys && keyShape == 0 && Chance(10)) setup.push_back("CREATE UNIQUE INDEX dst_p ON dst (pk_a) WHERE amount > 0");
+    if (twoKeys && keyShape == 0 && Chance(10)) {
+      setup.push_back("CREATE UNIQUE INDEX dst_p ON dst (pk_a) WHERE amount > 0");
+    }
     if (Chance(10)) {
       if (lite_) {
         setup.push_back("CREATE TRIGGER dst_t AFTER INSERT ON dst BEGIN UPDATE dst SET note = "
@@ -452,10 +458,9 @@ class RandomScenario {
     const int rows = Number(0, 5);
     for (int i = 1; i <= rows; ++i) {
       const int key = i * 3 + Number(0, 1);
-      std::string row = "INSERT INTO dst (pk_a" + std::string(twoKeys ? ", pk_b" : "") + ", name, amount, note) VALUES (" +
-                        std::to_string(key == 7 ? 8 : key) + (twoKeys ? ", 'a'" : "") + ", 'r" + std::to_string(i) +
-                        "', 1, 'old')";
-      setup.push_back(row);
+      setup.push_back("INSERT INTO dst (pk_a" + std::string(twoKeys ? ", pk_b" : "") +
+                      ", name, amount, note) VALUES (" + std::to_string(key == 7 ? 8 : key) +
+                      (twoKeys ? ", 'a'" : "") + ", 'r" + std::to_string(i) + "', 1, 'old')");
     }
     if (lite_ && selfReference && Chance(70)) options += "FKSupport=1;";
     if (lite_ && Chance(5)) options += "NoTXN=1;";
@@ -588,13 +593,16 @@ std::vector<std::string> WithTwoRows(const std::string& create) {
 const std::vector<Shape>& Shapes() {
   static const std::vector<Shape> shapes = {
       {"KeyThatIgnoresClashes",
-       WithTwoRows("CREATE TABLE dst (pk_id integer NOT NULL, name varchar(30), PRIMARY KEY (pk_id) ON CONFLICT IGNORE)"),
+       WithTwoRows("CREATE TABLE dst (pk_id integer NOT NULL, name varchar(30), "
+                   "PRIMARY KEY (pk_id) ON CONFLICT IGNORE)"),
        {}, kClashes},
       {"KeyThatReplacesOnClashes",
-       WithTwoRows("CREATE TABLE dst (pk_id integer NOT NULL, name varchar(30), PRIMARY KEY (pk_id) ON CONFLICT REPLACE)"),
+       WithTwoRows("CREATE TABLE dst (pk_id integer NOT NULL, name varchar(30), "
+                   "PRIMARY KEY (pk_id) ON CONFLICT REPLACE)"),
        {}, kClashes},
       {"KeyThatRollsBackOnClashes",
-       WithTwoRows("CREATE TABLE dst (pk_id integer NOT NULL, name varchar(30), PRIMARY KEY (pk_id) ON CONFLICT ROLLBACK)"),
+       WithTwoRows("CREATE TABLE dst (pk_id integer NOT NULL, name varchar(30), "
+                   "PRIMARY KEY (pk_id) ON CONFLICT ROLLBACK)"),
        {}, kClashes},
       {"KeyColumnThatReplaces",
        WithTwoRows("CREATE TABLE dst (pk_id integer PRIMARY KEY ON CONFLICT REPLACE, name varchar(30))"), {}, kClashes},

@@ -160,7 +160,8 @@ TEST_P(TableDefinitions, OnlyWhatTheProofCoversTakesAGroupedPath) {
           "CREATE RULE r AS ON INSERT TO dst DO ALSO NOTIFY dst"},
          false, false},
         {"row security",
-         {"CREATE TABLE dst (pk_id integer PRIMARY KEY, name varchar(30))", "ALTER TABLE dst ENABLE ROW LEVEL SECURITY"},
+         {"CREATE TABLE dst (pk_id integer PRIMARY KEY, name varchar(30))",
+          "ALTER TABLE dst ENABLE ROW LEVEL SECURITY"},
          false, false},
     };
     cases.insert(cases.end(), postgres.begin(), postgres.end());
