@@ -91,17 +91,16 @@ class GroupedLoads {
   }
 
   // Loads the file without CommitInterval and with each interval: every
-  // grouped load must end as the plain one did. Returns the plain outcome.
-  Outcome ExpectGroupsEndAsWithout(const std::vector<std::string>& setup, const std::string& policy,
-                                   const std::string& what, const std::string& workFile,
-                                   std::initializer_list<const char*> intervals,
-                                   const std::string& options = "") const {
+  // grouped load must end as the plain one did.
+  void ExpectGroupsEndAsWithout(const std::vector<std::string>& setup, const std::string& policy,
+                                const std::string& what, const std::string& workFile,
+                                std::initializer_list<const char*> intervals,
+                                const std::string& options = "") const {
     const Outcome plain = LoadInto(setup, policy, workFile, "", options);
     for (const char* interval : intervals) {
       const Outcome grouped = LoadInto(setup, policy, workFile, interval, options);
       ExpectSameEnd(plain, grouped, policy + ", " + what + ", CommitInterval=" + interval);
     }
-    return plain;
   }
 
   // The order in which the table's rows are compared.
@@ -360,10 +359,6 @@ TEST_P(MoverCommitInterval, AnIntervalThatIsNoNumberIsRefusedBeforeAnyWork) {
   EXPECT_EQ(r.table.size(), 2u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Databases, MoverCommitInterval,
-                         ::testing::Values(TestDatabase::kSqlite, TestDatabase::kPostgres),
-                         [](const auto& param) { return std::string(KindName(param.param)); });
-
 // Random tables and work files, each loaded with and without
 // CommitInterval: every pair must end alike, whatever the table's
 // constraints, the clashes, the refused values and the damaged lines. A
@@ -520,6 +515,10 @@ TEST_P(MoverCommitInterval, RandomTablesAndFilesEndAsWithoutCommitInterval) {
   }
   RecordProperty("scenarios", scenarios);
 }
+
+INSTANTIATE_TEST_SUITE_P(Databases, MoverCommitInterval,
+                         ::testing::Values(TestDatabase::kSqlite, TestDatabase::kPostgres),
+                         [](const auto& param) { return std::string(KindName(param.param)); });
 
 // A group whose commit fails is rolled back and loaded again record by
 // record, as for any other failure in it: here another connection holds
