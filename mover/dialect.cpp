@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "compare_no_case.h"
+#include "diagnostic_slots.h"
 
 namespace qex {
 namespace {
@@ -22,6 +23,20 @@ Dialect DialectOf(const DBConnection& connection) {
   if (EqualsNoCase(name, "SQLite")) return Dialect::kSqlite;
   if (EqualsNoCase(name, "PostgreSQL")) return Dialect::kPostgres;
   return Dialect::kOther;
+}
+
+bool PlanStatementsAlike(DBConnection& connection, Dialect dialect) {
+  switch (dialect) {
+    case Dialect::kSqlite:
+      return true;  // the driver prepares every statement anew at each execution
+    case Dialect::kPostgres:
+      // The generic plan, from the first execution on (PostgreSQL 12 and later).
+      if (connection.ExecuteDirect("SET plan_cache_mode = force_generic_plan")) return true;
+      ClearDiagnostics(connection.diagnostics);
+      return false;
+    default:
+      return false;
+  }
 }
 
 std::vector<PostgresColumnType> PostgresColumnTypes(DBConnection& connection, const DBStatement& named) {

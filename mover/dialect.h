@@ -14,6 +14,13 @@ enum class Dialect { kOther, kSqlite, kPostgres };
 
 Dialect DialectOf(const DBConnection& connection);
 
+// Plans every execution of a prepared statement alike, so that its outcome
+// does not depend on how often it ran before: PostgreSQL plans the first
+// executions with their values (and there a value too long for its column
+// fails an update that changes no row) and later ones without them. True
+// where the statements now keep no such history.
+bool PlanStatementsAlike(DBConnection& connection, Dialect dialect);
+
 // The kinds of PostgreSQL column the multi-row statements carry.
 enum class ValueKind { kInteger, kDecimal, kText, kDate };
 

@@ -6,6 +6,10 @@
 namespace qex {
 namespace {
 
+constexpr int kSqlBinary = -2;         // SQL_BINARY
+constexpr int kSqlVarBinary = -3;      // SQL_VARBINARY
+constexpr int kSqlLongVarBinary = -4;  // SQL_LONGVARBINARY
+
 // Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or
 // values past U+10FFFF).
 bool ValidUtf8(const std::string& text) {
@@ -70,6 +74,13 @@ std::string JsonUpdateText(const std::string& qualifiedName, const ColumnSet& co
 }
 
 std::unique_ptr<JsonUpdate> JsonUpdate::Create(DBConnection& connection, const DBStatement& update) {
+  // The driver hands a character marker's value over as text for every
+  // type but the binary ones, whose text it takes for the bytes themselves.
+  for (const ColumnDescriptor& column : update.columns) {
+    if (column.sqlType == kSqlBinary || column.sqlType == kSqlVarBinary || column.sqlType == kSqlLongVarBinary) {
+      return nullptr;
+    }
+  }
   auto json = std::make_unique<JsonUpdate>(connection, update);
   if (!json->statement_.Prepare()) return nullptr;
   return json;

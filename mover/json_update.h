@@ -26,7 +26,8 @@ std::string JsonUpdateText(const std::string& qualifiedName, const ColumnSet& co
 
 class JsonUpdate {
  public:
-  // Null when the statement cannot be prepared (a SQLite without JSON).
+  // Null when a column is of a type whose values the driver binds other
+  // than as text, or the statement cannot be prepared (a SQLite without JSON).
   static std::unique_ptr<JsonUpdate> Create(DBConnection& connection, const DBStatement& update);
   JsonUpdate(DBConnection& connection, const DBStatement& update);
 

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "compare_no_case.h"
 #include "dialect.h"
 #include "key_clash.h"
 #include "load_context.h"
@@ -74,6 +73,8 @@ int Mover::f2000_load_table() {
   }
 
   LoadStatements statements(target);
+  // Before any statement: a record's outcome must not depend on its place in the file.
+  statements.plansAlike = PlanStatementsAlike(target, DialectOf(target));
   for (DBStatement* statement : {&statements.insert, &statements.remove, &statements.update}) {
     statement->NameTable(p.OutCatalogName, p.OutSchemaName, p.OutTableName, p.ws_TargetDataBase);
   }
@@ -137,26 +138,8 @@ int Mover::f2000_load_table() {
 
 int Mover::LoadRecords(LoadStatements& statements) {
   const RunParameters& p = run.parameters;
-  if (p.ws_CommitInterval >= 2 && target.dbms().groupsLoads()) {
-    // psqlODBC sets and releases a savepoint around every statement of a
-    // transaction (two more round trips): its statements are cheaper one
-    // per commit, and only multi-row inserts gain from groups.
-    const std::string driver = target.DriverName();
-    statements.recordsInTransaction = !(driver.size() >= 8 && EqualsNoCase(driver.substr(0, 8), "psqlodbc"));
-    // The multi-row statements, from one look at the output table's types.
-    const Dialect dialect = DialectOf(target);
-    std::vector<PostgresColumnType> types;
-    if (dialect == Dialect::kPostgres) types = PostgresColumnTypes(target, statements.insert);
-    const int policy = p.ws_InsertUpdateOption;
-    if (policy == kInsertThenUpdate || policy == kUpdateThenInsert) {
-      statements.bulkUpdate = BulkUpdate::Create(target, statements.update, dialect, types);
-    }
-    if (policy != kUpdateThenInsert || statements.bulkUpdate) {
-      statements.bulk = std::make_unique<BulkInsert>(target, statements.insert, types);
-    }
-    if (policy != kUpdateThenInsert || statements.recordsInTransaction || statements.bulkUpdate) {
-      return LoadGroups(statements);
-    }
+  if (p.ws_CommitInterval >= 2 && target.dbms().groupsLoads() && PrepareGroups(statements)) {
+    return LoadGroups(statements);
   }
   while (!workFile.endOfFile) {
     if (LoadRecord(statements) == 0) return 0;

@@ -27,6 +27,9 @@ struct Mover::LoadStatements {
   bool recordsInTransaction = true;
   // Whether a multi-row update has run on the output table in this load.
   bool updatesRun = false;
+  // Whether every execution of a prepared statement is planned alike, so
+  // that a record's outcome does not depend on the executions before it.
+  bool plansAlike = false;
 };
 
 }  // namespace qex

@@ -1,16 +1,23 @@
 // The grouped load (CommitInterval of 2 or more): the records of a group are
-// loaded in one transaction, as multi-row inserts and updates. Whenever
-// anything in a group goes wrong the group is rolled back and loaded again
-// record by record, each statement committed on its own, so that the rows
-// kept, the counters and the messages are those of a load without groups.
+// loaded in one transaction, as multi-row inserts and updates, where the
+// output table's definition and the connection prove that this gives the
+// result of one statement per commit (table_definition.h). Whenever
+// anything in a group goes wrong, its commit included, the group is rolled
+// back and loaded again record by record, each statement committed on its
+// own, so that the rows kept, the counters and the messages are those of a
+// load without groups.
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "compare_no_case.h"
+#include "dialect.h"
 #include "key_clash.h"
 #include "load_context.h"
 #include "mover.h"
+#include "table_definition.h"
 #include "work_file.h"
 
 namespace qex {
@@ -55,6 +62,35 @@ struct Mover::RecordGroup {
   }
 };
 
+bool Mover::PrepareGroups(LoadStatements& statements) {
+  const int policy = run.parameters.ws_InsertUpdateOption;
+  // The records of a replayed group run their statements fewer times
+  // before them than one by one: only where that cannot change an outcome.
+  if (!statements.plansAlike) return false;
+  const Dialect dialect = DialectOf(target);
+  const GroupedPaths paths = ProvenGroupedPaths(target, statements.insert, dialect);
+  if (!paths.groups) return false;
+  // psqlODBC sets and releases a savepoint around every statement of a
+  // transaction (two more round trips): its statements are cheaper one
+  // per commit, and only multi-row statements gain from groups.
+  const std::string driver = target.DriverName();
+  statements.recordsInTransaction = !(driver.size() >= 8 && EqualsNoCase(driver.substr(0, 8), "psqlodbc"));
+  if (paths.multiRow) {
+    // The multi-row statements, from one look at the output table's types.
+    std::vector<PostgresColumnType> types;
+    if (dialect == Dialect::kPostgres) types = PostgresColumnTypes(target, statements.insert);
+    if (policy == kInsertThenUpdate || policy == kUpdateThenInsert) {
+      statements.bulkUpdate = BulkUpdate::Create(target, statements.update, dialect, types);
+    }
+    if (policy != kUpdateThenInsert || statements.bulkUpdate) {
+      statements.bulk = std::make_unique<BulkInsert>(target, statements.insert, types);
+    }
+  }
+  // InsertOnly stops at a record's first failure: its records in the
+  // group's transaction gain nothing over their replay.
+  return statements.bulk != nullptr || (statements.recordsInTransaction && policy != kInsertOnly);
+}
+
 int Mover::LoadGroups(LoadStatements& statements) {
   const RunParameters& p = run.parameters;
   const int policy = p.ws_InsertUpdateOption;
@@ -98,6 +134,8 @@ int Mover::LoadGroups(LoadStatements& statements) {
     if (more) group.RestoreNext(workFile.columns);
     if (readFailed) return FailWorkFileRead();
   }
+  // As without groups: the line a cut file ends in is not loaded, and said.
+  if (EndedWithinLine(workFile)) return FailStep(kNoDiagnostics, nullptr, msg::QEXS0225, p.WorkFileName);
   return 1;
 }
 

@@ -49,7 +49,9 @@ class Mover {
   struct RecordGroup;
   int LoadRecords(LoadStatements& statements);
   int LoadRecord(LoadStatements& statements);
-  // CommitInterval of 2 or more: records in groups of one transaction each.
+  // CommitInterval of 2 or more: records in groups of one transaction each,
+  // where the output table and the connection allow it (false: none).
+  bool PrepareGroups(LoadStatements& statements);
   int LoadGroups(LoadStatements& statements);
   int LoadGroupSetBased(LoadStatements& statements, const RecordGroup& group);
   int LoadGroupAtOnce(LoadStatements& statements, const RecordGroup& group, bool multiRow);

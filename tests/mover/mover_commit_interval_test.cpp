@@ -4,6 +4,18 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "db_connection.h"
+#include "db_statement.h"
 #include "mover_test_support.h"
 
 namespace qex::test {
@@ -53,9 +65,62 @@ struct Outcome {
   std::string messages;
 };
 
+// Loads work files into the table 'dst' of a test database, with and
+// without CommitInterval, and compares how the loads end.
+class GroupedLoads {
+ public:
+  explicit GroupedLoads(const TestDatabase& db) : db_(db) {}
+
+  // Loads into the table 'dst' that 'setup' creates and fills; the outcome
+  // shows the table's rows in the order of their first column. 'options'
+  // are added to the load's connection string.
+  Outcome LoadInto(const std::vector<std::string>& setup, const std::string& policy, const std::string& workFile,
+                   const std::string& interval, const std::string& options = "") const {
+    db_.Execute({"DROP TABLE IF EXISTS dst", "DELETE FROM dw_audit_table"});
+    db_.Execute(setup);
+    WriteFile(work_, workFile);
+    std::vector<std::string> arguments = Join(TableArguments(db_, "Out", "dst"),
+                                              {"WorkFileName=" + work_, "DataMovementOption=Load", "Audit=Yes",
+                                               "InsertUpdateOption=" + policy});
+    arguments[0] += options;
+    if (!interval.empty()) arguments.push_back("CommitInterval=" + interval);
+    const ProgramResult r = RunMover(arguments);
+    return {r.exitStatus, db_.Query("SELECT * FROM dst ORDER BY " + orderBy),
+            db_.Query("SELECT field_name, total_rows FROM dw_audit_table ORDER BY field_name"),
+            MessagesWithoutEcho(r.err)};
+  }
+
+  // Loads the file without CommitInterval and with each interval: every
+  // grouped load must end as the plain one did.
+  void ExpectGroupsEndAsWithout(const std::vector<std::string>& setup, const std::string& policy,
+                                const std::string& what, const std::string& workFile,
+                                std::initializer_list<const char*> intervals,
+                                const std::string& options = "") const {
+    const Outcome plain = LoadInto(setup, policy, workFile, "", options);
+    for (const char* interval : intervals) {
+      const Outcome grouped = LoadInto(setup, policy, workFile, interval, options);
+      ExpectSameEnd(plain, grouped, policy + ", " + what + ", CommitInterval=" + interval);
+    }
+  }
+
+  // The order in which the table's rows are compared.
+  std::string orderBy = "1";
+
+  static void ExpectSameEnd(const Outcome& plain, const Outcome& grouped, const std::string& where) {
+    EXPECT_EQ(grouped.exitStatus, plain.exitStatus) << where;
+    EXPECT_EQ(grouped.table, plain.table) << where;
+    EXPECT_EQ(grouped.audit, plain.audit) << where;
+    EXPECT_EQ(grouped.messages, plain.messages) << where;
+  }
+
+ private:
+  const TestDatabase& db_;
+  TempDir dir_;
+  std::string work_ = dir_.File("t.dat");
+};
+
 class MoverCommitInterval : public WarehouseTest {
  protected:
-
   // Rows 1 and 50, and a unique note besides the key.
   const std::vector<std::string> kNotes = {
       "CREATE TABLE dst (pk_id integer NOT NULL PRIMARY KEY, name varchar(30), note varchar(30) UNIQUE)",
@@ -64,40 +129,21 @@ class MoverCommitInterval : public WarehouseTest {
   Outcome Load(const std::string& policy, const std::string& workFile, const std::string& interval) const {
     return LoadInto(kNotes, policy, workFile, interval);
   }
-
-  // Loads into the table 'dst' that 'setup' creates and fills; the outcome
-  // shows the table's rows in the order of their first column.
   Outcome LoadInto(const std::vector<std::string>& setup, const std::string& policy, const std::string& workFile,
                    const std::string& interval) const {
-    db().Execute({"DROP TABLE IF EXISTS dst", "DELETE FROM dw_audit_table"});
-    db().Execute(setup);
-    WriteFile(work_, workFile);
-    std::vector<std::string> arguments = Join(TableArguments(db(), "Out", "dst"),
-                                              {"WorkFileName=" + work_, "DataMovementOption=Load", "Audit=Yes",
-                                               "InsertUpdateOption=" + policy});
-    if (!interval.empty()) arguments.push_back("CommitInterval=" + interval);
-    const ProgramResult r = RunMover(arguments);
-    return {r.exitStatus, db().Query("SELECT * FROM dst ORDER BY 1"),
-            db().Query("SELECT field_name, total_rows FROM dw_audit_table ORDER BY field_name"),
-            MessagesWithoutEcho(r.err)};
+    return loads().LoadInto(setup, policy, workFile, interval);
   }
-
-  // Loads the file without CommitInterval and with each interval: every
-  // grouped load must end as the plain one did.
   void ExpectGroupsEndAsWithout(const std::vector<std::string>& setup, const std::string& policy,
                                 const std::string& what, const std::string& workFile,
                                 std::initializer_list<const char*> intervals) const {
-    const Outcome plain = LoadInto(setup, policy, workFile, "");
-    for (const char* interval : intervals) {
-      const Outcome grouped = LoadInto(setup, policy, workFile, interval);
-      const std::string where = policy + ", " + what + ", CommitInterval=" + interval;
-      EXPECT_EQ(grouped.exitStatus, plain.exitStatus) << where;
-      EXPECT_EQ(grouped.table, plain.table) << where;
-      EXPECT_EQ(grouped.audit, plain.audit) << where;
-      EXPECT_EQ(grouped.messages, plain.messages) << where;
-    }
+    loads().ExpectGroupsEndAsWithout(setup, policy, what, workFile, intervals);
+  }
+  const GroupedLoads& loads() const {
+    if (!loads_) loads_ = std::make_unique<GroupedLoads>(db());
+    return *loads_;
   }
 
+  mutable std::unique_ptr<GroupedLoads> loads_;
   TempDir dir_;
   std::string work_ = dir_.File("t.dat");
 };
@@ -116,6 +162,8 @@ TEST_P(MoverCommitInterval, GroupsGiveTheResultOfOneStatementPerCommit) {
       {"a second clash whose resolution fails", kHeader + Records("3~1~0~x~0~u50~0~\n", "")},
       // Announces more values than the header describes: a reading failure.
       {"a bad line in the third group", kHeader + Records("", "4~13~0~x~0~y~0~z~0~\n")},
+      // The last line lacks its line feed: a file cut short.
+      {"a last line cut short", kHeader + Records("", "3~13~0~name13")},
   };
   const char* policies[] = {"InsertOnly", "InsertThenUpdate", "InsertThenDeleteInsert", "UpdateThenInsert"};
   for (const char* policy : policies) {
@@ -137,6 +185,25 @@ TEST_P(MoverCommitInterval, GroupsGiveTheResultOfOneStatementPerCommit) {
   EXPECT_EQ(resolved.exitStatus, 0) << resolved.messages;
   EXPECT_EQ(resolved.table.size(), 13u);
   EXPECT_EQ(resolved.table.front(), (Row{"1", "again", std::nullopt}));
+  const Outcome cut = Load("InsertThenUpdate", kHeader + Records("", "3~13~0~name13"), "5");
+  EXPECT_EQ(cut.exitStatus, 1);
+  EXPECT_NE(cut.messages.find("Number=QEXS0225;"), std::string::npos) << cut.messages;
+  EXPECT_EQ(cut.table.size(), 12u);  // rows 1 and 50, records 1 to 11 (7 updated row 1)
+}
+
+// A big file cut inside its last line, loaded in groups of 10,000 (on
+// PostgreSQL as arrays): the rows before the cut, and the cut reported.
+TEST_P(MoverCommitInterval, ABigFileCutShortLoadsTheRowsBeforeTheCutAndFails) {
+  std::string file = kHeader;
+  for (int i = 1; i <= 25000; ++i) file += "3~" + std::to_string(i + 100) + "~0~n~0~t" + std::to_string(i) + "~0~\n";
+  file.resize(file.size() - 3);
+  const Outcome cut = Load("InsertOnly", file, "10000");
+  EXPECT_EQ(cut.exitStatus, 1);
+  EXPECT_NE(cut.messages.find("Number=QEXS0225;"), std::string::npos) << cut.messages;
+  EXPECT_EQ(cut.table.size(), 2u + 24999u);
+  EXPECT_EQ(cut.audit[0][1], "0");      // deleted
+  EXPECT_EQ(cut.audit[1][1], "24999");  // inserted
+  EXPECT_EQ(cut.audit[2][1], "24999");  // read
 }
 
 // Where the keys identify each row, whole groups go as multi-row updates
@@ -279,7 +346,9 @@ TEST_P(MoverCommitInterval, UpdatesTheLoaderMayNotRunStopTheLoadAsWithoutGroups)
     EXPECT_NE(runs.back().err.find("Number=QEXS0029;"), std::string::npos) << interval << runs.back().err;
     EXPECT_EQ(db().Scalar("SELECT count(*) FROM dst"), "0") << interval;
   }
-  EXPECT_EQ(MessagesWithoutEcho(runs[1].err), MessagesWithoutEcho(runs[0].err));
+  for (const ProgramResult& grouped : runs) {
+    EXPECT_EQ(MessagesWithoutEcho(grouped.err), MessagesWithoutEcho(runs[0].err));
+  }
   db().Execute({"DROP TABLE dst", "REVOKE ALL ON dw_message_table, dw_audit_table FROM " + role, "DROP ROLE " + role});
 }
 
@@ -291,7 +360,356 @@ TEST_P(MoverCommitInterval, AnIntervalThatIsNoNumberIsRefusedBeforeAnyWork) {
   EXPECT_EQ(r.table.size(), 2u);
 }
 
+// Random tables and work files, each loaded with and without
+// CommitInterval: every pair must end alike, whatever the table's
+// constraints, the clashes, the refused values and the damaged lines. A
+// table of cases only finds what its author thought of. Runs for a few
+// seconds (QEX_RANDOM_SECONDS to run longer); a failure names the seed of
+// its scenario, which QEX_RANDOM_SEED replays first.
+class RandomScenario {
+ public:
+  RandomScenario(std::uint64_t seed, bool lite) : random_(seed), lite_(lite) { Build(); }
+
+  std::vector<std::string> setup;
+  std::string options;
+  std::string policy;
+  std::string interval;
+  std::string workFile;
+  std::string orderBy;
+
+  std::string Describe() const {
+    std::string text = "policy " + policy + ", CommitInterval=" + interval + ", options '" + options + "'\n";
+    for (const std::string& statement : setup) text += statement + ";\n";
+    return text + "work file:\n" + workFile;
+  }
+
+ private:
+  bool Chance(int percent) { return std::uniform_int_distribution<int>(1, 100)(random_) <= percent; }
+  template <class T>
+  T Pick(const std::vector<T>& choices) {
+    return choices[std::uniform_int_distribution<std::size_t>(0, choices.size() - 1)(random_)];
+  }
+  int Number(int from, int to) { return std::uniform_int_distribution<int>(from, to)(random_); }
+
+  struct Column {
+    std::string name;
+    std::string header;  // key, type, size, digits, nullable
+    std::vector<std::string> values;  // "" stands for NULL
+  };
+
+  void Build() {
+    const bool twoKeys = Chance(40);
+    const int keyShape = Number(0, 3);  // primary key over the keys, over pk_a only, unique only, none
+    const bool selfReference = (keyShape == 0 && !twoKeys) || keyShape == 1 ? Chance(30) : false;
+    std::vector<Column> columns = {
+        {"pk_a", "1~4~10~0~0", {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "1.0", "x", ""}},
+        {"name", "0~12~6~0~1", {"n1", "n2", "n3", "n4", "n5", "", "toolong1", "n1"}},
+        {"amount", "0~2~6~2~1", {"1.5", "0", "-1", "2", "abc", "99999.99", "1e1", "", "3.25"}},
+        {"note", "0~12~20~0~1", {"x", "\xc3\xa9", "", "a\"b", "a'b", "n"}},
+    };
+    if (twoKeys) columns.insert(columns.begin() + 1, {"pk_b", "1~12~4~0~1", {"a", "b", "A", "ab", "b ", ""}});
+    if (selfReference) columns.push_back({"ref", "0~4~10~0~1", {"1", "2", "3", "5", "8", "", "99"}});
+
+    std::string create = "CREATE TABLE dst (pk_a integer";
+    if (keyShape != 3 || Chance(50)) create += " NOT NULL";
+    if (Chance(10)) create += " CHECK (pk_a <> 7)";
+    if (twoKeys) create += std::string(", pk_b varchar(4)") + (lite_ && Chance(30) ? " COLLATE NOCASE" : "");
+    create += ", name varchar(6)";
+    if (Chance(15)) create += " NOT NULL";
+    if (Chance(15)) create += " UNIQUE";
+    create += ", amount numeric(6,2)";
+    if (Chance(25)) create += " CHECK (amount >= 0)";
+    create += ", note varchar(20)";
+    if (selfReference) {
+      create += ", ref integer REFERENCES dst (pk_a)";
+      if (Chance(30)) create += " DEFERRABLE INITIALLY DEFERRED";
+    }
+    const std::string keys = twoKeys ? "pk_a, pk_b" : "pk_a";
+    const std::vector<std::string> resolutions = {"IGNORE", "REPLACE", "ROLLBACK", "FAIL", "ABORT"};
+    const std::string conflict = lite_ && Chance(15) ? " ON CONFLICT " + Pick(resolutions) : "";
+    if (keyShape == 0) {
+      const bool ownCollation = twoKeys && lite_ && Chance(15);
+      create += ", PRIMARY KEY (" + (ownCollation ? "pk_a, pk_b COLLATE BINARY" : keys) + ")" + conflict;
+    } else if (keyShape == 1) {
+      create += ", PRIMARY KEY (pk_a)" + conflict;
+    } else if (keyShape == 2) {
+      create += ", UNIQUE (" + keys + ")" + conflict;
+    }
+    setup.push_back(create + ")");
+    if (twoKeys && keyShape == 0 && Chance(10)) {
+      setup.push_back("CREATE UNIQUE INDEX dst_p ON dst (pk_a) WHERE amount > 0");
+    }
+    if (Chance(10)) {
+      if (lite_) {
+        setup.push_back("CREATE TRIGGER dst_t AFTER INSERT ON dst BEGIN UPDATE dst SET note = "
+                        "(SELECT count(*) FROM dst) WHERE rowid = new.rowid; END");
+      } else {
+        setup.push_back("CREATE OR REPLACE FUNCTION dst_t() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                        "UPDATE dst SET note = (SELECT count(*) FROM dst) WHERE pk_a = NEW.pk_a; RETURN NULL; END $$");
+        setup.push_back("CREATE TRIGGER dst_t AFTER INSERT ON dst FOR EACH " + Pick<std::string>({"ROW", "STATEMENT"}) +
+                        " EXECUTE FUNCTION dst_t()");
+      }
+    }
+    // Rows already there: distinct keys and names, every check met.
+    const int rows = Number(0, 5);
+    for (int i = 1; i <= rows; ++i) {
+      const int key = i * 3 + Number(0, 1);
+      setup.push_back("INSERT INTO dst (pk_a" + std::string(twoKeys ? ", pk_b" : "") +
+                      ", name, amount, note) VALUES (" + std::to_string(key == 7 ? 8 : key) +
+                      (twoKeys ? ", 'a'" : "") + ", 'r" + std::to_string(i) + "', 1, 'old')");
+    }
+    if (lite_ && selfReference && Chance(70)) options += "FKSupport=1;";
+    if (lite_ && Chance(5)) options += "NoTXN=1;";
+
+    // The work file: the columns in any order, now and then one left out
+    // or one the table lacks.
+    std::shuffle(columns.begin() + 1, columns.end(), random_);
+    if (Chance(10)) columns.pop_back();
+    if (Chance(10)) columns.push_back({"extra", "0~12~5~0~1", {"e", ""}});
+    workFile = std::to_string(columns.size());
+    for (const Column& column : columns) workFile += "~" + column.name + "~" + column.header;
+    workFile += "~\n";
+    const int records = Number(0, 20);
+    for (int r = 0; r < records; ++r) {
+      std::string line = std::to_string(columns.size());
+      for (const Column& column : columns) {
+        const std::string value = Pick(column.values);
+        line += value.empty() && Chance(70) ? "~~1" : "~" + value + "~0";
+      }
+      line += "~\n";
+      if (Chance(3)) line = Pick<std::string>({"\n", "2~5~0~\n", std::to_string(columns.size() + 1) + "~1~0~\n"});
+      workFile += line;
+    }
+    if (records > 0 && Chance(15)) workFile.resize(workFile.size() - static_cast<std::size_t>(Number(1, 4)));
+
+    policy = Pick<std::string>({"InsertOnly", "InsertThenUpdate", "InsertThenDeleteInsert", "UpdateThenInsert"});
+    interval = Pick<std::string>({"2", "3", "4", "7", "1000"});
+    orderBy = twoKeys ? "1, 2, 3, 4, 5" : "1, 2, 3, 4";
+    if (selfReference) orderBy += twoKeys ? ", 6" : ", 5";
+  }
+
+  std::mt19937_64 random_;
+  bool lite_;
+};
+
+TEST_P(MoverCommitInterval, RandomTablesAndFilesEndAsWithoutCommitInterval) {
+  if (db().kind() == TestDatabase::kMariaDb) GTEST_SKIP() << "MariaDB loads one statement per commit whatever CommitInterval says";
+  const char* secondsText = std::getenv("QEX_RANDOM_SECONDS");
+  const char* seedText = std::getenv("QEX_RANDOM_SEED");
+  const auto budget = std::chrono::seconds(secondsText != nullptr ? std::atoi(secondsText) : 3);
+  std::mt19937_64 seeds(seedText != nullptr ? std::strtoull(seedText, nullptr, 10) : std::random_device()());
+  GroupedLoads loads(db());
+  const auto start = std::chrono::steady_clock::now();
+  int scenarios = 0;
+  for (bool first = true; first || std::chrono::steady_clock::now() - start < budget; first = false) {
+    const std::uint64_t seed = first && seedText != nullptr ? std::strtoull(seedText, nullptr, 10) : seeds();
+    const RandomScenario scenario(seed, db().kind() == TestDatabase::kSqlite);
+    loads.orderBy = scenario.orderBy;
+    const Outcome plain = loads.LoadInto(scenario.setup, scenario.policy, scenario.workFile, "", scenario.options);
+    const Outcome grouped =
+        loads.LoadInto(scenario.setup, scenario.policy, scenario.workFile, scenario.interval, scenario.options);
+    ++scenarios;
+    GroupedLoads::ExpectSameEnd(plain, grouped, scenario.Describe());
+    if (HasFailure()) {
+      ADD_FAILURE() << "replay with QEX_RANDOM_SEED=" << seed;
+      break;
+    }
+  }
+  RecordProperty("scenarios", scenarios);
+}
+
 QEX_ON_EVERY_DATABASE(MoverCommitInterval);
+
+// A group whose commit fails is rolled back and loaded again record by
+// record, as for any other failure in it: here another connection holds
+// the SQLite database's read lock all through the load, so that no change
+// can be committed (the group's statements pass, its commit does not).
+TEST(MoverCommitIntervalSqlite, AGroupWhoseCommitFailsIsRolledBackAndLoadedRecordByRecord) {
+  TestDatabase db(TestDatabase::kSqlite);
+  db.CreateLogTables();
+  TempDir dir;
+  const std::string work = dir.File("t.dat");
+  WriteFile(work, kHeader + Records("", ""));
+  const auto load = [&](const char* interval) {
+    db.Execute({"DROP TABLE IF EXISTS dst",
+                "CREATE TABLE dst (pk_id integer NOT NULL PRIMARY KEY, name varchar(30), note varchar(30) UNIQUE)",
+                "INSERT INTO dst VALUES (1, 'old1', 'o1')"});
+    qex::DBConnection reader;
+    EXPECT_TRUE(reader.Connect(db.connectionString()));
+    EXPECT_TRUE(reader.SetAutoCommit(false));
+    qex::DBStatement read(reader);
+    EXPECT_TRUE(read.OpenQuery("SELECT count(*) FROM dst"));
+    std::vector<std::string> arguments = {"DBConnectionOutParameter=" + db.connectionString() + "Timeout=100;",
+                                          "OutTableName=dst", "TargetDatabase=MSACCESS", "WorkFileName=" + work,
+                                          "DataMovementOption=Load", "InsertUpdateOption=InsertThenUpdate"};
+    if (*interval != '\0') arguments.push_back(std::string("CommitInterval=") + interval);
+    const ProgramResult r = RunMover(arguments);
+    read.Release();
+    reader.Rollback();
+    return Outcome{r.exitStatus, db.Query("SELECT * FROM dst ORDER BY 1"), {}, MessagesWithoutEcho(r.err)};
+  };
+  const Outcome plain = load("");
+  EXPECT_EQ(plain.exitStatus, 1);
+  EXPECT_NE(plain.messages.find("locked"), std::string::npos) << plain.messages;
+  EXPECT_EQ(plain.table.size(), 1u);
+  for (const char* interval : {"5", "1000"}) GroupedLoads::ExpectSameEnd(plain, load(interval), interval);
+}
+
+// Tables where multi-row statements or one transaction per group would not
+// give the result of one statement per commit: each is loaded both ways
+// under every policy, and the grouped load must end as the plain one.
+struct Shape {
+  const char* name;
+  std::vector<std::string> sqlite;    // empty: the shape does not exist there
+  std::vector<std::string> postgres;
+  std::string workFile;
+  std::string sqliteOptions = "";  // added to the SQLite connection string
+  std::string postgresWorkFile = "";  // where it differs
+};
+
+const std::string kTwoColumns = "2~pk_id~1~4~10~0~0~name~0~12~30~0~1~\n";
+
+std::string Line(std::initializer_list<const char*> values) {
+  std::string line = std::to_string(values.size());
+  for (const char* value : values) line += value == nullptr ? std::string("~~1") : std::string("~") + value + "~0";
+  return line + "~\n";
+}
+
+// Existing keys 1 and 2, then a new key with an existing one, a key twice
+// and a new key: groups of two meet all of them.
+const std::string kClashes = kTwoColumns + Line({"1", "a"}) + Line({"2", "b"}) + Line({"3", "c"}) + Line({"1", "d"}) +
+                             Line({"4", "e"}) + Line({"4", "f"}) + Line({"5", "g"});
+
+// A parent named before its row, as the first record of a group.
+const std::string kForwardReference = "3~pk_id~1~4~10~0~0~parent~0~4~10~0~1~name~0~12~30~0~1~\n" +
+                                      Line({"2", "3", "a"}) + Line({"3", "1", "b"}) + Line({"1", nullptr, "c"}) +
+                                      Line({"4", "2", "d"});
+
+std::vector<std::string> WithTwoRows(const std::string& create) {
+  return {create, "INSERT INTO dst VALUES (1, 'old1')", "INSERT INTO dst VALUES (2, 'old2')"};
+}
+
+const std::vector<Shape>& Shapes() {
+  static const std::vector<Shape> shapes = {
+      {"KeyThatIgnoresClashes",
+       WithTwoRows("CREATE TABLE dst (pk_id integer NOT NULL, name varchar(30), "
+                   "PRIMARY KEY (pk_id) ON CONFLICT IGNORE)"),
+       {}, kClashes},
+      {"KeyThatReplacesOnClashes",
+       WithTwoRows("CREATE TABLE dst (pk_id integer NOT NULL, name varchar(30), "
+                   "PRIMARY KEY (pk_id) ON CONFLICT REPLACE)"),
+       {}, kClashes},
+      {"KeyThatRollsBackOnClashes",
+       WithTwoRows("CREATE TABLE dst (pk_id integer NOT NULL, name varchar(30), "
+                   "PRIMARY KEY (pk_id) ON CONFLICT ROLLBACK)"),
+       {}, kClashes},
+      {"KeyColumnThatReplaces",
+       WithTwoRows("CREATE TABLE dst (pk_id integer PRIMARY KEY ON CONFLICT REPLACE, name varchar(30))"), {}, kClashes},
+      {"UniqueColumnThatIgnores",
+       WithTwoRows("CREATE TABLE dst (pk_id integer PRIMARY KEY, name varchar(30) UNIQUE ON CONFLICT IGNORE)"), {},
+       kClashes + Line({"6", "old1"}) + Line({"7", "h"})},
+      {"NotNullThatIgnores",
+       WithTwoRows("CREATE TABLE dst (pk_id integer PRIMARY KEY, name varchar(30) NOT NULL ON CONFLICT IGNORE)"), {},
+       kTwoColumns + Line({"1", "a"}) + Line({"2", nullptr}) + Line({"3", nullptr}) + Line({"4", "d"})},
+      // The driver binds a character value for a binary column as bytes.
+      {"BinaryColumn",
+       {"CREATE TABLE dst (pk_id integer PRIMARY KEY, data blob)", "INSERT INTO dst VALUES (1, x'01')",
+        "INSERT INTO dst VALUES (2, NULL)"},
+       {"CREATE TABLE dst (pk_id integer PRIMARY KEY, data bytea)", "INSERT INTO dst VALUES (1, '\\x01')",
+        "INSERT INTO dst VALUES (2, NULL)"},
+       "2~pk_id~1~4~10~0~0~data~0~-4~100~0~1~\n" + Line({"1", "abc"}) + Line({"2", "def"}) + Line({"3", "ghi"}) +
+           Line({"4", "\\x0a0b"})},
+      {"ForeignKeyToItself",
+       {"CREATE TABLE dst (pk_id integer PRIMARY KEY, parent integer REFERENCES dst (pk_id), name varchar(30))",
+        "INSERT INTO dst VALUES (1, NULL, 'root')"},
+       {"CREATE TABLE dst (pk_id integer PRIMARY KEY, parent integer REFERENCES dst (pk_id), name varchar(30))",
+        "INSERT INTO dst VALUES (1, NULL, 'root')"},
+       kForwardReference, "FKSupport=1;"},
+      {"DeferredForeignKeyToItself",
+       {"CREATE TABLE dst (pk_id integer PRIMARY KEY, parent integer REFERENCES dst (pk_id) "
+        "DEFERRABLE INITIALLY DEFERRED, name varchar(30))",
+        "INSERT INTO dst VALUES (1, NULL, 'root')"},
+       {"CREATE TABLE dst (pk_id integer PRIMARY KEY, parent integer REFERENCES dst (pk_id) "
+        "DEFERRABLE INITIALLY DEFERRED, name varchar(30))",
+        "INSERT INTO dst VALUES (1, NULL, 'root')"},
+       kForwardReference, "FKSupport=1;"},
+      {"DeferredKey", {},
+       WithTwoRows("CREATE TABLE dst (pk_id integer PRIMARY KEY DEFERRABLE INITIALLY DEFERRED, name varchar(30))"),
+       kClashes},
+      // A record's key that equals a row's but fails the check: its insert
+      // fails, while an update leaves the row's own key in place.
+      {"CheckOverTheKey",
+       {"CREATE TABLE dst (pk_code text COLLATE NOCASE PRIMARY KEY CHECK (pk_code GLOB '[A-Z]*'), name varchar(30))",
+        "INSERT INTO dst VALUES ('AB', 'old')", "INSERT INTO dst VALUES ('CD', 'old')"},
+       {"CREATE TABLE dst (pk_code numeric PRIMARY KEY CHECK (scale(pk_code) = 0), name varchar(30))",
+        "INSERT INTO dst VALUES (1, 'old')", "INSERT INTO dst VALUES (2, 'old')"},
+       "2~pk_code~1~12~5~0~0~name~0~12~30~0~1~\n" + Line({"CD", "a"}) + Line({"ab", "b"}) + Line({"EF", "c"}), "",
+       "2~pk_code~1~2~10~0~0~name~0~12~30~0~1~\n" + Line({"2", "a"}) + Line({"1.0", "b"}) + Line({"3", "c"})},
+      // The key's index tells keys apart that the column's comparison holds equal.
+      {"KeyIndexCollation",
+       {"CREATE TABLE dst (pk_code text COLLATE NOCASE, name varchar(30), PRIMARY KEY (pk_code COLLATE BINARY))",
+        "INSERT INTO dst VALUES ('ab', 'old')", "INSERT INTO dst VALUES ('cd', 'old')"},
+       {}, "2~pk_code~1~12~5~0~0~name~0~12~30~0~1~\n" + Line({"cd", "a"}) + Line({"AB", "b"}) + Line({"ef", "c"})},
+      // Statements that the driver runs outside any transaction.
+      {"ConnectionWithoutTransactions",
+       {"CREATE TABLE dst (pk_id integer NOT NULL PRIMARY KEY, name varchar(30), note varchar(30) UNIQUE)",
+        "INSERT INTO dst VALUES (1, 'old1', 'o1')", "INSERT INTO dst VALUES (50, 'old50', 'u50')"},
+       {}, kHeader + Records("3~10~0~x~0~u50~0~\n", ""), "NoTXN=1;"},
+      // Triggers that see the rows of the statement so far, or count statements.
+      {"Triggers",
+       {"CREATE TABLE dst (pk_id integer PRIMARY KEY, name varchar(30), seen integer)",
+        "INSERT INTO dst VALUES (1, 'old1', NULL)",
+        "CREATE TRIGGER dst_seen AFTER INSERT ON dst BEGIN "
+        "UPDATE dst SET seen = (SELECT count(*) FROM dst) WHERE pk_id = new.pk_id; END"},
+       {"CREATE TABLE dst (pk_id integer PRIMARY KEY, name varchar(30), seen integer)",
+        "INSERT INTO dst VALUES (1, 'old1', NULL)",
+        "CREATE OR REPLACE FUNCTION dst_seen() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+        "UPDATE dst SET seen = (SELECT count(*) FROM dst) WHERE pk_id = NEW.pk_id; RETURN NULL; END $$",
+        "CREATE TRIGGER dst_seen AFTER INSERT ON dst FOR EACH ROW EXECUTE FUNCTION dst_seen()",
+        "CREATE OR REPLACE FUNCTION dst_count() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+        "UPDATE dst SET seen = coalesce(seen, 0) + 100 WHERE pk_id = 1; RETURN NULL; END $$",
+        "CREATE TRIGGER dst_count AFTER INSERT ON dst FOR EACH STATEMENT EXECUTE FUNCTION dst_count()"},
+       kTwoColumns + Line({"2", "a"}) + Line({"3", "b"}) + Line({"1", "c"}) + Line({"4", "d"}) + Line({"5", "e"})},
+  };
+  return shapes;
+}
+
+class MoverGroupedShapes : public ::testing::TestWithParam<std::tuple<TestDatabase::Kind, std::size_t>> {
+ protected:
+  void SetUp() override {
+    QEX_REQUIRE_DATABASE(std::get<0>(GetParam()));
+    db_ = std::make_unique<TestDatabase>(std::get<0>(GetParam()));
+    db_->CreateLogTables();
+  }
+  std::unique_ptr<TestDatabase> db_;
+};
+
+TEST_P(MoverGroupedShapes, EndsAsWithoutCommitInterval) {
+  const Shape& shape = Shapes()[std::get<1>(GetParam())];
+  const bool lite = db_->kind() == TestDatabase::kSqlite;
+  const std::vector<std::string>& setup = lite ? shape.sqlite : shape.postgres;
+  const GroupedLoads loads(*db_);
+  for (const char* policy : {"InsertOnly", "InsertThenUpdate", "InsertThenDeleteInsert", "UpdateThenInsert"}) {
+    const std::string& file = lite || shape.postgresWorkFile.empty() ? shape.workFile : shape.postgresWorkFile;
+    loads.ExpectGroupsEndAsWithout(setup, policy, shape.name, file, {"2", "1000"}, lite ? shape.sqliteOptions : "");
+  }
+}
+
+// Each shape on the databases that have it.
+std::vector<std::tuple<TestDatabase::Kind, std::size_t>> ShapesOnDatabases() {
+  std::vector<std::tuple<TestDatabase::Kind, std::size_t>> cases;
+  for (std::size_t i = 0; i < Shapes().size(); ++i) {
+    if (!Shapes()[i].sqlite.empty()) cases.emplace_back(TestDatabase::kSqlite, i);
+    if (!Shapes()[i].postgres.empty()) cases.emplace_back(TestDatabase::kPostgres, i);
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, MoverGroupedShapes, ::testing::ValuesIn(ShapesOnDatabases()),
+                         [](const auto& param) {
+                           return std::string(Shapes()[std::get<1>(param.param)].name) + "_" +
+                                  KindName(std::get<0>(param.param));
+                         });
 
 }  // namespace
 }  // namespace qex::test
