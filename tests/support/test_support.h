@@ -142,16 +142,6 @@ class PrivateServer {
   std::string failure_;
 };
 
-class PrivatePostgres : public PrivateServer {
- public:
-  PrivatePostgres() : PrivateServer(TestDatabase::kPostgres) {}
-};
-
-class PrivateMariaDb : public PrivateServer {
- public:
-  PrivateMariaDb() : PrivateServer(TestDatabase::kMariaDb) {}
-};
-
 // True when a PostgreSQL cluster was given to the tests. Without one the
 // PostgreSQL cases skip, unless QEX_REQUIRE_PG is set (then they fail).
 bool PostgresAvailable();
@@ -181,16 +171,15 @@ struct KindParamName {
 
 // Skips a case whose private server could not start (fails when its kind
 // of database is required).
-#define QEX_REQUIRE_PRIVATE_SERVER(server)                                                          \
-  do {                                                                                            \
-    if (!(server).started()) {                                                                    \
-      if (std::getenv((server).kind() == ::qex::test::TestDatabase::kMariaDb ? "QEX_REQUIRE_MARIADB" \
-                                                                             : "QEX_REQUIRE_PG") != nullptr) \
-        FAIL() << (server).failure();                                                             \
-      GTEST_SKIP() << "no private server: " << (server).failure();                               \
-    }                                                                                             \
+#define QEX_REQUIRE_PRIVATE_SERVER(server)                                                  \
+  do {                                                                                    \
+    if (!(server).started()) {                                                            \
+      const bool qexMariaDb = (server).kind() == ::qex::test::TestDatabase::kMariaDb;     \
+      if (std::getenv(qexMariaDb ? "QEX_REQUIRE_MARIADB" : "QEX_REQUIRE_PG") != nullptr) \
+        FAIL() << (server).failure();                                                     \
+      GTEST_SKIP() << "no private server: " << (server).failure();                       \
+    }                                                                                     \
   } while (0)
-#define QEX_REQUIRE_PRIVATE_POSTGRES(server) QEX_REQUIRE_PRIVATE_SERVER(server)
 
 // Skips a PostgreSQL or MariaDB case when no server was given (fails when
 // one is required).
