@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Puts the toolkit's programs side by side with the standard tools on the
-# same warehouse-shaped table, in SQLite and in a throwaway PostgreSQL.
+# same warehouse-shaped table, in SQLite, in a throwaway PostgreSQL and in a
+# throwaway MariaDB.
 #
 #   bench/run_bench.sh [ROWS] [SINGLE_ROWS] [RUNS]
 #
@@ -13,7 +14,8 @@
 # The bulk loads and the transfer run with CommitInterval=${COMMIT_INTERVAL:-10000};
 # the unloads stream (UseDeclareFetch=1 on PostgreSQL, StepAPI=1 on SQLite), and
 # the bulk loads into PostgreSQL use UseDeclareFetch=1 too (as the README advises
-# for large output tables).
+# for large output tables). MariaDB connections set OPTION=2 (found rows), which
+# saves the programs their second login.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -31,8 +33,15 @@ bin=$root/build-bench/bin
 work=$(mktemp -d /tmp/qex-bench.XXXXXX)
 chmod 755 "$work"
 pgdir="$work/pg"
-trap '"$root/scripts/pg_cluster.sh" stop "$pgdir"; rm -rf "$work"' EXIT
+mydir="$work/my"
+trap '"$root/scripts/pg_cluster.sh" stop "$pgdir"; "$root/scripts/mariadb_cluster.sh" stop "$mydir"; rm -rf "$work"' EXIT
 pg=$("$root/scripts/pg_cluster.sh" start "$pgdir")
+mkdir -p "$mydir"
+my="$("$root/scripts/mariadb_cluster.sh" start "$mydir")OPTION=2;"
+export MYSQL_PWD
+MYSQL_PWD=$(sed -E 's/.*PWD=([^;]*);.*/\1/' <<<"$my")
+myport=$(sed -E 's/.*Port=([0-9]+);.*/\1/' <<<"$my")
+mariadb_cmd=(mariadb -h 127.0.0.1 -P "$myport" -u qex --local-infile=1 qex)
 port=$(sed -E 's/.*Port=([0-9]+);.*/\1/' <<<"$pg")
 password=$(sed -E 's/.*PWD=([^;]*);.*/\1/' <<<"$pg")
 export PGPASSWORD=$password
@@ -56,11 +65,16 @@ make_tables() {  # $1 rows
     WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < $1)
     INSERT INTO t SELECT i, 'name ' || i, 'second name ' || (i % 977), (i % 100000) / 100.0 - 500,
       date('2000-01-01', '+' || (i % 9000) || ' days'), CASE WHEN i % 10 = 0 THEN NULL ELSE i % 1000 END FROM s;"
+  "${mariadb_cmd[@]}" -e "DROP TABLE IF EXISTS t, t_load; CREATE TABLE t ($columns); CREATE TABLE t_load ($columns);
+    INSERT INTO t SELECT seq, concat('name ', seq), concat('second name ', seq % 977), (seq % 100000) / 100.0 - 500,
+      DATE '2000-01-01' + INTERVAL (seq % 9000) DAY, IF(seq % 10 = 0, NULL, seq % 1000) FROM seq_1_to_$1;
+    ANALYZE TABLE t;" >/dev/null
 }
 
 empty_load_tables() {
   "${psql_cmd[@]}" -c "TRUNCATE t_load"
   sqlite3 "$sqlite_db" "DELETE FROM t_load"
+  "${mariadb_cmd[@]}" -e "TRUNCATE t_load"
 }
 
 # Median of the runs of a command, after its preparation: "seconds peak_kb".
@@ -83,7 +97,9 @@ measure() {
 
 report() {  # label rows ours peer peer_label
   local label=$1 n=$2 ours=$3 peer=$4 peer_label=$5
-  awk -v label="$label" -v n="$n" -v o="$ours" -v p="$peer" -v pl="$peer_label" 'BEGIN {
+  # The labels through the environment: awk would read "\c" in a -v value as an escape.
+  label="$label" pl="$peer_label" awk -v n="$n" -v o="$ours" -v p="$peer" 'BEGIN {
+    label = ENVIRON["label"]; pl = ENVIRON["pl"];
     split(o, a, " "); split(p, b, " ");
     ra = (a[1] > 0) ? n / a[1] : 0; rb = (b[1] > 0) ? n / b[1] : 0;
     printf "%-44s %10.0f rows/s %8d KB | %-22s %10.0f rows/s %8d KB | ratio %5.2f\n",
@@ -91,7 +107,7 @@ report() {  # label rows ours peer peer_label
 }
 
 qexu001() { "$bin/QEXU001" "$@" SourceDatabase=MSACCESS TargetDatabase=MSACCESS; }
-export bin work pg lite sqlite_db
+export bin work pg lite sqlite_db my
 export -f qexu001
 
 echo "rows: $rows (single-statement measurements: $single), median of $runs runs"
@@ -156,6 +172,36 @@ report "QEXU002 single-row INSERTs, PostgreSQL" "$single" "$ours" "$peer" "psql 
 ours=$(measure empty_load_tables "$bin/QEXU002" "DBConnectionOutParameter=$lite" "SQLFileName=$work/inserts_sc.sql")
 peer=$(measure empty_load_tables isql_lite)
 report "QEXU002 single-row INSERTs, SQLite" "$single" "$ours" "$peer" "isql -b -e"
+
+# MariaDB: the unload against the client's tab-separated output, the loads
+# (with and without CommitInterval) against LOAD DATA LOCAL INFILE of that
+# output, one statement per commit against isql.
+ours=$(measure : qexu001 "DBConnectionInParameter=$my" InTableName=t "WorkFileName=$file" DataMovementOption=Unload)
+mariadb_unload() { mariadb -h 127.0.0.1 -P "$myport" -u qex qex -B -N -e "select * from t" > "$work/t.mariadb"; }
+export myport
+export -f mariadb_unload
+peer=$(measure : mariadb_unload)
+report "QEXU001 Unload, MariaDB" "$rows" "$ours" "$peer" "mariadb -B -N -e"
+# The client writes NULL (the last column's only) as the word: LOAD DATA reads \N.
+sed 's/\tNULL$/\t\\N/' "$work/t.mariadb" > "$work/t.infile"
+qexu001 "DBConnectionInParameter=$my" InTableName=t "WorkFileName=$file" DataMovementOption=Unload 2>/dev/null
+peer=$(measure empty_load_tables "${mariadb_cmd[@]}" -e "LOAD DATA LOCAL INFILE '$work/t.infile' INTO TABLE t_load")
+for interval in "CommitInterval=${COMMIT_INTERVAL:-10000}" ""; do
+  ours=$(measure empty_load_tables qexu001 "DBConnectionOutParameter=$my" OutTableName=t_load "WorkFileName=$file" \
+    DataMovementOption=Load InsertUpdateOption=InsertOnly $interval)
+  label="QEXU001 Load InsertOnly, MariaDB"
+  [ -n "$interval" ] || label="QEXU001 Load InsertOnly, no groups, MariaDB"
+  report "$label" "$rows" "$ours" "$peer" "LOAD DATA LOCAL INFILE"
+done
+isql_my() { isql -k "$my" -b -e < "$work/inserts.sql"; }
+export -f isql_my
+head -n "$((single + 1))" "$file" > "$work/single.work"
+peer=$(measure empty_load_tables isql_my)
+ours=$(measure empty_load_tables qexu001 "DBConnectionOutParameter=$my" OutTableName=t_load "WorkFileName=$work/single.work" \
+  DataMovementOption=Load InsertUpdateOption=InsertOnly)
+report "QEXU001 Load InsertOnly, commit each, MariaDB" "$single" "$ours" "$peer" "isql -b -e"
+ours=$(measure empty_load_tables "$bin/QEXU002" "DBConnectionOutParameter=$my" "SQLFileName=$work/inserts_sc.sql")
+report "QEXU002 single-row INSERTs, MariaDB" "$single" "$ours" "$peer" "isql -b -e"
 
 # Transfer from SQLite to PostgreSQL, against the two peers' unload plus load.
 transfer_peer() {

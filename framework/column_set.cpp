@@ -103,15 +103,19 @@ std::size_t CharacterCount(std::string_view text) {
   return count;
 }
 
+std::size_t ParameterCapacity(const ColumnDescriptor& entry) {
+  if (IsBinaryType(entry.sqlType)) return entry.columnSize > 0 ? static_cast<std::size_t>(entry.columnSize) : 255;
+  return TextCapacityForType(entry.sqlType, entry.columnSize, entry.decimalDigits);
+}
+
 ValueFit FitParameter(const ColumnDescriptor& entry, std::string_view value) {
   if (entry.parameterBuffer.empty()) return ValueFit::kFits;  // not bound
   if (IsBinaryType(entry.sqlType)) {
     if (!IsHexText(value)) return ValueFit::kNotHex;
-    return entry.sizeIsNominal || value.size() / 2 <= entry.parameterBuffer.size() ? ValueFit::kFits
-                                                                                    : ValueFit::kTooLong;
+    return entry.sizeIsNominal || value.size() / 2 <= ParameterCapacity(entry) ? ValueFit::kFits : ValueFit::kTooLong;
   }
   // Text is sent with its terminator.
-  return entry.sizeIsNominal || value.size() < entry.parameterBuffer.size() ? ValueFit::kFits : ValueFit::kTooLong;
+  return entry.sizeIsNominal || value.size() < ParameterCapacity(entry) ? ValueFit::kFits : ValueFit::kTooLong;
 }
 
 }  // namespace qex

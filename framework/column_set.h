@@ -27,7 +27,8 @@ struct ColumnDescriptor {
   bool sizeIsNominal = false;
 
   // Set by a parameter binding: the buffer the driver reads at execution
-  // (text, or the bytes of a binary column) and the marker it is bound to.
+  // (text, or the bytes of a binary column), which grows to the value it is
+  // to hold, and the marker it is bound to.
   std::vector<char> parameterBuffer;
   int parameterNumber = 0;
 };
@@ -57,9 +58,14 @@ bool DecodeHex(std::string_view text, std::vector<char>& bytes, std::size_t& len
 // counted; a text in another encoding counts about its bytes).
 std::size_t CharacterCount(std::string_view text);
 
+// Where an entry's size is a limit, the room its longest value takes as a
+// parameter: the bytes of a binary value, or every text form of its type
+// with the terminator (TextCapacityForType).
+std::size_t ParameterCapacity(const ColumnDescriptor& entry);
+
 // Whether a value can be given to an entry bound as a parameter: a binary
 // column takes hexadecimal text only; a column of declared size takes what
-// fits its buffer, a column of nominal size any length.
+// fits its ParameterCapacity, a column of nominal size any length.
 enum class ValueFit { kFits, kTooLong, kNotHex };
 ValueFit FitParameter(const ColumnDescriptor& entry, std::string_view value);
 

@@ -326,7 +326,11 @@ bool DBStatement::DescribeColumns() {
     DescribeColumn(i, entry.columnName, entry.sqlType, entry.columnSize, entry.decimalDigits, entry.nullable);
     entry.columnCount = n;
     entry.keyFlag = IsKeyColumnName(entry.columnName) ? 1 : 0;
-    entry.value.reserve(static_cast<std::size_t>(entry.columnSize > 0 ? entry.columnSize : 0) + 4);
+    // Room for usual values only: a long type's size (a gigabyte or more)
+    // is no value's length, and values grow as they are read.
+    constexpr std::size_t kValueReserveLimit = 4096;
+    const std::size_t reserve = static_cast<std::size_t>(entry.columnSize > 0 ? entry.columnSize : 0) + 4;
+    entry.value.reserve(std::min(reserve, kValueReserveLimit));
   }
   return succeeded;
 }
@@ -486,14 +490,11 @@ bool DBStatement::Prepare() {
 bool DBStatement::BindParameter(int number, std::size_t columnIndex) {
   ColumnDescriptor& entry = columns.at(columnIndex);
   entry.parameterNumber = number;
-  const std::size_t bytes = entry.columnSize > 0 ? static_cast<std::size_t>(entry.columnSize) : 255;
-  std::size_t capacity = IsBinaryType(entry.sqlType)
-                             ? bytes
-                             : TextCapacityForType(entry.sqlType, entry.columnSize, entry.decimalDigits);
-  // A buffer that grows on demand starts at the size of usual values.
-  constexpr std::size_t kNominalStart = 4096;
-  if (entry.sizeIsNominal && capacity > kNominalStart) capacity = kNominalStart;
-  entry.parameterBuffer.assign(capacity, '\0');
+  // The buffer starts at the size of usual values and grows to a longer
+  // value the entry takes: a long type's capacity (gigabytes on some data
+  // sources) is no value's length, whether or not its size is nominal.
+  constexpr std::size_t kStartingBuffer = 4096;
+  entry.parameterBuffer.assign(std::min(ParameterCapacity(entry), kStartingBuffer), '\0');
   return BindEntry(entry);
 }
 
@@ -519,7 +520,7 @@ int DBStatement::FillParameter(ColumnDescriptor& entry) {
   const bool binary = IsBinaryType(entry.sqlType);
   const std::size_t needed = binary ? entry.value.size() / 2 : entry.value.size() + 1;
   if (needed > entry.parameterBuffer.size()) {
-    // Only a column of nominal size gets here: a larger buffer, bound anew.
+    // A value longer than the buffer so far: a larger buffer, bound anew.
     constexpr std::size_t kGrowthStep = 4096;
     entry.parameterBuffer.assign((needed + kGrowthStep - 1) / kGrowthStep * kGrowthStep, '\0');
     if (!BindEntry(entry)) return -1;

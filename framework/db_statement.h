@@ -45,8 +45,8 @@ class DBStatement {
   // Prepares statementText for repeated execution with bound parameters.
   bool Prepare();
   // Binds parameter marker 'number' (from 1) to an entry of the column set:
-  // the entry gets a buffer with room for every text form of its type (the
-  // bytes, for a binary column), which grows where its size is nominal.
+  // the entry gets a buffer for its text (the bytes, for a binary column),
+  // which grows to each longer value it takes (FitParameter).
   bool BindParameter(int number, std::size_t columnIndex);
   // Copies each bound entry's value into its buffer (a binary column's
   // hexadecimal text as its bytes), refreshes the indicators from the null

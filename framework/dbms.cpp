@@ -1,8 +1,13 @@
 #include "dbms.h"
 
+#include <sql.h>
+#include <sqlext.h>
+
 #include <initializer_list>
 
 #include "compare_no_case.h"
+#include "db_statement.h"
+#include "dbms_catalog.h"
 
 namespace qex {
 
@@ -19,6 +24,34 @@ bool Dbms::groupsLoads() const { return true; }
 int Dbms::ParameterType(int sqlType) const { return sqlType; }
 
 std::string Dbms::SessionTimeLimit(int) const { return std::string(); }
+
+std::vector<bool> Dbms::NominalSizes(DBConnection&, const DBStatement& named) const {
+  std::vector<bool> nominal;
+  for (const ColumnDescriptor& column : named.columns) {
+    nominal.push_back(column.sqlType == SQL_LONGVARCHAR || column.sqlType == SQL_LONGVARBINARY ||
+                      column.sqlType == SQL_WLONGVARCHAR);
+  }
+  return nominal;
+}
+
+std::vector<std::string> CatalogColumnTexts(DBConnection& connection, const std::string& query,
+                                            const std::vector<std::string>& names, std::size_t columns) {
+  DBStatement catalog(connection);
+  catalog.blockFetch = false;
+  std::vector<std::string> texts;
+  if (!catalog.OpenQuery(query, names)) return texts;
+  while (!catalog.columns.empty()) {
+    texts.push_back(catalog.columns[0].nullFlag == 1 ? std::string() : catalog.columns[0].value);
+    if (!catalog.FetchNext()) break;
+  }
+  if (!catalog.endOfData || texts.size() != columns) texts.clear();
+  return texts;
+}
+
+std::vector<bool> FromCatalog(const std::vector<std::string>& declared, std::vector<bool> otherwise) {
+  for (std::size_t i = 0; i < declared.size() && i < otherwise.size(); ++i) otherwise[i] = declared[i] == "nominal";
+  return otherwise;
+}
 
 namespace {
 

@@ -6,8 +6,12 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace qex {
+
+class DBConnection;
+class DBStatement;
 
 class Dbms {
  public:
@@ -49,6 +53,15 @@ class Dbms {
   // 'seconds' on the server, for a driver that does not keep the statement
   // time-out (SQL_ATTR_QUERY_TIMEOUT) itself; empty where none is needed.
   virtual std::string SessionTimeLimit(int seconds) const;
+
+  // For each column of the table that 'named' names, in the order of
+  // named.columns, whether its described size is no limit the toolkit may
+  // enforce (a driver's default for a type declared without a length, or a
+  // limit the driver cannot state in characters): as a parameter the column
+  // then takes a value of any length, which the data source judges. The
+  // default: the long types, whose described size is the largest any value
+  // may have, never a declared length.
+  virtual std::vector<bool> NominalSizes(DBConnection& connection, const DBStatement& named) const;
 };
 
 // The implementation for a product name as SQLGetInfo(SQL_DBMS_NAME) gives it.

@@ -14,6 +14,13 @@
 //    into it adjusts a bad value of its second or later row where the
 //    single-row insert refuses it (strict mode): loads go one statement
 //    per commit.
+//  - Sizes: the driver describes each column by its own limit, declared
+//    (varchar(n), char(n), binary(n)) or its type's (TINYTEXT 255, TEXT
+//    65,535, MEDIUMTEXT 16,777,215, LONGTEXT and JSON 4G, and the BLOB
+//    types alike). A long type's limit is in bytes of the column's
+//    character set, which the driver states as characters: the toolkit
+//    cannot judge it, so the long types take values of any length (the
+//    default) and the server refuses one that does not fit (strict mode).
 //  - Parameters: the driver parses a date or time text itself and refuses
 //    values the server takes (a negative or long TIME, a zero date):
 //    temporal values are bound as character data for the server to read.

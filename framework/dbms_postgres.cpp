@@ -1,6 +1,11 @@
 // PostgreSQL through psqlODBC: its SQL_GD_BLOCK claim holds (a value of any
 // row of a block is read whole after SQLSetPos), and date + 1 is the next day.
+// The driver describes a type without a length by a default that looks like
+// a declared one (8190 for text, 255 for varchar, a long type for a
+// varchar(300)): the catalog tells them apart.
+#include "db_statement.h"
 #include "dbms.h"
+#include "dbms_catalog.h"
 
 namespace qex {
 namespace {
@@ -9,6 +14,18 @@ class Postgres final : public Dbms {
  public:
   const char* name() const override { return "PostgreSQL"; }
   BlockReading blockReading() const override { return BlockReading::kWhereDriverSays; }
+
+  std::vector<bool> NominalSizes(DBConnection& connection, const DBStatement& named) const override {
+    // The name is resolved as the statements resolve it (search path,
+    // letter case), by the server itself; -1 is "no length declared".
+    const std::vector<std::string> declared =
+        CatalogColumnTexts(connection,
+                           "SELECT CASE WHEN a.atttypmod < 0 THEN 'nominal' ELSE 'declared' END "
+                           "FROM pg_catalog.pg_attribute a WHERE a.attrelid = CAST(? AS regclass) "
+                           "AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum",
+                           {named.qualifiedName}, named.columns.size());
+    return FromCatalog(declared, Dbms::NominalSizes(connection, named));
+  }
 };
 
 }  // namespace

@@ -1,7 +1,10 @@
 // SQLite through the SQLite3 ODBC driver: it does not claim to read data
 // from a block (SQL_GD_BLOCK), so its blocks are one row, and typeless
-// columns hold values of any length whatever their declared size.
+// columns hold values of any length whatever their declared size: SQLite
+// enforces no length, and a declared "(n)" is the only limit there is.
+#include "db_statement.h"
 #include "dbms.h"
+#include "dbms_catalog.h"
 
 namespace qex {
 namespace {
@@ -10,6 +13,19 @@ class Sqlite final : public Dbms {
  public:
   const char* name() const override { return "SQLite"; }
   BlockReading blockReading() const override { return BlockReading::kWhereDriverSays; }
+
+  std::vector<bool> NominalSizes(DBConnection& connection, const DBStatement& named) const override {
+    const bool schema = (named.databaseKind == 3 || named.databaseKind == 4) && !named.schemaName.empty();
+    const std::vector<std::string> declared = CatalogColumnTexts(
+        connection,
+        schema ? "SELECT CASE WHEN instr(type, '(') = 0 THEN 'nominal' ELSE 'declared' END "
+                 "FROM pragma_table_info(?, ?) ORDER BY cid"
+               : "SELECT CASE WHEN instr(type, '(') = 0 THEN 'nominal' ELSE 'declared' END "
+                 "FROM pragma_table_info(?) ORDER BY cid",
+        schema ? std::vector<std::string>{named.tableName, named.schemaName} : std::vector<std::string>{named.tableName},
+        named.columns.size());
+    return FromCatalog(declared, Dbms::NominalSizes(connection, named));
+  }
 };
 
 }  // namespace

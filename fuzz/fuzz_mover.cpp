@@ -17,13 +17,17 @@
 
 namespace {
 
-// The columns of a prepared insert: two with bound buffers (as the load
-// binds them), one without.
+// The columns of a prepared insert: an integer and a varchar(30) bound (as
+// the load binds them, with buffers that grow to the values), one not.
 qex::ColumnSet TargetColumns() {
   qex::ColumnSet target(3);
   target[0].columnName = "PK_ID";
+  target[0].sqlType = 4;  // SQL_INTEGER
+  target[0].columnSize = 10;
   target[0].parameterBuffer.assign(12, '\0');
   target[1].columnName = "name";
+  target[1].sqlType = 12;  // SQL_VARCHAR
+  target[1].columnSize = 30;
   target[1].parameterBuffer.assign(31, '\0');
   target[2].columnName = "NOTE";
   return target;
@@ -59,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (oversized.empty()) __builtin_trap();
       continue;
     }
-    // Copied whole, never cut, and within the bound buffers.
+    // Copied whole, never cut, and within what the bound columns take.
     for (std::size_t t = 0; t < target.size(); ++t) {
       const qex::ColumnDescriptor& entry = target[t];
       if (match[t] < 0) {
@@ -68,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       const qex::ColumnDescriptor& from = work.columns[static_cast<std::size_t>(match[t])];
       if (entry.value != from.value || entry.nullFlag != from.nullFlag) __builtin_trap();
-      if (!entry.parameterBuffer.empty() && entry.nullFlag != 1 && entry.value.size() >= entry.parameterBuffer.size()) {
+      if (!entry.parameterBuffer.empty() && entry.nullFlag != 1 && entry.value.size() >= qex::ParameterCapacity(entry)) {
         __builtin_trap();
       }
     }

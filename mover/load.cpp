@@ -28,10 +28,10 @@ std::string RefusedValueText(const ColumnDescriptor& entry) {
          std::to_string(entry.value.size()) + " bytes)" + size;
 }
 
-// The columns whose described size is a driver's default take values of
+// The columns whose described size is no limit to enforce take values of
 // any length: the data source judges them.
 void MarkNominalSizes(DBConnection& target, std::initializer_list<DBStatement*> statements) {
-  const std::vector<bool> nominal = NominalSizes(target, **statements.begin());
+  const std::vector<bool> nominal = target.dbms().NominalSizes(target, **statements.begin());
   for (DBStatement* statement : statements) {
     for (std::size_t i = 0; i < statement->columns.size() && i < nominal.size(); ++i) {
       statement->columns[i].sizeIsNominal = nominal[i];

@@ -126,14 +126,30 @@ TEST(BatchMessageLockWait, MessagesForALockedMessageTableReachTheConsoleWithinTh
   EXPECT_EQ(db.Scalar("SELECT count(*) FROM dw_message_table"), "0");
 }
 
-class BatchRace : public BatchWarehouse {};
+class BatchRace : public BatchWarehouse {
+ protected:
+  // A unique index over the open rows only. MariaDB has no partial index:
+  // a unique index over a column that is NULL for closed rows does the
+  // same, invisible, so that a row of three values still fills the table.
+  void IndexOpenBatches() const {
+    if (GetParam() == TestDatabase::kMariaDb) {
+      db_->Execute({"ALTER TABLE dw_batch_control ADD COLUMN open_batch integer "
+                    "AS (CASE WHEN batch_complete_flag = 0 THEN 0 END) VIRTUAL INVISIBLE, "
+                    "ADD UNIQUE INDEX one_open_batch (open_batch)"});
+    } else {
+      db_->Execute({"CREATE UNIQUE INDEX one_open_batch ON dw_batch_control (batch_complete_flag) "
+                    "WHERE batch_complete_flag = 0"});
+    }
+  }
+  // The SQLSTATE of a duplicate key.
+  std::string DuplicateKeyState() const { return GetParam() == TestDatabase::kMariaDb ? "23000" : "23505"; }
+};
 
 // An installation keeps to one open batch with a unique index on the open
 // rows; a run that loses the race to another then fails cleanly on its insert.
 TEST_P(BatchRace, AUniqueIndexOnOpenRowsStopsASecondOpenBatch) {
   AddBatch(41, "2003-05-10", 1);
-  db_->Execute({"CREATE UNIQUE INDEX one_open_batch ON dw_batch_control (batch_complete_flag) "
-                "WHERE batch_complete_flag = 0"});
+  IndexOpenBatches();
 
   // Another run has inserted its open batch but not yet committed: this
   // run's count cannot see it, and its insert waits for the other one.
@@ -149,14 +165,13 @@ TEST_P(BatchRace, AUniqueIndexOnOpenRowsStopsASecondOpenBatch) {
   EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(MessageNumbers(result.err),
             (Numbers{"QEXI0001", "QEXI0002", "QEXS9001", "QEXS0130", "QEXS0001", "QEXI0003"}));
-  EXPECT_NE(result.err.find("SQLState=23505"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("SQLState=" + DuplicateKeyState()), std::string::npos) << result.err;
   EXPECT_EQ(Batches(), (std::vector<std::string>{"41|2003-05-10|1", "42|2003-05-11|0"}));
 }
 
 TEST_P(BatchRace, RunsStartedTogetherLeaveAtMostOneOpenBatchWithTheIndex) {
   AddBatch(41, "2003-05-10", 1);
-  db_->Execute({"CREATE UNIQUE INDEX one_open_batch ON dw_batch_control (batch_complete_flag) "
-                "WHERE batch_complete_flag = 0"});
+  IndexOpenBatches();
   std::vector<std::future<ProgramResult>> runs;
   for (int i = 0; i < 4; ++i)
     runs.push_back(std::async(std::launch::async, [this] { return RunProgram("QEXBM01", Arguments()); }));
@@ -177,7 +192,8 @@ TEST_P(BatchRace, RunsStartedTogetherLeaveAtMostOneOpenBatchWithTheIndex) {
 }
 
 // SQLite lets one writer in at a time; the race is a server's.
-INSTANTIATE_TEST_SUITE_P(Databases, BatchRace, ::testing::Values(TestDatabase::kPostgres), KindParamName());
+INSTANTIATE_TEST_SUITE_P(Databases, BatchRace, ::testing::Values(TestDatabase::kPostgres, TestDatabase::kMariaDb),
+                         KindParamName());
 
 }  // namespace
 }  // namespace qex::test

@@ -8,6 +8,7 @@ namespace qex {
 namespace {
 
 using test::TestDatabase;
+using test::Value;
 
 TEST(ColumnSet, KeyColumnsAndTrailingBlanks) {
   EXPECT_TRUE(IsKeyColumnName("pk_customer"));
@@ -103,18 +104,33 @@ TEST_P(DBStatementTest, LongValuesAreReadWhole) {
 }
 
 // Binary values read as hexadecimal text of their bytes, short ones from
-// bound blocks and long ones in pieces, alike on both drivers.
+// bound blocks and long ones in pieces, alike on every driver.
 TEST_P(DBStatementTest, BinaryValuesReadAsHexadecimalText) {
-  const bool sqlite = GetParam() == TestDatabase::kSqlite;
-  db_->Execute({std::string("CREATE TABLE t (k integer, b ") + (sqlite ? "blob" : "bytea") + ")",
-                sqlite ? "INSERT INTO t VALUES (1, X'00FF41')" : "INSERT INTO t VALUES (1, '\\x00ff41')",
-                sqlite ? "INSERT INTO t VALUES (2, X'')" : "INSERT INTO t VALUES (2, '')",
-                "INSERT INTO t VALUES (3, NULL)",
-                sqlite ? "INSERT INTO t VALUES (4, randomblob(10000))"
-                       : "INSERT INTO t VALUES (4, decode(repeat('0123456789abcdef', 625), 'hex'))"});
-  const std::string longHex = *db_->Scalar(sqlite ? "SELECT hex(b) FROM t WHERE k = 4"
-                                                  : "SELECT upper(encode(b, 'hex')) FROM t WHERE k = 4");
-  ASSERT_EQ(longHex.size(), sqlite ? 20000u : 10000u);
+  // Each database's binary type, literals and hexadecimal function.
+  struct Dialect {
+    const char* type;
+    const char* shortValue;
+    const char* emptyValue;
+    const char* longValue;
+    const char* longHex;
+    std::size_t longHexSize;
+  };
+  const Dialect dialects[] = {
+      {"blob", "X'00FF41'", "X''", "randomblob(10000)", "SELECT hex(b) FROM t WHERE k = 4", 20000},
+      {"bytea", "'\\x00ff41'", "''", "decode(repeat('0123456789abcdef', 625), 'hex')",
+       "SELECT upper(encode(b, 'hex')) FROM t WHERE k = 4", 10000},
+      {"blob", "X'00FF41'", "X''", "repeat(unhex('0123456789abcdef'), 625)", "SELECT hex(b) FROM t WHERE k = 4",
+       10000},
+  };
+  const Dialect& d = dialects[GetParam()];
+  db_->Execute({std::string("CREATE TABLE t (k integer, b ") + d.type + ")",
+                std::string("INSERT INTO t VALUES (1, ") + d.shortValue + ")",
+                std::string("INSERT INTO t VALUES (2, ") + d.emptyValue + ")", "INSERT INTO t VALUES (3, NULL)",
+                std::string("INSERT INTO t VALUES (4, ") + d.longValue + ")"});
+  const Value longHexValue = db_->Scalar(d.longHex);
+  ASSERT_TRUE(longHexValue.has_value());
+  const std::string& longHex = *longHexValue;
+  ASSERT_EQ(longHex.size(), d.longHexSize);
   for (const bool block : {true, false}) {
     DBStatement statement(connection_);
     statement.blockFetch = block;
@@ -218,6 +234,51 @@ TEST_P(DBStatementTest, PreparedStatementsSendNullsAndRefuseWhatDoesNotFit) {
   EXPECT_EQ(rows[0][1], "\xc3\xa9t\xc3\xa9!");
   EXPECT_EQ(rows[1][1], std::nullopt);
   EXPECT_EQ(rows[2][1], std::nullopt);
+}
+
+// A parameter's buffer starts at the size of usual values and grows to the
+// values it takes: a long type's size (a gigabyte of characters for
+// MariaDB's LONGTEXT) is never allocated, nor reserved for a described
+// column's value, and a declared length longer than the first buffer takes
+// its longest value whole.
+TEST_P(DBStatementTest, ParameterBuffersGrowToTheValuesTheyTake) {
+  const char* longText[] = {"text", "text", "longtext"};
+  const char* longBinary[] = {"blob", "bytea", "longblob"};
+  db_->Execute({std::string("CREATE TABLE t (d varchar(2000), l ") + longText[GetParam()] + ", b " +
+                longBinary[GetParam()] + ")"});
+  DBStatement target(connection_);
+  target.tableName = "t";
+  target.databaseKind = 2;
+  ASSERT_TRUE(target.ValidateTable());
+  target.ReleaseHandle();
+  const std::vector<bool> nominal = connection_.dbms().NominalSizes(connection_, target);
+  ASSERT_EQ(nominal, (std::vector<bool>{false, true, true}));
+  target.statementText = "INSERT INTO t (d, l, b) VALUES (?, ?, ?)";
+  ASSERT_TRUE(target.Prepare());
+  // Bound first and marked then, as the load does.
+  for (std::size_t c = 0; c < 3; ++c) {
+    ColumnDescriptor& entry = target.columns[c];
+    ASSERT_TRUE(target.BindParameter(static_cast<int>(c + 1), c));
+    entry.sizeIsNominal = nominal[c];
+    EXPECT_LE(entry.parameterBuffer.size(), 4096u) << entry.columnName;
+    EXPECT_LE(entry.value.capacity(), 65536u) << entry.columnName;
+  }
+  std::string euros;  // 2,000 characters, 6,000 bytes
+  for (int i = 0; i < 2000; ++i) euros += "\xE2\x82\xAC";
+  std::string text;
+  for (int i = 0; i < 100000; ++i) text.push_back(static_cast<char>('a' + i % 26));
+  std::string hex;
+  for (int i = 0; i < 50000; ++i) hex += "0123456789ABCDEF"[i % 16] + std::string(1, "FEDCBA9876543210"[i % 13]);
+  target.columns[0].value = euros;
+  target.columns[1].value = text;
+  target.columns[2].value = hex;
+  ASSERT_TRUE(target.ExecutePrepared());
+
+  DBStatement read(connection_);
+  ASSERT_TRUE(read.OpenQuery("SELECT d, l, b FROM t"));
+  EXPECT_EQ(read.columns[0].value, euros);
+  EXPECT_EQ(read.columns[1].value, text);
+  EXPECT_EQ(read.columns[2].value, hex);
 }
 
 // Fetching in blocks delivers exactly what reading column by column does:

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "dbms.h"
 #include "mover_test_support.h"
 #include "silent_proxy.h"
 
@@ -51,13 +52,16 @@ bool WaitForRows(const std::string& connectionString, const std::string& table, 
 }
 
 // The rows of the work file that are missing, doubled or different in the table.
-std::string Differences(const std::string& connectionString, int rows) {
-  return *Scalar(connectionString,
-                 "SELECT (SELECT count(*) FROM generate_series(1, " + std::to_string(rows) +
-                     ") g LEFT JOIN dst ON dst.pk_id = g WHERE dst.name IS DISTINCT FROM 'row ' || g) + "
-                     "(SELECT count(*) - count(DISTINCT pk_id) FROM dst) + "
-                     "(SELECT count(*) FROM dst WHERE pk_id NOT BETWEEN 1 AND " +
-                     std::to_string(rows) + ")");
+std::string Differences(const PrivateServer& server, int rows) {
+  const std::string n = std::to_string(rows);
+  const std::string missing =
+      server.kind() == TestDatabase::kMariaDb
+          ? "SELECT count(*) FROM seq_1_to_" + n +
+                " g LEFT JOIN dst ON dst.pk_id = g.seq WHERE NOT (dst.name <=> concat('row ', g.seq))"
+          : "SELECT count(*) FROM generate_series(1, " + n +
+                ") g LEFT JOIN dst ON dst.pk_id = g WHERE dst.name IS DISTINCT FROM 'row ' || g";
+  return *Scalar(server.connectionString(), "SELECT (" + missing + ") + (SELECT count(*) - count(DISTINCT pk_id) FROM dst) + "
+                                            "(SELECT count(*) FROM dst WHERE pk_id NOT BETWEEN 1 AND " + n + ")");
 }
 
 // The server stops (immediate shutdown) in the middle of a load: the insert
@@ -78,22 +82,32 @@ std::string PrepareLoad(const std::string& connection, const TempDir& dir) {
 }
 
 // The work file into dst under a policy, with the further arguments given.
-ProgramResult LoadDst(const std::string& connection, const std::string& work, const std::string& policy,
+ProgramResult LoadDst(const PrivateServer& server, const std::string& work, const std::string& policy,
                       const std::string& further) {
-  return RunProgram("QEXU001",
-                    {"DBConnectionOutParameter=" + connection, "OutCatalogName=postgres", "OutSchemaName=public",
-                     "OutTableName=dst", "WorkFileName=" + work, "DataMovementOption=Load",
-                     "InsertUpdateOption=" + policy, further},
-                    "", {}, 300);
+  std::vector<std::string> arguments = {"DBConnectionOutParameter=" + server.connectionString(), "OutTableName=dst",
+                                        "WorkFileName=" + work, "DataMovementOption=Load",
+                                        "InsertUpdateOption=" + policy, further};
+  for (const std::string& naming : server.NamingArguments("Out")) arguments.push_back(naming);
+  return RunProgram("QEXU001", arguments, "", {}, 300);
 }
 
-TEST(MoverServerLoss, ALoadCutOffByTheServerIsReportedAndARerunCompletesIt) {
-  PrivatePostgres server;
-  QEX_REQUIRE_PRIVATE_POSTGRES(server);
+// The SQLSTATEs of a session the server cut off: PostgreSQL's "terminated
+// by the administrator" or a lost connection.
+bool ConnectionLost(const std::string& err) {
+  return err.find("SQLState=57P01") != std::string::npos || err.find("SQLState=08S01") != std::string::npos;
+}
+
+// A server of the test's own of each kind that can be stopped.
+class MoverServerLoss : public ::testing::TestWithParam<TestDatabase::Kind> {};
+
+TEST_P(MoverServerLoss, ALoadCutOffByTheServerIsReportedAndARerunCompletesIt) {
+  PrivateServer server(GetParam());
+  QEX_REQUIRE_PRIVATE_SERVER(server);
   const std::string connection = server.connectionString();
+  const std::string dst = server.QualifiedName("dst");
   TempDir dir;
   const std::string work = PrepareLoad(connection, dir);
-  const auto load = [&](const std::string& policy) { return LoadDst(connection, work, policy, "Audit=Yes"); };
+  const auto load = [&](const std::string& policy) { return LoadDst(server, work, policy, "Audit=Yes"); };
 
   for (const std::string policy : {"InsertThenUpdate", "UpdateThenInsert"}) {
     Execute(connection, {"DELETE FROM dst", "DELETE FROM dw_audit_table"});
@@ -130,16 +144,14 @@ TEST(MoverServerLoss, ALoadCutOffByTheServerIsReportedAndARerunCompletesIt) {
       fields.push_back(line.substr(field + 14));
     }
     EXPECT_EQ(fields, (std::vector<std::string>{"Num Recs Read from WorkFile:" + work + "***",
-                                                "Num Recs Inserted to OutTable:postgres.public.dst***",
-                                                "Num Recs Updated in OutTable:postgres.public.dst***",
-                                                "Num Recs Deleted from OutTable:postgres.public.dst***"}))
+                                                "Num Recs Inserted to OutTable:" + dst + "***",
+                                                "Num Recs Updated in OutTable:" + dst + "***",
+                                                "Num Recs Deleted from OutTable:" + dst + "***"}))
         << cut.err;
     ASSERT_EQ(values.size(), 4U);
 
-    EXPECT_TRUE(cut.err.find("SQLState=57P01") != std::string::npos ||
-                cut.err.find("SQLState=08S01") != std::string::npos)
-        << cut.err;
-    EXPECT_NE(cut.err.find("as follows:postgres.public.dst***"), std::string::npos) << cut.err;
+    EXPECT_TRUE(ConnectionLost(cut.err)) << cut.err;
+    EXPECT_NE(cut.err.find("as follows:" + dst + "***"), std::string::npos) << cut.err;
 
     ASSERT_TRUE(server.Restart());
     const long long committed = std::stoll(*Scalar(connection, "SELECT count(*) FROM dst"));
@@ -154,7 +166,7 @@ TEST(MoverServerLoss, ALoadCutOffByTheServerIsReportedAndARerunCompletesIt) {
 
     const ProgramResult rerun = load(policy);
     EXPECT_EQ(rerun.exitStatus, 0) << policy << "\n" << rerun.err.substr(0, 3000);
-    EXPECT_EQ(Differences(connection, kWorkFileRows), "0") << policy;
+    EXPECT_EQ(Differences(server, kWorkFileRows), "0") << policy;
     // The counts: every record read; the ones loaded before the stop updated.
     const Rows audit = Query(connection, "SELECT total_rows FROM dw_audit_table");
     const Rows expected = {{std::to_string(kWorkFileRows)},
@@ -165,15 +177,16 @@ TEST(MoverServerLoss, ALoadCutOffByTheServerIsReportedAndARerunCompletesIt) {
   }
 }
 
-// The same with CommitInterval: what stays are whole groups, and a rerun
-// that meets them (as multi-row updates) completes the load.
-TEST(MoverServerLoss, AGroupedLoadCutOffKeepsWholeGroupsAndARerunCompletesIt) {
-  PrivatePostgres server;
-  QEX_REQUIRE_PRIVATE_POSTGRES(server);
+// The same with CommitInterval: what stays are whole groups (where the
+// database's loads are grouped), and a rerun that meets them (as multi-row
+// updates) completes the load.
+TEST_P(MoverServerLoss, AGroupedLoadCutOffKeepsWholeGroupsAndARerunCompletesIt) {
+  PrivateServer server(GetParam());
+  QEX_REQUIRE_PRIVATE_SERVER(server);
   const std::string connection = server.connectionString();
   TempDir dir;
   const std::string work = PrepareLoad(connection, dir);
-  const auto load = [&](const std::string& policy) { return LoadDst(connection, work, policy, "CommitInterval=100"); };
+  const auto load = [&](const std::string& policy) { return LoadDst(server, work, policy, "CommitInterval=100"); };
   auto run = std::async(std::launch::async, [&] { return load("InsertOnly"); });
   ASSERT_TRUE(WaitForRows(connection, "dst", 500));
   ASSERT_TRUE(server.StopImmediately());
@@ -184,11 +197,13 @@ TEST(MoverServerLoss, AGroupedLoadCutOffKeepsWholeGroupsAndARerunCompletesIt) {
 
   ASSERT_TRUE(server.Restart());
   const long long committed = std::stoll(*Scalar(connection, "SELECT count(*) FROM dst"));
-  EXPECT_EQ(committed % 100, 0) << "a group was kept in part";
+  if (DbmsNamed(KindName(GetParam())).groupsLoads()) {
+    EXPECT_EQ(committed % 100, 0) << "a group was kept in part";
+  }
   EXPECT_LT(committed, kWorkFileRows) << "the server stopped too late to cut the load";
   const ProgramResult rerun = load("InsertThenUpdate");
   EXPECT_EQ(rerun.exitStatus, 0) << rerun.err.substr(0, 3000);
-  EXPECT_EQ(Differences(connection, kWorkFileRows), "0");
+  EXPECT_EQ(Differences(server, kWorkFileRows), "0");
 }
 
 // The server stops while the rows of the input table are fetched (a view
@@ -196,15 +211,23 @@ TEST(MoverServerLoss, AGroupedLoadCutOffKeepsWholeGroupsAndARerunCompletesIt) {
 // failed fetch with the driver's diagnostics and ends with status 1; the
 // audit rows reach the SQLite warehouse with the counts reached, and the
 // work file of the earlier run stays as it was, with no new file left
-// beside it. A transfer loads nothing.
-TEST(MoverServerLoss, AnUnloadCutOffByTheServerReportsTheCountsReached) {
-  PrivatePostgres server;
-  QEX_REQUIRE_PRIVATE_POSTGRES(server);
-  const std::string source = server.connectionString() + "UseDeclareFetch=1;";
-  Execute(server.connectionString(),
-          {"CREATE FUNCTION slow_row(n integer) RETURNS integer LANGUAGE plpgsql AS "
-           "'BEGIN PERFORM pg_sleep(0.002); RETURN n; END'",
-           "CREATE VIEW slow AS SELECT slow_row(g) AS pk_id, 'row ' || g AS name FROM generate_series(1, 20000) g"});
+// beside it. A transfer loads nothing. MariaDB's driver reads the whole
+// result when the select is executed: there the select itself fails, and
+// the counts reached are 0.
+TEST_P(MoverServerLoss, AnUnloadCutOffByTheServerReportsTheCountsReached) {
+  PrivateServer server(GetParam());
+  QEX_REQUIRE_PRIVATE_SERVER(server);
+  const bool mariaDb = GetParam() == TestDatabase::kMariaDb;
+  const std::string source = server.connectionString() + (mariaDb ? "" : "UseDeclareFetch=1;");
+  if (mariaDb) {
+    Execute(server.connectionString(), {"CREATE VIEW slow AS SELECT seq AS pk_id, concat('row ', seq) AS name "
+                                        "FROM seq_1_to_20000 WHERE SLEEP(0.002) = 0"});
+  } else {
+    Execute(server.connectionString(),
+            {"CREATE FUNCTION slow_row(n integer) RETURNS integer LANGUAGE plpgsql AS "
+             "'BEGIN PERFORM pg_sleep(0.002); RETURN n; END'",
+             "CREATE VIEW slow AS SELECT slow_row(g) AS pk_id, 'row ' || g AS name FROM generate_series(1, 20000) g"});
+  }
   TestDatabase warehouse(TestDatabase::kSqlite);
   warehouse.CreateLogTables();
   warehouse.Execute({"CREATE TABLE dst (pk_id integer PRIMARY KEY, name varchar(30))"});
@@ -218,10 +241,11 @@ TEST(MoverServerLoss, AnUnloadCutOffByTheServerReportsTheCountsReached) {
     const std::string work = warehouse.dir().File(movement + ".dat");
     const std::string earlier = WorkFile(3);
     WriteFile(work, earlier);
-    const std::vector<std::string> arguments = {
-        "DBConnectionInParameter=" + source, "InCatalogName=postgres", "InSchemaName=public", "InTableName=slow",
-        "DBConnectionOutParameter=" + warehouse.connectionString(), "TargetDatabase=MSACCESS",
-        "OutTableName=dst", "WorkFileName=" + work, "DataMovementOption=" + movement, "Audit=Yes"};
+    std::vector<std::string> arguments = {"DBConnectionInParameter=" + source, "InTableName=slow",
+                                          "DBConnectionOutParameter=" + warehouse.connectionString(),
+                                          "TargetDatabase=MSACCESS", "OutTableName=dst", "WorkFileName=" + work,
+                                          "DataMovementOption=" + movement, "Audit=Yes"};
+    for (const std::string& naming : server.NamingArguments("In")) arguments.push_back(naming);
     const auto started = std::chrono::steady_clock::now();
     auto run = std::async(std::launch::async, [&] { return RunProgram("QEXU001", arguments, "", {}, 120); });
     std::this_thread::sleep_for(std::chrono::seconds(3));
@@ -232,15 +256,19 @@ TEST(MoverServerLoss, AnUnloadCutOffByTheServerReportsTheCountsReached) {
     EXPECT_EQ(r.exitStatus, 1) << r.err;
     const Numbers numbers = MessageNumbers(r.err);
     ASSERT_GE(numbers.size(), 6U) << r.err;
-    EXPECT_EQ(Count(numbers, "QEXS0222"), 1U) << r.err;
+    EXPECT_EQ(Count(numbers, mariaDb ? "QEXS0005" : "QEXS0222"), 1U) << r.err;
     EXPECT_EQ(numbers[numbers.size() - 4], "QEXS9001") << r.err;
     EXPECT_EQ(numbers.back(), "QEXI0003") << r.err;
 
     const Rows audit = warehouse.Query("SELECT field_name, total_rows FROM dw_audit_table");
     ASSERT_EQ(audit.size(), movement == "Unload" ? 2U : 6U) << r.err;
     const std::string reached = *audit[0][1];
-    EXPECT_GT(std::stoll(reached), 0);
-    EXPECT_LT(std::stoll(reached), 20000);
+    if (mariaDb) {
+      EXPECT_EQ(reached, "0");
+    } else {
+      EXPECT_GT(std::stoll(reached), 0);
+      EXPECT_LT(std::stoll(reached), 20000);
+    }
     EXPECT_EQ(*audit[1][1], reached);
     EXPECT_EQ(ReadFile(work), earlier);
     EXPECT_EQ(DirectoryEntries(warehouse.dir().path()),
@@ -250,6 +278,9 @@ TEST(MoverServerLoss, AnUnloadCutOffByTheServerReportsTheCountsReached) {
     EXPECT_EQ(warehouse.Scalar("SELECT count(*) FROM dst"), Value("0"));
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Servers, MoverServerLoss, ::testing::Values(TestDatabase::kPostgres, TestDatabase::kMariaDb),
+                         KindParamName());
 
 // The network to the server goes silent in the middle of a load (the
 // proxy hears record 500 on its way and forwards nothing more): under

@@ -4,6 +4,7 @@
 // which travel as hexadecimal text and arrive as the same bytes.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,9 +38,13 @@ class MoverValues : public WarehouseTest {
 // Values of 10,000 to 90,000 characters in a transfer and in a grouped
 // load that updates them: every one arrives whole.
 TEST_P(MoverValues, LongValuesOfColumnsWithoutALengthArriveWhole) {
-  // SQLite: a text column, a bare varchar, a column without a type.
+  // SQLite: a text column, a bare varchar, a column without a type. MariaDB
+  // has no type without a length but its long ones, and its TEXT holds at
+  // most 65,535 bytes: the longer ones.
   const std::string columns = sqlite() ? "(pk_id integer PRIMARY KEY, t text, v varchar, x)"
-                                       : "(pk_id integer PRIMARY KEY, t text, v varchar, x varchar)";
+                              : GetParam() == Kind::kMariaDb
+                                  ? "(pk_id integer PRIMARY KEY, t longtext, v mediumtext, x longtext)"
+                                  : "(pk_id integer PRIMARY KEY, t text, v varchar, x varchar)";
   db().Execute({"CREATE TABLE src " + columns, "CREATE TABLE dst " + columns});
   const std::vector<Row> rows = {{"1", Text(90000, 'a'), "v", "x"},
                                  {"2", Text(10000, 'b'), Text(50000, 'c'), Text(20000, 'd')},
@@ -103,46 +108,108 @@ TEST_P(MoverValues, ADeclaredLengthStaysALimit) {
   }
 }
 
+// MariaDB's long types hold a number of bytes, not characters (TINYTEXT
+// 255, TEXT 65,535): they take values of any length from the load, and
+// the server refuses one that does not fit, however few its characters.
+TEST(MoverMariaDbValues, TheServerRefusesWhatDoesNotFitTheBytesOfALongType) {
+  QEX_REQUIRE_DATABASE(Kind::kMariaDb);
+  TestDatabase db(Kind::kMariaDb);
+  db.CreateLogTables();
+  db.Execute({"CREATE TABLE dst (pk_id integer PRIMARY KEY, tt tinytext, t text)"});
+  TempDir dir;
+  const std::string work = dir.File("t.dat");
+  const std::string header = "3~pk_id~1~4~10~0~0~tt~0~12~255~0~1~t~0~12~65535~0~1~\n";
+  std::string accents;
+  for (int i = 0; i < 30000; ++i) accents += "\xC3\xA9";
+  const struct {
+    std::string tt, t;
+    bool fits;
+  } cases[] = {
+      {std::string(255, 'a'), std::string(65535, 'b'), true},
+      {accents.substr(0, 254), accents + accents.substr(0, 5534), true},  // 127 and 32,767 characters
+      {std::string(256, 'a'), "b", false},
+      {accents.substr(0, 256), "b", false},  // 128 characters
+      {"a", std::string(65536, 'b'), false},
+      {"a", accents + accents.substr(0, 5536), false},  // 32,768 characters
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.tt.size()) + " and " + std::to_string(c.t.size()) + " bytes");
+    db.Execute({"DELETE FROM dst"});
+    WriteFile(work, header + "3~1~0~" + c.tt + "~0~" + c.t + "~0~\n");
+    const ProgramResult r =
+        RunMover(Join(TableArguments(db, "Out", "dst"), {"WorkFileName=" + work, "DataMovementOption=Load"}));
+    if (c.fits) {
+      EXPECT_EQ(r.exitStatus, 0) << r.err;
+      EXPECT_EQ(db.Query("SELECT tt, t FROM dst"), (Rows{{c.tt, c.t}}));
+    } else {
+      EXPECT_EQ(r.exitStatus, 1) << r.err;
+      const std::vector<std::string> numbers = MessageNumbers(r.err);
+      ASSERT_GE(numbers.size(), 3u) << r.err;
+      EXPECT_EQ(std::vector<std::string>(numbers.begin() + 2, numbers.end() - 1),
+                (std::vector<std::string>{"QEXS9001", "QEXS0114", "QEXS0001"}))
+          << r.err;
+      // Too long (22001), or cut inside a character (22007).
+      EXPECT_NE(r.err.find("SQLState=2200"), std::string::npos) << r.err;
+      EXPECT_EQ(db.Scalar("SELECT count(*) FROM dst"), Value("0"));
+    }
+  }
+}
+
 QEX_ON_EVERY_DATABASE(MoverValues);
 
 // The hexadecimal text of a binary column as each database writes it.
 std::string HexOf(const TestDatabase& db, const std::string& table) {
   std::string all;
-  const std::string sql = db.kind() == Kind::kSqlite
-                              ? "SELECT pk_id, CASE WHEN b IS NULL THEN 'NULL' ELSE typeof(b) || ':' || hex(b) END FROM "
-                              : "SELECT pk_id, CASE WHEN b IS NULL THEN 'NULL' ELSE 'blob:' || upper(encode(b, 'hex')) "
-                                "END FROM ";
-  for (const Row& row : db.Query(sql + table + " ORDER BY pk_id")) all += *row[0] + "=" + *row[1] + " ";
+  const char* sql[] = {"SELECT pk_id, CASE WHEN b IS NULL THEN 'NULL' ELSE typeof(b) || ':' || hex(b) END FROM ",
+                       "SELECT pk_id, CASE WHEN b IS NULL THEN 'NULL' ELSE 'blob:' || upper(encode(b, 'hex')) END FROM ",
+                       "SELECT pk_id, CASE WHEN b IS NULL THEN 'NULL' ELSE concat('blob:', hex(b)) END FROM "};
+  for (const Row& row : db.Query(sql[db.kind()] + table + " ORDER BY pk_id")) all += *row[0] + "=" + *row[1] + " ";
   return all;
 }
 
-// Binary values between SQLite and PostgreSQL in all four directions, and
-// once more as grouped updates: the same bytes arrive, the zero byte, the
-// empty value and a long value included.
+// Binary values between SQLite, PostgreSQL and MariaDB in every direction,
+// and once more as grouped updates: the same bytes arrive, the zero byte,
+// the empty value and a long value included.
 TEST(MoverBinaryValues, BinaryValuesArriveAsTheSameBytes) {
   QEX_REQUIRE_DATABASE(Kind::kPostgres);
-  TestDatabase sqlite(Kind::kSqlite);
-  TestDatabase postgres(Kind::kPostgres);
-  sqlite.CreateLogTables();
-  postgres.CreateLogTables();
-  sqlite.Execute({"CREATE TABLE src (pk_id integer PRIMARY KEY, b blob)",
+  std::vector<std::unique_ptr<TestDatabase>> databases;
+  for (const Kind kind : {Kind::kSqlite, Kind::kPostgres, Kind::kMariaDb}) {
+    std::string why;
+    bool required = false;
+    if (DatabaseAvailable(kind, why, required)) {
+      databases.push_back(std::make_unique<TestDatabase>(kind));
+    } else if (required) {
+      FAIL() << why;
+    }
+  }
+  const auto binaryTable = [](const TestDatabase& db, const std::string& name) {
+    return "CREATE TABLE " + name + " (pk_id integer PRIMARY KEY, b " +
+           (db.kind() == Kind::kPostgres ? "bytea" : "blob") + ")";
+  };
+  TestDatabase& sqlite = *databases[0];
+  for (const auto& db : databases) {
+    db->CreateLogTables();
+    if (db.get() != &sqlite) db->Execute({binaryTable(*db, "src")});
+  }
+  sqlite.Execute({binaryTable(sqlite, "src"),
                   "INSERT INTO src VALUES (1, X'00FF41'), (2, X''), (3, NULL), (4, randomblob(20000)), (5, X'20')"});
-  postgres.Execute({"CREATE TABLE src (pk_id integer PRIMARY KEY, b bytea)"});
   const std::string expected = HexOf(sqlite, "src");
   ASSERT_NE(expected.find("1=blob:00FF41 2=blob: 3=NULL 4=blob:"), std::string::npos) << expected.substr(0, 100);
   TempDir dir;
   const std::string work = dir.File("b.dat");
-  // SQLite to PostgreSQL's src, then each database's src to both databases.
-  ProgramResult r = Move(sqlite, "src", postgres, "src", work, {});
-  ASSERT_EQ(r.exitStatus, 0) << r.err;
-  EXPECT_NE(ReadFile(work).find("\n2~1~0~00FF41~0~\n"), std::string::npos) << ReadFile(work).substr(0, 200);
-  EXPECT_EQ(HexOf(postgres, "src"), expected);
-  for (const TestDatabase* from : {&sqlite, &postgres}) {
-    for (const TestDatabase* to : {&sqlite, &postgres}) {
+  // SQLite to the other databases' src, then each database's src to every one.
+  for (const auto& db : databases) {
+    if (db.get() == &sqlite) continue;
+    const ProgramResult r = Move(sqlite, "src", *db, "src", work, {});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_NE(ReadFile(work).find("\n2~1~0~00FF41~0~\n"), std::string::npos) << ReadFile(work).substr(0, 200);
+    EXPECT_EQ(HexOf(*db, "src"), expected);
+  }
+  for (const auto& from : databases) {
+    for (const auto& to : databases) {
       SCOPED_TRACE(std::string(KindName(from->kind())) + " to " + KindName(to->kind()));
-      to->Execute({"DROP TABLE IF EXISTS dst", to == &sqlite ? "CREATE TABLE dst (pk_id integer PRIMARY KEY, b blob)"
-                                                             : "CREATE TABLE dst (pk_id integer PRIMARY KEY, b bytea)"});
-      r = Move(*from, "src", *to, "dst", work, {});
+      to->Execute({"DROP TABLE IF EXISTS dst", binaryTable(*to, "dst")});
+      ProgramResult r = Move(*from, "src", *to, "dst", work, {});
       EXPECT_EQ(r.exitStatus, 0) << r.err;
       EXPECT_EQ(HexOf(*to, "dst"), expected);
       r = Move(*from, "src", *to, "dst", work,
@@ -156,7 +223,8 @@ TEST(MoverBinaryValues, BinaryValuesArriveAsTheSameBytes) {
 // A value for a binary column that is no hexadecimal text is refused,
 // naming the column, before anything is sent.
 TEST_P(MoverValues, AValueForABinaryColumnMustBeHexadecimalText) {
-  db().Execute({std::string("CREATE TABLE dst (pk_id integer PRIMARY KEY, b ") + (sqlite() ? "blob" : "bytea") + ")"});
+  db().Execute({std::string("CREATE TABLE dst (pk_id integer PRIMARY KEY, b ") +
+                (GetParam() == Kind::kPostgres ? "bytea" : "blob") + ")"});
   for (const std::string value : {"X'00FF'", "ABC", "plain text"}) {
     SCOPED_TRACE(value);
     WriteFile(work_, "2~pk_id~1~4~10~0~0~b~0~-3~255~0~1~\n2~1~0~00~0~\n2~2~0~" + value + "~0~\n");

@@ -309,9 +309,13 @@ TEST(WorkFile, ColumnsMatchByNameInAnyCaseAndFactTableKeysBecomeKeys) {
   RenameFactTableKeys(limited, 1);
   EXPECT_EQ(limited[1].columnName, "DK_B");
 
-  target[1].parameterBuffer.assign(3, '\0');  // room for two characters
+  // Bound as a varchar(1): a value of one character of up to four bytes
+  // fits, whatever the buffer holds so far (it grows to the value).
+  target[1].sqlType = 12;
+  target[1].columnSize = 1;
+  target[1].parameterBuffer.assign(1, '\0');
   EXPECT_TRUE(CopyValuesTo(work, MatchColumnsByName(work, target), target, oversized));
-  work[0].value = "abc";
+  work[0].value = "abcde";
   EXPECT_FALSE(CopyValuesTo(work, MatchColumnsByName(work, target), target, oversized));
   EXPECT_EQ(oversized, "PK_ID");
 }

@@ -25,10 +25,12 @@ std::size_t Count(const Numbers& numbers, const std::string& number) {
 }
 
 // Waits until a session of the server runs a statement that begins with 'start'.
-bool WaitForStatement(const std::string& connectionString, const std::string& start) {
+bool WaitForStatement(const PrivateServer& server, const std::string& start) {
+  const std::string sessions = server.kind() == TestDatabase::kMariaDb
+                                   ? "SELECT count(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE '"
+                                   : "SELECT count(*) FROM pg_stat_activity WHERE query LIKE '";
   for (int i = 0; i < 100; ++i) {
-    const Value running =
-        Scalar(connectionString, "SELECT count(*) FROM pg_stat_activity WHERE query LIKE '" + start + "%'");
+    const Value running = Scalar(server.connectionString(), sessions + start + "%'");
     if (running == "1") return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
@@ -41,26 +43,29 @@ bool WaitForStatement(const std::string& connectionString, const std::string& st
 // message table is gone with the server, so the rest of the lines reach the
 // console; the audit rows, which need the server, are lost, and their counts
 // reach the console instead.
-TEST(Qexu002ServerLoss, AServerStoppedMidScriptIsReportedAndTheCommittedStatementsStay) {
-  PrivatePostgres server;
-  QEX_REQUIRE_PRIVATE_POSTGRES(server);
+class Qexu002ServerLoss : public ::testing::TestWithParam<TestDatabase::Kind> {};
+
+TEST_P(Qexu002ServerLoss, AServerStoppedMidScriptIsReportedAndTheCommittedStatementsStay) {
+  PrivateServer server(GetParam());
+  QEX_REQUIRE_PRIVATE_SERVER(server);
   const std::string connection = server.connectionString();
   CreateLogTables(connection);
   Execute(connection, {"CREATE TABLE loaded (n integer)"});
   TempDir dir;
   const std::string script = dir.File("script.sql");
+  const std::string sleep = GetParam() == TestDatabase::kMariaDb ? "SELECT SLEEP(" : "SELECT pg_sleep(";
   WriteFile(script,
             "INSERT INTO loaded VALUES (1);\n"
-            "INSERT INTO loaded VALUES (2);\n"
-            "SELECT pg_sleep(30);\n"
+            "INSERT INTO loaded VALUES (2);\n" +
+                sleep + "30);\n"
             "INSERT INTO loaded VALUES (3);\n");
-  const std::vector<std::string> arguments = {"SQLFileName=" + script, "DBConnectionOutParameter=" + connection,
-                                              "ErrorMessageOutput=TargetDatabase", "OutCatalogName=postgres",
-                                              "OutSchemaName=public", "Audit=Yes"};
+  std::vector<std::string> arguments = {"SQLFileName=" + script, "DBConnectionOutParameter=" + connection,
+                                        "ErrorMessageOutput=TargetDatabase", "Audit=Yes"};
+  for (const std::string& naming : server.NamingArguments("Out")) arguments.push_back(naming);
 
   const auto started = std::chrono::steady_clock::now();
   auto run = std::async(std::launch::async, [&] { return RunProgram("QEXU002", arguments, "", {}, 60); });
-  ASSERT_TRUE(WaitForStatement(connection, "SELECT pg_sleep("));
+  ASSERT_TRUE(WaitForStatement(server, sleep));
   ASSERT_TRUE(server.StopImmediately());
   const ProgramResult result = run.get();
   const auto seconds =
@@ -76,7 +81,7 @@ TEST(Qexu002ServerLoss, AServerStoppedMidScriptIsReportedAndTheCommittedStatemen
   EXPECT_EQ(Count(numbers, "QEXS0132"), 2U) << result.err;
   EXPECT_EQ(numbers.back(), "QEXI0003") << result.err;
   EXPECT_EQ(Count(numbers, "QEXI0004"), 0U) << result.err;
-  EXPECT_NE(result.err.find("SELECT pg_sleep(30)***"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find(sleep + "30)***"), std::string::npos) << result.err;
   EXPECT_NE(result.err.find("INSERT INTO loaded VALUES (3)***"), std::string::npos) << result.err;
   EXPECT_NE(result.err.find("SQLState=08S01"), std::string::npos) << "the connection is lost:\n" << result.err;
   EXPECT_EQ(Count(numbers, "QEXS0203"), 2U) << result.err;
@@ -95,6 +100,9 @@ TEST(Qexu002ServerLoss, AServerStoppedMidScriptIsReportedAndTheCommittedStatemen
   EXPECT_EQ(delivered, (Rows{{"QEXI0001"}, {"QEXI0002"}, {"QEXI0004"}, {"QEXI0005"}, {"QEXI0004"}, {"QEXI0005"}}));
   EXPECT_EQ(Scalar(connection, "SELECT count(*) FROM dw_audit_table"), "0");
 }
+
+INSTANTIATE_TEST_SUITE_P(Servers, Qexu002ServerLoss, ::testing::Values(TestDatabase::kPostgres, TestDatabase::kMariaDb),
+                         KindParamName());
 
 // A SQLite warehouse for the file faults.
 class Qexu002FileFaults : public ::testing::Test {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "db_connection.h"
 #include "mask_connection_string.h"
 #include "message_catalogue.h"
 #include "test_support.h"
@@ -248,14 +249,40 @@ bool IsWholeUtf8(const std::string& text) {
 TEST_P(Qexu002, LongTextsAreCutBetweenCharactersAndReachTheMessageTable) {
   std::string accents;
   for (int i = 0; i < 1000; ++i) accents += "\xC3\xA9";
-  // The same failure twice, the second shifted by one byte, so that one of
-  // the two diagnostics has its 511th byte inside a character.
-  const bool pg = GetParam() == TestDatabase::kPostgres;
-  std::string script;
-  for (const std::string shift : {"", "x"}) {
-    script += pg ? "SELECT CAST('" + shift + accents.substr(0, 700) + "' AS integer);\n"
-                 : "SELECT * FROM " + shift + accents.substr(0, 700) + ";\n";
+  std::vector<std::string> statements;
+  if (GetParam() == TestDatabase::kMariaDb) {
+    // MariaDB's driver gives no diagnostic over 511 bytes (a longer one
+    // loses its text in the driver): nothing is cut there, and the longest
+    // it gives must arrive whole. MariaDB quotes at most 128 bytes of a value
+    // and 64 characters of a name: an insert that fails quotes a value, the
+    // table and the column, whose name is made of two- and three-byte
+    // characters until the diagnostic is 511 bytes long.
+    const std::string table = "`" + accents.substr(0, 128) + "`";
+    const std::string insert = "INSERT INTO " + table + " VALUES ('" + accents.substr(0, 700) + "')";
+    db().Execute({"CREATE TABLE " + table + " (`" + std::string(64, 'c') + "` integer)"});
+    DBConnection probe;
+    ASSERT_TRUE(probe.Connect(db().connectionString()));
+    ASSERT_FALSE(probe.ExecuteDirect(insert));
+    ASSERT_EQ(probe.diagnostics.count(), 1u);
+    const std::size_t shortBy = 511 - probe.diagnostics.records[0].text.size();
+    ASSERT_LE(shortBy, 127u);
+    std::string column;  // a three-byte character adds two bytes, a two-byte one one
+    for (std::size_t i = 0; i < shortBy / 2; ++i) column += "\xE2\x82\xAC";
+    if (shortBy % 2 == 1) column += "\xC3\xA9";
+    column += std::string(64 - shortBy / 2 - shortBy % 2, 'c');
+    db().Execute({"DROP TABLE " + table, "CREATE TABLE " + table + " (`" + column + "` integer)"});
+    statements = {insert};
+  } else {
+    // The same failure twice, the second shifted by one byte, so that one of
+    // the two diagnostics has its 511th byte inside a character.
+    for (const std::string shift : {"", "x"}) {
+      statements.push_back(GetParam() == TestDatabase::kPostgres
+                               ? "SELECT CAST('" + shift + accents.substr(0, 700) + "' AS integer)"
+                               : "SELECT * FROM " + shift + accents.substr(0, 700));
+    }
   }
+  std::string script;
+  for (const std::string& statement : statements) script += statement + ";\n";
   test::WriteFile(ScriptPath(), script);
   // "::U=" leaves an odd number of bytes for the two-byte characters.
   const ProgramResult result =
@@ -267,7 +294,7 @@ TEST_P(Qexu002, LongTextsAreCutBetweenCharactersAndReachTheMessageTable) {
             (Rows{{std::string(msg::QEXI0002.text) + "::U=" + accents.substr(0, 1994)}}));
   const Rows diagnostics =
       db().Query("SELECT message_text FROM dw_message_table WHERE message_number = 'QEXS9001'");
-  ASSERT_EQ(diagnostics.size(), 2u);
+  ASSERT_EQ(diagnostics.size(), statements.size());
   const std::string head = "SQL Error Message=";
   for (const test::Row& row : diagnostics) {
     const std::string text = row[0]->substr(row[0]->find(head) + head.size());

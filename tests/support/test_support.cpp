@@ -399,15 +399,11 @@ void CreateLogTables(const std::string& connectionString, const std::string& sch
 
 void TestDatabase::CreateLogTables(const std::string& schema) const { test::CreateLogTables(connection_, schema); }
 
-namespace {
-
-const std::string kClusterScript = std::string(QEX_SCRIPTS_DIR) + "/pg_cluster.sh";
-
-}  // namespace
-
-PrivatePostgres::PrivatePostgres() {
+PrivateServer::PrivateServer(TestDatabase::Kind kind)
+    : kind_(kind),
+      script_(std::string(QEX_SCRIPTS_DIR) + (kind == TestDatabase::kMariaDb ? "/mariadb_cluster.sh" : "/pg_cluster.sh")) {
   const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/qex-private-pg.XXXXXX";
+  std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/qex-private.XXXXXX";
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
   if (mkdtemp(buffer.data()) == nullptr) {
@@ -415,21 +411,33 @@ PrivatePostgres::PrivatePostgres() {
     return;
   }
   dir_ = buffer.data();
-  const ProgramResult result = RunProgram(kClusterScript, {"start", dir_});
+  const ProgramResult result = RunProgram(script_, {"start", dir_});
   const std::vector<std::string> lines = result.OutLines();
   if (result.exitStatus != 0 || lines.empty()) {
-    failure_ = "pg_cluster.sh start failed: " + result.err;
+    failure_ = script_ + " start failed: " + result.err;
     return;
   }
   connection_ = lines.back();
 }
 
-PrivatePostgres::~PrivatePostgres() {
-  if (!dir_.empty()) RunProgram(kClusterScript, {"stop", dir_});
+PrivateServer::~PrivateServer() {
+  if (!dir_.empty()) RunProgram(script_, {"stop", dir_});
 }
 
-bool PrivatePostgres::StopImmediately() { return RunProgram(kClusterScript, {"halt", dir_}).exitStatus == 0; }
+// The cluster's database "postgres" in schema public; the server's database "qex".
+std::vector<std::string> PrivateServer::NamingArguments(const std::string& side) const {
+  if (kind_ == TestDatabase::kMariaDb) {
+    return {side + "SchemaName=qex", (side == "In" ? "SourceDatabase" : "TargetDatabase") + std::string("=ORACLE8")};
+  }
+  return {side + "CatalogName=postgres", side + "SchemaName=public"};
+}
 
-bool PrivatePostgres::Restart() { return RunProgram(kClusterScript, {"resume", dir_}).exitStatus == 0; }
+std::string PrivateServer::QualifiedName(const std::string& table) const {
+  return (kind_ == TestDatabase::kMariaDb ? "qex." : "postgres.public.") + table;
+}
+
+bool PrivateServer::StopImmediately() { return RunProgram(script_, {"halt", dir_}).exitStatus == 0; }
+
+bool PrivateServer::Restart() { return RunProgram(script_, {"resume", dir_}).exitStatus == 0; }
 
 }  // namespace qex::test

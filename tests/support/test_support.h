@@ -111,24 +111,32 @@ class TestDatabase {
 // Creates dw_message_table and dw_audit_table (in the schema given, or the default).
 void CreateLogTables(const std::string& connectionString, const std::string& schema = "");
 
-// A PostgreSQL cluster of the test's own (scripts/pg_cluster.sh), for the
-// faults that take a server down: the shared test cluster must never stop.
-class PrivatePostgres {
+// A PostgreSQL cluster or MariaDB server of the test's own
+// (scripts/pg_cluster.sh, scripts/mariadb_cluster.sh), for the faults that
+// take a server down: the shared test servers must never stop.
+class PrivateServer {
  public:
-  PrivatePostgres();   // starts it; started() tells whether that worked
-  ~PrivatePostgres();  // stops it and removes its files
-  PrivatePostgres(const PrivatePostgres&) = delete;
-  PrivatePostgres& operator=(const PrivatePostgres&) = delete;
+  explicit PrivateServer(TestDatabase::Kind kind);  // starts it; started() tells whether that worked
+  ~PrivateServer();                                // stops it and removes its files
+  PrivateServer(const PrivateServer&) = delete;
+  PrivateServer& operator=(const PrivateServer&) = delete;
 
+  TestDatabase::Kind kind() const { return kind_; }
   bool started() const { return !connection_.empty(); }
   const std::string& failure() const { return failure_; }  // why it did not start
   const std::string& connectionString() const { return connection_; }
-  // Immediate shutdown, as in a crash: every session is cut off at once.
+  // As TestDatabase's: the arguments that name a table of the server's
+  // database for a program's side, and the name the programs build of them.
+  std::vector<std::string> NamingArguments(const std::string& side) const;
+  std::string QualifiedName(const std::string& table) const;
+  // Stops it at once, as in a crash: every session is cut off.
   bool StopImmediately();
   // Starts it again on the same port; the server recovers from its log.
   bool Restart();
 
  private:
+  TestDatabase::Kind kind_;
+  std::string script_;
   std::string dir_;
   std::string connection_;
   std::string failure_;
@@ -161,13 +169,16 @@ struct KindParamName {
                                              ::qex::test::TestDatabase::kMariaDb),            \
                            ::qex::test::KindParamName())
 
-// Skips a case whose private cluster could not start (fails when PostgreSQL is required).
-#define QEX_REQUIRE_PRIVATE_POSTGRES(server)                                            \
-  do {                                                                                  \
-    if (!(server).started()) {                                                          \
-      if (std::getenv("QEX_REQUIRE_PG") != nullptr) FAIL() << (server).failure();       \
-      GTEST_SKIP() << "no private PostgreSQL cluster: " << (server).failure();          \
-    }                                                                                   \
+// Skips a case whose private server could not start (fails when its kind
+// of database is required).
+#define QEX_REQUIRE_PRIVATE_SERVER(server)                                                  \
+  do {                                                                                    \
+    if (!(server).started()) {                                                            \
+      const bool qexMariaDb = (server).kind() == ::qex::test::TestDatabase::kMariaDb;     \
+      if (std::getenv(qexMariaDb ? "QEX_REQUIRE_MARIADB" : "QEX_REQUIRE_PG") != nullptr) \
+        FAIL() << (server).failure();                                                     \
+      GTEST_SKIP() << "no private server: " << (server).failure();                       \
+    }                                                                                     \
   } while (0)
 
 // Skips a PostgreSQL or MariaDB case when no server was given (fails when
