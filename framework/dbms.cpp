@@ -21,6 +21,12 @@ std::string Dbms::NextDay(const std::string& value, int) const { return value + 
 
 bool Dbms::groupsLoads() const { return true; }
 
+Dialect Dbms::dialect() const { return Dialect::kOther; }
+
+bool Dbms::PlanStatementsAlike(DBConnection&) const { return false; }
+
+bool Dbms::savepointPerStatement() const { return false; }
+
 int Dbms::ParameterType(int sqlType) const { return sqlType; }
 
 std::string Dbms::SessionTimeLimit(int) const { return std::string(); }

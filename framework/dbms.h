@@ -13,6 +13,10 @@ namespace qex {
 class DBConnection;
 class DBStatement;
 
+// The forms of multi-row and set-based statements a product has, for the
+// mover's grouped loads (kOther: none the toolkit uses).
+enum class Dialect { kOther, kSqlite, kPostgres };
+
 class Dbms {
  public:
   virtual ~Dbms() = default;
@@ -38,6 +42,21 @@ class Dbms {
   // The expression of the day after 'value' (an expression of a column of
   // SQL type 'sqlType'): "value + 1" where that is the next day.
   virtual std::string NextDay(const std::string& value, int sqlType) const;
+
+  // The multi-row and set-based statement forms the product has.
+  virtual Dialect dialect() const;
+
+  // Plans every execution of a prepared statement alike, so that its outcome
+  // does not depend on how often it ran before (PostgreSQL plans the first
+  // executions with their values, and there a value too long for its column
+  // fails an update that changes no row, later ones without them). True
+  // where the session's statements keep no such history.
+  virtual bool PlanStatementsAlike(DBConnection& connection) const;
+
+  // Whether the driver wraps every statement of a transaction in a savepoint
+  // of its own (two more round trips each): then a record's statements cost
+  // less one per commit than in a group's transaction.
+  virtual bool savepointPerStatement() const;
 
   // Whether a load with CommitInterval may group its records into
   // transactions and multi-row statements, the mover's own proofs of

@@ -6,6 +6,7 @@
 #include "db_statement.h"
 #include "dbms.h"
 #include "dbms_catalog.h"
+#include "diagnostic_slots.h"
 
 namespace qex {
 namespace {
@@ -14,6 +15,16 @@ class Postgres final : public Dbms {
  public:
   const char* name() const override { return "PostgreSQL"; }
   BlockReading blockReading() const override { return BlockReading::kWhereDriverSays; }
+  Dialect dialect() const override { return Dialect::kPostgres; }
+  // psqlODBC sets and releases a savepoint around each statement of a transaction.
+  bool savepointPerStatement() const override { return true; }
+
+  bool PlanStatementsAlike(DBConnection& connection) const override {
+    // The generic plan, from the first execution on (PostgreSQL 12 and later).
+    if (connection.ExecuteDirect("SET plan_cache_mode = force_generic_plan")) return true;
+    ClearDiagnostics(connection.diagnostics);
+    return false;
+  }
 
   std::vector<bool> NominalSizes(DBConnection& connection, const DBStatement& named) const override {
     // The name is resolved as the statements resolve it (search path,

@@ -13,6 +13,9 @@ class Sqlite final : public Dbms {
  public:
   const char* name() const override { return "SQLite"; }
   BlockReading blockReading() const override { return BlockReading::kWhereDriverSays; }
+  Dialect dialect() const override { return Dialect::kSqlite; }
+  // The driver prepares every statement anew at each execution.
+  bool PlanStatementsAlike(DBConnection&) const override { return true; }
 
   std::vector<bool> NominalSizes(DBConnection& connection, const DBStatement& named) const override {
     const bool schema = (named.databaseKind == 3 || named.databaseKind == 4) && !named.schemaName.empty();

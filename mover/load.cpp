@@ -74,7 +74,7 @@ int Mover::f2000_load_table() {
 
   LoadStatements statements(target);
   // Before any statement: a record's outcome must not depend on its place in the file.
-  statements.plansAlike = PlanStatementsAlike(target, DialectOf(target));
+  statements.plansAlike = target.dbms().PlanStatementsAlike(target);
   for (DBStatement* statement : {&statements.insert, &statements.remove, &statements.update}) {
     statement->NameTable(p.OutCatalogName, p.OutSchemaName, p.OutTableName, p.ws_TargetDataBase);
   }

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "compare_no_case.h"
 #include "dialect.h"
 #include "key_clash.h"
 #include "load_context.h"
@@ -70,11 +69,9 @@ bool Mover::PrepareGroups(LoadStatements& statements) {
   const Dialect dialect = DialectOf(target);
   const GroupedPaths paths = ProvenGroupedPaths(target, statements.insert, dialect);
   if (!paths.groups) return false;
-  // psqlODBC sets and releases a savepoint around every statement of a
-  // transaction (two more round trips): its statements are cheaper one
-  // per commit, and only multi-row statements gain from groups.
-  const std::string driver = target.DriverName();
-  statements.recordsInTransaction = !(driver.size() >= 8 && EqualsNoCase(driver.substr(0, 8), "psqlodbc"));
+  // Where the driver wraps each statement in a savepoint, a record's own
+  // statements are cheaper one per commit: only multi-row statements gain.
+  statements.recordsInTransaction = !target.dbms().savepointPerStatement();
   if (paths.multiRow) {
     // The multi-row statements, from one look at the output table's types.
     std::vector<PostgresColumnType> types;
