@@ -27,6 +27,8 @@ bool Dbms::PlanStatementsAlike(DBConnection&) const { return false; }
 
 bool Dbms::savepointPerStatement() const { return false; }
 
+void Dbms::RefuseValuesThatDoNotFit(DBConnection&) const {}
+
 int Dbms::ParameterType(int sqlType) const { return sqlType; }
 
 std::string Dbms::SessionTimeLimit(int) const { return std::string(); }

@@ -53,6 +53,12 @@ class Dbms {
   // where the session's statements keep no such history.
   virtual bool PlanStatementsAlike(DBConnection& connection) const;
 
+  // Makes the session refuse a value that does not fit its column, where the
+  // server would otherwise store it cut or changed with a warning and the
+  // driver answer success (a load must never lose characters without a
+  // word). Nothing to do where the server always refuses such values.
+  virtual void RefuseValuesThatDoNotFit(DBConnection& connection) const;
+
   // Whether the driver wraps every statement of a transaction in a savepoint
   // of its own (two more round trips each): then a record's statements cost
   // less one per commit than in a group's transaction.

@@ -41,7 +41,9 @@
 #include <vector>
 
 #include "compare_no_case.h"
+#include "db_connection.h"
 #include "dbms.h"
+#include "diagnostic_slots.h"
 
 namespace qex {
 namespace {
@@ -146,6 +148,16 @@ class MariaDb final : public Dbms {
   }
 
   bool groupsLoads() const override { return false; }
+
+  // Outside strict mode the server cuts a value too long for its column and
+  // the driver answers plain success: the load's session is made strict,
+  // whatever else its sql_mode says. A server that refuses the setting
+  // leaves the session as it was.
+  void RefuseValuesThatDoNotFit(DBConnection& connection) const override {
+    if (!connection.ExecuteDirect("SET SESSION sql_mode = CONCAT_WS(',', NULLIF(@@sql_mode, ''), 'STRICT_ALL_TABLES')")) {
+      ClearDiagnostics(connection.diagnostics);
+    }
+  }
 
   int ParameterType(int sqlType) const override { return IsTemporal(sqlType) ? SQL_VARCHAR : sqlType; }
 

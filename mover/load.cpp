@@ -75,6 +75,7 @@ int Mover::f2000_load_table() {
   LoadStatements statements(target);
   // Before any statement: a record's outcome must not depend on its place in the file.
   statements.plansAlike = target.dbms().PlanStatementsAlike(target);
+  target.dbms().RefuseValuesThatDoNotFit(target);
   for (DBStatement* statement : {&statements.insert, &statements.remove, &statements.update}) {
     statement->NameTable(p.OutCatalogName, p.OutSchemaName, p.OutTableName, p.ws_TargetDataBase);
   }

@@ -132,25 +132,30 @@ TEST(MoverMariaDbValues, TheServerRefusesWhatDoesNotFitTheBytesOfALongType) {
       {"a", std::string(65536, 'b'), false},
       {"a", accents + accents.substr(0, 5536), false},  // 32,768 characters
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.tt.size()) + " and " + std::to_string(c.t.size()) + " bytes");
-    db.Execute({"DELETE FROM dst"});
-    WriteFile(work, header + "3~1~0~" + c.tt + "~0~" + c.t + "~0~\n");
-    const ProgramResult r =
-        RunMover(Join(TableArguments(db, "Out", "dst"), {"WorkFileName=" + work, "DataMovementOption=Load"}));
-    if (c.fits) {
-      EXPECT_EQ(r.exitStatus, 0) << r.err;
-      EXPECT_EQ(db.Query("SELECT tt, t FROM dst"), (Rows{{c.tt, c.t}}));
-    } else {
-      EXPECT_EQ(r.exitStatus, 1) << r.err;
-      const std::vector<std::string> numbers = MessageNumbers(r.err);
-      ASSERT_GE(numbers.size(), 3u) << r.err;
-      EXPECT_EQ(std::vector<std::string>(numbers.begin() + 2, numbers.end() - 1),
-                (std::vector<std::string>{"QEXS9001", "QEXS0114", "QEXS0001"}))
-          << r.err;
-      // Too long (22001), or cut inside a character (22007).
-      EXPECT_NE(r.err.find("SQLState=2200"), std::string::npos) << r.err;
-      EXPECT_EQ(db.Scalar("SELECT count(*) FROM dst"), Value("0"));
+  // Also where the session's own sql_mode is not strict (the server would
+  // cut the value and the driver answer success): the load makes it strict.
+  for (const std::string mode : {"", "INITSTMT={SET SESSION sql_mode=''};"}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::to_string(c.tt.size()) + " and " + std::to_string(c.t.size()) + " bytes " + mode);
+      db.Execute({"DELETE FROM dst"});
+      WriteFile(work, header + "3~1~0~" + c.tt + "~0~" + c.t + "~0~\n");
+      std::vector<std::string> arguments = TableArguments(db, "Out", "dst");
+      arguments[0] += mode;
+      const ProgramResult r = RunMover(Join(arguments, {"WorkFileName=" + work, "DataMovementOption=Load"}));
+      if (c.fits) {
+        EXPECT_EQ(r.exitStatus, 0) << r.err;
+        EXPECT_EQ(db.Query("SELECT tt, t FROM dst"), (Rows{{c.tt, c.t}}));
+      } else {
+        EXPECT_EQ(r.exitStatus, 1) << r.err;
+        const std::vector<std::string> numbers = MessageNumbers(r.err);
+        ASSERT_GE(numbers.size(), 3u) << r.err;
+        EXPECT_EQ(std::vector<std::string>(numbers.begin() + 2, numbers.end() - 1),
+                  (std::vector<std::string>{"QEXS9001", "QEXS0114", "QEXS0001"}))
+            << r.err;
+        // Too long (22001), or cut inside a character (22007).
+        EXPECT_NE(r.err.find("SQLState=2200"), std::string::npos) << r.err;
+        EXPECT_EQ(db.Scalar("SELECT count(*) FROM dst"), Value("0"));
+      }
     }
   }
 }
