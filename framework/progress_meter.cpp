@@ -100,7 +100,7 @@ void ProgressMeter::Check() {
     std::string text = run_.ProgramName + " " + label_ + ": " + std::to_string(figures.done) + " " + unit_ + ", " +
                        Fixed(rate, 0) + "/s, " + FormatElapsed(elapsed, false);
     if (figures.share > 0) {
-      text += ", " + std::string(figures.shareOf) + " " + std::to_string(static_cast<int>(figures.share * 100)) + "%";
+      text += ", " + std::to_string(static_cast<int>(figures.share * 100)) + "% read";
       if (figures.share < 1) text += ", " + TimeLeft(elapsed, figures.share) + " left";
     }
     DrawStatusLine(text);
