@@ -5,6 +5,7 @@
 namespace qex {
 
 int BatchOpen::Run(int argc, char** argv) {
+  if (run_.AnswersInfoRequest(argc, argv)) return 0;
   if (!run_.ParseArguments(argc, argv)) return 1;
   if (!run_.Start(EchoList::kBatchControl)) return 1;
 

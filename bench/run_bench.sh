@@ -214,3 +214,23 @@ ours=$(measure empty_load_tables qexu001 "DBConnectionInParameter=$lite_big" InT
   OutTableName=t_load "WorkFileName=$file" DataMovementOption=Transfer "CommitInterval=${COMMIT_INTERVAL:-10000}")
 peer=$(measure empty_load_tables transfer_peer)
 report "QEXU001 Transfer SQLite -> PostgreSQL" "$rows" "$ours" "$peer" "sqlite3 + psql \\copy"
+
+# The progress figures cost nothing to speak of: the same bulk load of ROWS
+# rows with ProgressInterval=1 (a message every second and the summary, to
+# standard error) and without (the figure on the right). The two alternate,
+# run by run, so that a change in the machine's load falls on both.
+median() { printf '%s\n' "$@" | sort -n | sed -n "$((($# + 1) / 2))p"; }
+for target in "$pg_big:PG" "$lite:SQLite"; do
+  connection=${target%:*}
+  label=${target##*:}
+  load=(qexu001 "DBConnectionOutParameter=$connection" OutTableName=t_load "WorkFileName=$file"
+    DataMovementOption=Load InsertUpdateOption=InsertOnly "CommitInterval=${COMMIT_INTERVAL:-10000}")
+  plain=()
+  with=()
+  for _ in $(seq 1 "$runs"); do
+    plain+=("$(runs=1 measure empty_load_tables "${load[@]}")")
+    with+=("$(runs=1 measure empty_load_tables "${load[@]}" ProgressInterval=1)")
+  done
+  report "QEXU001 Load, ProgressInterval=1, $label" "$rows" "$(median "${with[@]}")" "$(median "${plain[@]}")" \
+    "ProgressInterval=0"
+done

@@ -20,6 +20,7 @@ DdlGenerator::DdlGenerator(const DdlVariant& variant) : variant_(variant), run_(
 }
 
 int DdlGenerator::Run(int argc, char** argv) {
+  if (run_.AnswersInfoRequest(argc, argv, ProfileNote())) return 0;
   if (!run_.ParseArguments(argc, argv)) return 1;
   if (variant_.defaultProfilePath != nullptr && !ApplyProfile()) return 1;
   if (!run_.Start(EchoList::kDdlGenerator)) return 1;
@@ -55,6 +56,13 @@ int DdlGenerator::Run(int argc, char** argv) {
   f4000_eoj();
   run_.EndProgram();
   return run_.ExitStatus;
+}
+
+std::string DdlGenerator::ProfileNote() const {
+  if (variant_.defaultProfilePath == nullptr) return std::string();
+  return std::string("The connection string, catalog and schema come from the connection profile ") +
+         ConnectionProfilePath(variant_.defaultProfilePath) + " (the environment variable " + kProfilePathVariable +
+         " names another file); traces are always on and messages always go to standard error.";
 }
 
 bool DdlGenerator::ApplyProfile() {

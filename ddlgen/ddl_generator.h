@@ -31,6 +31,7 @@ class DdlGenerator {
 
  private:
   bool ApplyProfile();  // QEXU004: between parsing and the start
+  std::string ProfileNote() const;  // QEXU004: where its help says the connection comes from
   int f1000_initialise_part1();
   int f1000_initialise_part2();
   int f3000_process_table_record();

@@ -29,6 +29,7 @@ bool LineFile::Open() {
   output_ = FileReplacement{};
   inPlace_ = true;
   readPos_ = readEnd_ = 0;
+  bytesFetched_ = 0;
   endOfFile = lineCut = readError = writeError = false;
   linesRead = 0;
   lineFault.clear();
@@ -109,12 +110,22 @@ bool LineFile::FillReadBuffer() {
   readBuffer_.resize(kReadChunk);
   readPos_ = 0;
   readEnd_ = std::fread(readBuffer_.data(), 1, readBuffer_.size(), stream_.get());
+  bytesFetched_ += readEnd_;
   if (readEnd_ > 0) return true;
   if (std::ferror(stream_.get())) {
     readError = true;
     errorNumber_ = errno;
   }
   return false;
+}
+
+double LineFile::ShareRead() const {
+  if (!stream_ || mode != kInput) return -1;
+  struct stat info{};
+  if (::fstat(::fileno(stream_.get()), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) return -1;
+  const std::uint64_t taken = bytesFetched_ - (readEnd_ - readPos_);
+  const double share = static_cast<double>(taken) / static_cast<double>(info.st_size);
+  return share > 1 ? 1 : share;
 }
 
 bool LineFile::WriteText(const std::string& text) {

@@ -3,6 +3,7 @@
 // ignored: a file that was not written whole must not pass for a good one.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -55,6 +56,9 @@ class LineFile {
   // rather than through a new file that replaces it.
   bool inPlace() const { return inPlace_; }
   int errorNumber() const { return errorNumber_; }  // errno of the last failure
+  // For an input: the share of the file that the reader has taken, 0 to 1,
+  // or -1 when the file's size is not known (a pipe, nothing open).
+  double ShareRead() const;
 
   int mode = kInput;
   bool result = true;
@@ -90,6 +94,7 @@ class LineFile {
   std::vector<char> readBuffer_;
   std::size_t readPos_ = 0;
   std::size_t readEnd_ = 0;
+  std::uint64_t bytesFetched_ = 0;  // into readBuffer_ since Open
   int errorNumber_ = 0;
 };
 

@@ -7,6 +7,7 @@
 
 #include "file_output.h"
 #include "leading_text.h"
+#include "status_line.h"
 
 namespace qex {
 
@@ -61,6 +62,7 @@ std::string ConsoleLines(const MessageRecord& record) {
 
 void WriteToConsole(const std::string& lines) {
   if (lines.empty()) return;
+  ClearStatusLine();
   std::fwrite(lines.data(), 1, lines.size(), stderr);
   std::fflush(stderr);
 }

@@ -5,6 +5,9 @@
 
 #include "leading_text.h"
 #include "mask_connection_string.h"
+#include "parameter_table.h"
+#include "program_info.h"
+#include "status_line.h"
 #include "text_widths.h"
 
 namespace qex {
@@ -12,43 +15,35 @@ namespace {
 
 void WriteStdout(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 
-void EchoParameters(const RunParameters& p, EchoList echo) {
-  std::vector<std::pair<const char*, std::string>> items;
-  const auto code = [](int value) { return std::to_string(value); };
+// The trace echo of each program, in order: parameter texts (connection
+// strings masked) and derived codes, by their names in the parameter table.
+std::vector<const char*> EchoItems(EchoList echo) {
   switch (echo) {
     case EchoList::kMover:
-      items = {{"DBConnectionInParameter", MaskConnectionString(p.DBConnectionInParameter)},
-               {"DBConnectionOutParameter", MaskConnectionString(p.DBConnectionOutParameter)},
-               {"InCatalogName", p.InCatalogName},
-               {"OutCatalogName", p.OutCatalogName},
-               {"InSchemaName", p.InSchemaName},
-               {"OutSchemaName", p.OutSchemaName},
-               {"InTableName", p.InTableName},
-               {"OutTableName", p.OutTableName},
-               {"WorkFileName", p.WorkFileName},
-               {"DataMovementOption", p.DataMovementOption},
-               {"ws_SourceDataBase", code(p.ws_SourceDataBase)},
-               {"ws_TargetDataBase", code(p.ws_TargetDataBase)},
-               {"ws_LoadFactTable", code(p.ws_LoadFactTable)}};
-      break;
+      return {"DBConnectionInParameter", "DBConnectionOutParameter", "InCatalogName", "OutCatalogName",
+              "InSchemaName", "OutSchemaName", "InTableName", "OutTableName", "WorkFileName", "DataMovementOption",
+              "ws_SourceDataBase", "ws_TargetDataBase", "ws_LoadFactTable"};
     case EchoList::kSqlRunner:
-      items = {{"DBConnectionOutParameter", MaskConnectionString(p.DBConnectionOutParameter)},
-               {"SQLFileName", p.SQLFileName}};
-      break;
+      return {"DBConnectionOutParameter", "SQLFileName"};
     case EchoList::kDdlGenerator:
-      items = {{"DBConnectionOutParameter", MaskConnectionString(p.DBConnectionOutParameter)},
-               {"OutCatalogName", p.OutCatalogName},
-               {"OutSchemaName", p.OutSchemaName}};
-      break;
+      return {"DBConnectionOutParameter", "OutCatalogName", "OutSchemaName"};
     case EchoList::kBatchControl:
-      items = {{"DBConnectionOutParameter", MaskConnectionString(p.DBConnectionOutParameter)},
-               {"OutCatalogName", p.OutCatalogName},
-               {"OutSchemaName", p.OutSchemaName},
-               {"OutTableName", p.OutTableName},
-               {"ws_TargetDataBase", code(p.ws_TargetDataBase)}};
-      break;
+      return {"DBConnectionOutParameter", "OutCatalogName", "OutSchemaName", "OutTableName", "ws_TargetDataBase"};
   }
-  for (const auto& [name, value] : items) WriteStdout(std::string(name) + "=" + value + "\n");
+  return {};
+}
+
+void EchoParameters(const RunParameters& p, EchoList echo) {
+  ClearStatusLine();
+  for (const char* item : EchoItems(echo)) {
+    std::string value;
+    if (const ParameterDef* def = FindParameter(item)) {
+      value = def->connectionString ? MaskConnectionString(p.*def->field) : p.*def->field;
+    } else if (const ParameterDef* coded = FindParameterByCode(item)) {
+      value = std::to_string(p.*coded->code);
+    }
+    WriteStdout(std::string(item) + "=" + value + "\n");
+  }
 }
 
 }  // namespace
@@ -66,13 +61,34 @@ std::string QualifyLogTable(int databaseKind, const std::string& catalog, const 
   }
 }
 
-ProgramRun::ProgramRun(std::string programName) : ProgramName(std::move(programName)) {}
+ProgramRun::ProgramRun(std::string programName) : ProgramName(std::move(programName)) {
+  const ProgramInfo* info = FindProgram(ProgramName);
+  programBit = info != nullptr ? info->bit : ~0u;
+}
+
+bool ProgramRun::AnswersInfoRequest(int argc, char** argv, std::string_view note) {
+  if (argc != 2) return false;
+  const std::string_view argument = argv[1];
+  std::string text;
+  if (argument == "--version") {
+    text = VersionText(ProgramName);
+  } else if (argument == "--help" || argument == "-h" || argument == "-?") {
+    const ProgramInfo* info = FindProgram(ProgramName);
+    if (info == nullptr) return false;
+    text = UsageText(*info, note);
+  } else {
+    return false;
+  }
+  WriteStdout(text);
+  std::fflush(stdout);
+  return true;
+}
 
 bool ProgramRun::ParseArguments(int argc, char** argv) {
   FunctionName = "main";
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
-  const auto refusal = ParseRunParameters(arguments, parameters);
+  const auto refusal = ParseRunParameters(arguments, parameters, programBit);
   if (!refusal) return true;
 
   // The message destination is not known yet: the console is the only one.
@@ -115,8 +131,14 @@ bool ProgramRun::Start(EchoList echo) {
 
   Report(kNoDiagnostics, nullptr, {Message(msg::QEXI0001)});
   Report(kNoDiagnostics, nullptr, {Message(msg::QEXI0002, p.SubmittedParameters)});
-  if (!QueryTimeoutSeconds(p.QueryTimeout)) {
-    Report(kNoDiagnostics, nullptr, {Message(msg::QEXS0210, p.QueryTimeout + "***"), Message(msg::QEXS0001)});
+  std::size_t count = 0;
+  const ParameterDef* defs = ParameterTable(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const ParameterDef& def = defs[i];
+    if (def.refusal == nullptr || (def.readers & programBit) == 0) continue;
+    const std::string& text = p.*def.field;
+    if (WholeSeconds(text)) continue;
+    Report(kNoDiagnostics, nullptr, {Message(*def.refusal, text + "***"), Message(msg::QEXS0001)});
     ExitStatus = 1;
     return false;
   }
@@ -130,6 +152,7 @@ void ProgramRun::EndProgram() {
 }
 
 void ProgramRun::Trace(std::string_view line) {
+  ClearStatusLine();  // standard output may be the same terminal
   std::string text(line);
   text.push_back('\n');
   WriteStdout(text);
@@ -157,6 +180,15 @@ void ProgramRun::Report(int diagnosticSource, const DiagnosticSlots* slots, std:
     messageRecord.messages[static_cast<std::size_t>(messageRecord.messageCount++)] = line;
   }
   status = WriteMessages(messageRecord);
+}
+
+void ProgramRun::ReportAside(const std::string& functionName, const MessageLine& line) {
+  const std::string function = FunctionName;
+  const int result = status;
+  FunctionName = functionName;
+  Report(kNoDiagnostics, nullptr, {line});
+  FunctionName = function;
+  status = result;
 }
 
 int ProgramRun::FailFunction(int diagnosticSource, const DiagnosticSlots* slots, const MessageLine& line) {

@@ -20,14 +20,22 @@ class ProgramRun {
  public:
   explicit ProgramRun(std::string programName);
 
-  // Parses the arguments. A command line that does not fit the argument
+  // Answers a command line of the one argument --help (-h, -?) or
+  // --version on standard output and returns true: the caller then ends
+  // with exit status 0, having connected to nothing, opened no file and
+  // written no message. 'note' adds a paragraph of the program's own to the
+  // help text. Any other command line returns false.
+  bool AnswersInfoRequest(int argc, char** argv, std::string_view note = {});
+  // Parses the arguments, keeping the values of the parameters the program
+  // reads (parameter_table.h). A command line that does not fit the argument
   // tables is refused on the console error stream: the caller then ends
   // with exit status 1 before touching any database or file.
   bool ParseArguments(int argc, char** argv);
   // Echo, message and audit records, log table names, start messages and
   // the program's "Begin" trace. Overrides of parsed values come before it.
-  // Returns 0 when a parameter that every program reads is refused
-  // (QueryTimeout): the caller then ends with exit status 1 at once.
+  // Returns 0 when a whole-seconds parameter that the program reads is
+  // refused (QueryTimeout, ProgressInterval): the caller then ends with exit
+  // status 1 at once.
   bool Start(EchoList echo);
   // The program's "End" trace.
   void EndProgram();
@@ -40,6 +48,9 @@ class ProgramRun {
   int EndFunction();
   // Writes the lines after the diagnostics of 'slots' (source 2 or 3).
   void Report(int diagnosticSource, const DiagnosticSlots* slots, std::initializer_list<MessageLine> lines);
+  // A message of its own under 'functionName', between the steps' reports:
+  // FunctionName and status stay as they were.
+  void ReportAside(const std::string& functionName, const MessageLine& line);
   // A failure that stops the program's work: the message and QEXS0001.
   int FailFunction(int diagnosticSource, const DiagnosticSlots* slots, const MessageLine& line);
   // The same with a second message (what the first one is about) before QEXS0001.
@@ -55,6 +66,7 @@ class ProgramRun {
   void WriteProgramEnding();
 
   std::string ProgramName;
+  unsigned programBit = ~0u;  // its ProgramBit; every bit for a name the toolkit does not know
   std::string FunctionName = "main";
   int ExitStatus = 0;
   int status = 1;

@@ -6,55 +6,26 @@
 #include "compare_no_case.h"
 #include "leading_text.h"
 #include "mask_connection_string.h"
+#include "parameter_table.h"
 #include "text_widths.h"
 
 namespace qex {
 namespace {
 
-struct ParameterSlot {
-  const char* name;
-  std::size_t width;
-  std::string RunParameters::*field;
-};
-
-// In the order the parser matches them.
-const ParameterSlot kSlots[] = {
-    {"DBConnectionInParameter", kConnectionStringWidth, &RunParameters::DBConnectionInParameter},
-    {"InCatalogName", kNameWidth, &RunParameters::InCatalogName},
-    {"InSchemaName", kNameWidth, &RunParameters::InSchemaName},
-    {"InTableName", kNameWidth, &RunParameters::InTableName},
-    {"DBConnectionOutParameter", kConnectionStringWidth, &RunParameters::DBConnectionOutParameter},
-    {"OutCatalogName", kNameWidth, &RunParameters::OutCatalogName},
-    {"OutSchemaName", kNameWidth, &RunParameters::OutSchemaName},
-    {"OutTableName", kNameWidth, &RunParameters::OutTableName},
-    {"WorkFileName", kFileNameWidth, &RunParameters::WorkFileName},
-    {"InsertUpdateOption", kOptionWidth, &RunParameters::InsertUpdateOption},
-    {"DataMovementOption", kOptionWidth, &RunParameters::DataMovementOption},
-    {"SQLFileName", kFileNameWidth, &RunParameters::SQLFileName},
-    {"LoadFactTable", kShortOptionWidth, &RunParameters::LoadFactTable},
-    {"DebugLevel", kShortOptionWidth, &RunParameters::DebugLevel},
-    {"SourceDatabase", kShortOptionWidth, &RunParameters::SourceDatabase},
-    {"TargetDatabase", kShortOptionWidth, &RunParameters::TargetDatabase},
-    {"ErrorMessageFileName", kFileNameWidth, &RunParameters::ErrorMessageFileName},
-    {"ErrorMessageOutput", kShortOptionWidth, &RunParameters::ErrorMessageOutput},
-    {"Audit", kShortOptionWidth, &RunParameters::Audit},
-    {"CommitInterval", kShortOptionWidth, &RunParameters::CommitInterval},
-    {"QueryTimeout", kShortOptionWidth, &RunParameters::QueryTimeout},
-};
-
-// Returns the field a name selects (and its width), or null.
-std::string* FindField(RunParameters& p, const std::string& name, std::size_t& width) {
-  for (const ParameterSlot& slot : kSlots) {
-    if (EqualsNoCase(name, slot.name)) {
-      width = slot.width;
-      return &(p.*slot.field);
-    }
+// Returns the field a name selects (with its width and the programs that
+// read it), or null.
+std::string* FindField(RunParameters& p, const std::string& name, std::size_t& width, unsigned& readers) {
+  if (const ParameterDef* def = FindParameter(name)) {
+    width = def->width;
+    readers = def->readers;
+    return &(p.*def->field);
   }
   for (std::size_t i = 0; i < p.QEXFFileNames.size(); ++i) {
     const std::string fileParameter =
         "QEXF0" + std::string(i == 9 ? "10" : "0" + std::to_string(i + 1)) + "FileName";
     if (EqualsNoCase(name, fileParameter)) {
       width = kFileNameWidth;
+      readers = 0;  // accepted and kept, read by no program
       return &p.QEXFFileNames[i];
     }
   }
@@ -62,13 +33,6 @@ std::string* FindField(RunParameters& p, const std::string& name, std::size_t& w
 }
 
 bool IsNotSet(const std::string& value) { return EqualsNoCase(value, kNotSet); }
-
-int CodeOf(const std::string& text, std::initializer_list<std::pair<const char*, int>> words, int initial) {
-  for (const auto& [word, code] : words) {
-    if (EqualsNoCase(text, word)) return code;
-  }
-  return initial;
-}
 
 // An argument as the start message shows it. Its value is masked as a
 // connection string of its own, so that a value beginning with "PWD=" is
@@ -96,7 +60,7 @@ int LeadingInteger(const std::string& text) {
   return static_cast<int>(value);
 }
 
-std::optional<int> QueryTimeoutSeconds(const std::string& text) {
+std::optional<int> WholeSeconds(const std::string& text) {
   if (IsNotSet(text)) return 0;
   if (text.empty()) return std::nullopt;
   long long seconds = 0;
@@ -109,7 +73,7 @@ std::optional<int> QueryTimeoutSeconds(const std::string& text) {
 }
 
 std::optional<ArgumentRefusal> ParseRunParameters(const std::vector<std::string>& arguments,
-                                                  RunParameters& p) {
+                                                  RunParameters& p, unsigned program) {
   p = RunParameters{};
   if (arguments.size() > kMaxArguments) {
     return ArgumentRefusal{"QEXS0202", std::to_string(arguments.size()) + " arguments given; at most " +
@@ -140,45 +104,42 @@ std::optional<ArgumentRefusal> ParseRunParameters(const std::vector<std::string>
 
   for (const auto& [name, value] : table) {
     std::size_t width = 0;
-    std::string* field = FindField(p, name, width);
+    unsigned readers = 0;
+    std::string* field = FindField(p, name, width, readers);
     if (field == nullptr) continue;
     if (value.size() > width) {
       return ArgumentRefusal{"QEXS0200", name + " (" + std::to_string(value.size()) +
                                              " characters; at most " + std::to_string(width) + ")"};
     }
-    *field = value;
+    // A parameter the program does not read is ignored, as an unknown name.
+    if (program == ~0u || (readers & program) != 0) *field = value;
   }
 
-  if (!IsNotSet(p.DBConnectionInParameter) && IsNotSet(p.DBConnectionOutParameter))
-    p.DBConnectionOutParameter = p.DBConnectionInParameter;
-  if (!IsNotSet(p.InCatalogName) && IsNotSet(p.OutCatalogName)) p.OutCatalogName = p.InCatalogName;
-  if (!IsNotSet(p.InSchemaName) && IsNotSet(p.OutSchemaName)) p.OutSchemaName = p.InSchemaName;
-  if (!IsNotSet(p.InTableName) && IsNotSet(p.OutTableName)) p.OutTableName = p.InTableName;
+  // Defaults taken from the input side: connection string, catalog, schema, table.
+  std::size_t count = 0;
+  const ParameterDef* defs = ParameterTable(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (defs[i].defaultFrom == nullptr) continue;
+    const std::string& from = p.*(FindParameter(defs[i].defaultFrom)->field);
+    std::string& to = p.*(defs[i].field);
+    if (!IsNotSet(from) && IsNotSet(to)) to = from;
+  }
 
   if (IsNotSet(p.InsertUpdateOption)) p.InsertUpdateOption = "InsertOnly";
-  p.ws_InsertUpdateOption = CodeOf(p.InsertUpdateOption,
-                                   {{"InsertOnly", 1},
-                                    {"InsertThenUpdate", 2},
-                                    {"InsertThenDeleteInsert", 3},
-                                    {"UpdateThenInsert", 4}},
-                                   1);
+  p.ws_InsertUpdateOption = CodeOf(p.InsertUpdateOption, kInsertUpdateWords, 1);
   if (IsNotSet(p.DataMovementOption)) p.DataMovementOption = "Transfer";
-  p.ws_DataMovementOption = CodeOf(p.DataMovementOption, {{"Unload", 1}, {"Load", 2}, {"Transfer", 3}}, 1);
+  p.ws_DataMovementOption = CodeOf(p.DataMovementOption, kDataMovementWords, 1);
   p.ws_DebugLevel = IsNotSet(p.DebugLevel) ? 0 : LeadingInteger(p.DebugLevel);
-  p.ws_LoadFactTable = EqualsNoCase(p.LoadFactTable, "Yes") ? 1 : 0;
-  const std::initializer_list<std::pair<const char*, int>> kinds = {
-      {"Not Set", kSqlServer2000}, {"SQLSERVER2000", kSqlServer2000}, {"MSACCESS", kMsAccess},
-      {"ORACLE8", kOracle8},       {"ORACLE9", kOracle9}};
-  p.ws_SourceDataBase = CodeOf(p.SourceDatabase, kinds, kSqlServer2000);
-  p.ws_TargetDataBase = CodeOf(p.TargetDatabase, kinds, kSqlServer2000);
-  p.ws_ErrorMessageOutput = CodeOf(
-      p.ErrorMessageOutput,
-      {{"cerr", kConsoleOutput}, {"ErrorFile", kMessageFileOutput}, {"TargetDatabase", kMessageTableOutput}},
-      kConsoleOutput);
-  p.ws_Audit = EqualsNoCase(p.Audit, "Yes") ? 1 : 0;
+  p.ws_LoadFactTable = CodeOf(p.LoadFactTable, kYesWords, 0);
+  p.ws_SourceDataBase = CodeOf(p.SourceDatabase, kDatabaseKindWords, kSqlServer2000);
+  p.ws_TargetDataBase = CodeOf(p.TargetDatabase, kDatabaseKindWords, kSqlServer2000);
+  p.ws_ErrorMessageOutput = CodeOf(p.ErrorMessageOutput, kMessageOutputWords, kConsoleOutput);
+  p.ws_Audit = CodeOf(p.Audit, kYesWords, 0);
   p.ws_CommitInterval = IsNotSet(p.CommitInterval) ? 1 : LeadingInteger(p.CommitInterval);
   if (p.ws_CommitInterval < 1) p.ws_CommitInterval = 1;
-  p.ws_QueryTimeout = QueryTimeoutSeconds(p.QueryTimeout).value_or(0);
+  p.ws_QueryTimeout = WholeSeconds(p.QueryTimeout).value_or(0);
+  p.ws_Progress = CodeOf(p.Progress, kYesNoWords, 1);
+  p.ws_ProgressInterval = WholeSeconds(p.ProgressInterval).value_or(0);
   return std::nullopt;
 }
 

@@ -41,6 +41,10 @@ struct RunParameters {
   // Seconds any one database call may take, in every program; 0 (the
   // default): no limit.
   std::string QueryTimeout = kNotSet;
+  // QEXU001 and QEXU002: "No" keeps the status line off a terminal;
+  // ProgressInterval seconds between progress messages of a long step.
+  std::string Progress = kNotSet;
+  std::string ProgressInterval = kNotSet;
 
   int ws_InsertUpdateOption = 1;
   int ws_DataMovementOption = 1;
@@ -52,6 +56,8 @@ struct RunParameters {
   int ws_Audit = 0;
   int ws_CommitInterval = 1;
   int ws_QueryTimeout = 0;  // 0 also while QueryTimeout is not a valid value
+  int ws_Progress = 1;
+  int ws_ProgressInterval = 0;  // 0 also while ProgressInterval is not a valid value
 
   // The arguments as typed, masked, each followed by "::", after a leading "::".
   std::string SubmittedParameters = "::";
@@ -65,17 +71,22 @@ struct ArgumentRefusal {
 
 // Parses the arguments (without the program name). Returns a refusal when an
 // argument does not fit the argument tables or a value is longer than its
-// parameter's width; the parameters are then not to be used.
+// parameter's width; the parameters are then not to be used. 'program' (a
+// ProgramBit of parameter_table.h) keeps only the values of the parameters
+// that program reads: the others stay at their defaults, as if not given,
+// though their widths are checked all the same. By default every value is kept.
 std::optional<ArgumentRefusal> ParseRunParameters(const std::vector<std::string>& arguments,
-                                                  RunParameters& parameters);
+                                                  RunParameters& parameters, unsigned program = ~0u);
 
-// The largest QueryTimeout: its milliseconds fit a signed 32-bit number, as
+// The largest number of seconds a whole-seconds parameter (QueryTimeout,
+// ProgressInterval) takes: its milliseconds fit a signed 32-bit number, as
 // the servers' own statement time-outs count them.
 inline constexpr int kMaxQueryTimeoutSeconds = 2147483;
 
-// The seconds a QueryTimeout text gives (0 when not set), or none when it is
-// not a whole number from 0 to kMaxQueryTimeoutSeconds.
-std::optional<int> QueryTimeoutSeconds(const std::string& text);
+// The seconds such a text gives (0 when not set), or none when it is not a
+// whole number from 0 to kMaxQueryTimeoutSeconds.
+std::optional<int> WholeSeconds(const std::string& text);
+inline std::optional<int> QueryTimeoutSeconds(const std::string& text) { return WholeSeconds(text); }
 
 // The leading decimal number of a text (white space skipped, optional sign),
 // 0 when there are no digits. Out-of-range numbers saturate.

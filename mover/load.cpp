@@ -62,6 +62,7 @@ int Mover::FailWorkFileRead() {
 
 int Mover::f2000_load_table() {
   run.BeginFunction("f2000_load_table");
+  ProgressStep step(progress, run.FunctionName, "load", "records", [this] { return LoadFigures(); });
   const RunParameters& p = run.parameters;
   const int policy = p.ws_InsertUpdateOption;
 
@@ -134,6 +135,7 @@ int Mover::f2000_load_table() {
   statements.remove.Release();
   workFile.Close();
   target.Disconnect();
+  step.End();
   return run.EndFunction();
 }
 
@@ -144,6 +146,7 @@ int Mover::LoadRecords(LoadStatements& statements) {
   }
   while (!workFile.endOfFile) {
     if (LoadRecord(statements) == 0) return 0;
+    progress.Tick();
     if (!ReadRecord(workFile)) return FailWorkFileRead();
   }
   // The line a cut file ends in is not loaded: that must not pass unseen.

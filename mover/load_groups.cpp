@@ -103,6 +103,7 @@ int Mover::LoadGroups(LoadStatements& statements) {
     bool readFailed = false;
     while (!workFile.endOfFile && group.size < interval) {
       group.Add(workFile.columns);
+      progress.Tick();
       if (!ReadRecord(workFile)) {
         readFailed = true;  // reported once the records before it are loaded
         break;

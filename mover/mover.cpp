@@ -17,9 +17,11 @@ bool IsWholeNumber(const std::string& text) {
 }  // namespace
 
 int Mover::Run(int argc, char** argv) {
+  if (run.AnswersInfoRequest(argc, argv)) return 0;
   if (!run.ParseArguments(argc, argv)) return 1;
   if (!run.Start(EchoList::kMover)) return 1;
   const RunParameters& p = run.parameters;
+  progress.Configure(p.ws_Progress == 1, p.ws_ProgressInterval);
 
   // Letter case counts: "not set" in small letters is a file name.
   if (p.WorkFileName == kNotSet) {

@@ -11,6 +11,7 @@
 #include "db_statement.h"
 #include "line_file.h"
 #include "program_run.h"
+#include "progress_meter.h"
 
 namespace qex {
 
@@ -43,8 +44,12 @@ class Mover {
   MoverCounters counters;
   std::string inTableName;   // qualified; empty until the unload built it
   std::string outTableName;  // qualified; empty until the load built it
+  ProgressMeter progress{run};  // one Tick per record of the unload and the load
 
  private:
+  // What the unload and the load have done so far (progress_figures.cpp).
+  ProgressFigures UnloadFigures() const;
+  ProgressFigures LoadFigures() const;
   struct LoadStatements;
   struct RecordGroup;
   int LoadRecords(LoadStatements& statements);

@@ -25,6 +25,7 @@ int Mover::FailStep(int diagnosticSource, const DiagnosticSlots* slots, const Me
 
 int Mover::f1000_unload_table() {
   run.BeginFunction("f1000_unload_table");
+  ProgressStep step(progress, run.FunctionName, "unload", "records", [this] { return UnloadFigures(); });
   const RunParameters& p = run.parameters;
 
   source.SetConnectionTimeout(kJobConnectionTimeout);
@@ -81,6 +82,7 @@ int Mover::f1000_unload_table() {
       return FailStep(kNoDiagnostics, nullptr, msg::QEXS0009, p.WorkFileName);
     }
     ++counters.writtenToWorkFile;
+    progress.Tick();
     statement.FetchNext();
   }
   // The loop also ends when a fetch fails: that is no end of the rows.
@@ -92,6 +94,7 @@ int Mover::f1000_unload_table() {
   statement.Release();
   source.Disconnect();
   if (!workFile.Close()) return FailStep(kNoDiagnostics, nullptr, msg::QEXS0223, p.WorkFileName);
+  step.End();
   return run.EndFunction();
 }
 

@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
+  dpkg-dev file
   unixodbc unixodbc-dev odbcinst
   libsqliteodbc sqlite3
   postgresql postgresql-client odbc-postgresql

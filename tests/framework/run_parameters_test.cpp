@@ -4,6 +4,7 @@
 
 #include "compare_no_case.h"
 #include "mask_connection_string.h"
+#include "parameter_table.h"
 
 namespace qex {
 namespace {
@@ -81,6 +82,12 @@ TEST(RunParameters, DerivedCodes) {
       {{"QueryTimeout=0"}, &RunParameters::ws_QueryTimeout, 0},
       {{"QueryTimeout=2147483"}, &RunParameters::ws_QueryTimeout, 2147483},
       {{"QueryTimeout=-4"}, &RunParameters::ws_QueryTimeout, 0},
+      {{"Audit=Yes"}, &RunParameters::ws_Progress, 1},
+      {{"progress=no"}, &RunParameters::ws_Progress, 0},
+      {{"Progress=Off"}, &RunParameters::ws_Progress, 1},
+      {{"Audit=Yes"}, &RunParameters::ws_ProgressInterval, 0},
+      {{"ProgressInterval=10"}, &RunParameters::ws_ProgressInterval, 10},
+      {{"ProgressInterval=ten"}, &RunParameters::ws_ProgressInterval, 0},
   };
   for (const Case& c : cases) {
     const RunParameters p = Parse(c.arguments);
@@ -108,6 +115,31 @@ TEST(RunParameters, OutputSideDefaultsFromTheInputSide) {
   EXPECT_EQ(Parse({"InSchemaName=s"}).OutSchemaName, "s");
   EXPECT_EQ(Parse({"InTableName=t"}).OutTableName, "t");
   EXPECT_EQ(Parse({"InTableName=not set"}).OutTableName, "Not Set");
+}
+
+// A program keeps the values of the parameters it reads only; the others
+// are ignored as unknown names are, though their widths still count.
+TEST(RunParameters, AProgramKeepsWhatItReads) {
+  RunParameters p;
+  ASSERT_FALSE(ParseRunParameters({"WorkFileName=w", "SQLFileName=s", "InTableName=t", "Audit=Yes"}, p, kQexu002));
+  EXPECT_EQ(p.SQLFileName, "s");
+  EXPECT_EQ(p.ws_Audit, 1);
+  EXPECT_EQ(p.WorkFileName, "Not Set");
+  EXPECT_EQ(p.OutTableName, "Not Set");
+  EXPECT_EQ(p.SubmittedParameters, "::WorkFileName=w::SQLFileName=s::InTableName=t::Audit=Yes::");
+
+  ASSERT_FALSE(ParseRunParameters({"InTableName=t", "InCatalogName=c"}, p, kQexbm01));
+  EXPECT_EQ(p.OutTableName, "t");  // its default, from a parameter the program reads for it
+  EXPECT_EQ(p.OutCatalogName, "c");
+
+  // QEXU004's connection comes from its profile: the command line's is not kept.
+  ASSERT_FALSE(ParseRunParameters({"DBConnectionOutParameter=DSN=dw", "TargetDatabase=ORACLE9"}, p, kQexu004));
+  EXPECT_EQ(p.DBConnectionOutParameter, "Not Set");
+  EXPECT_EQ(p.ws_TargetDataBase, 4);
+
+  const auto refusal = ParseRunParameters({"WorkFileName=" + std::string(1000, 'w')}, p, kQexu002);
+  ASSERT_TRUE(refusal.has_value());
+  EXPECT_EQ(refusal->messageNumber, "QEXS0200");
 }
 
 TEST(RunParameters, PasswordsAreMaskedInTheSubmittedParametersOnly) {

@@ -1,0 +1,27 @@
+// What the unload and the load have done so far, for the progress meter:
+// the counts the audit rows report at the end.
+#include "mover.h"
+
+namespace qex {
+
+ProgressFigures Mover::UnloadFigures() const {
+  ProgressFigures figures;
+  figures.done = counters.readFromInTable;
+  figures.counts = "read from the input table " + std::to_string(counters.readFromInTable) +
+                   ", written to the work file " + std::to_string(counters.writtenToWorkFile);
+  return figures;
+}
+
+ProgressFigures Mover::LoadFigures() const {
+  ProgressFigures figures;
+  figures.done = counters.readFromWorkFile;
+  figures.counts = "read from the work file " + std::to_string(counters.readFromWorkFile) + ", inserted " +
+                   std::to_string(counters.insertedToOutTable) + ", updated " +
+                   std::to_string(counters.updatedInOutTable) + ", deleted " +
+                   std::to_string(counters.deletedFromOutTable);
+  figures.share = workFile.ShareRead();
+  figures.shareOf = "work file";
+  return figures;
+}
+
+}  // namespace qex

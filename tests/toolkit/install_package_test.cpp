@@ -1,0 +1,83 @@
+// The toolkit installed as an operator installs it: cmake --install into a
+// temporary DESTDIR, and the Debian package that cpack builds.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "test_support.h"
+
+namespace qex::test {
+namespace {
+
+const char* const kPrograms[] = {"QEXU001", "QEXU002", "QEXU003", "QEXU004", "QEXBM01", "QEXBM02"};
+const std::string kDocDirectory = "share/doc/qex-warehouse-toolkit";
+
+// The files the installation puts under its prefix.
+std::set<std::string> ExpectedFiles(const std::string& prefix) {
+  std::set<std::string> files;
+  for (const char* program : kPrograms) files.insert(prefix + "/bin/" + program);
+  files.insert(prefix + "/" + kDocDirectory + "/README.md");
+  return files;
+}
+
+TEST(Install, ProgramsAndTheReadmeLandUnderThePrefixAndAnswerFromThere) {
+  TempDir destination;
+  const ProgramResult install =
+      RunProgram(QEX_CMAKE, {"--install", QEX_BUILD_DIR}, "", {"DESTDIR=" + destination.path()});
+  ASSERT_EQ(install.exitStatus, 0) << install.out << install.err;
+
+  std::set<std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(destination.path())) {
+    if (!entry.is_directory()) files.insert(entry.path().string().substr(destination.path().size()));
+  }
+  const std::string prefix = QEX_INSTALL_PREFIX;
+  EXPECT_EQ(files, ExpectedFiles(prefix));
+  EXPECT_EQ(ReadFile(destination.path() + prefix + "/" + kDocDirectory + "/README.md"), ReadFile(QEX_README));
+
+  for (const char* program : kPrograms) {
+    const std::string installed = destination.path() + prefix + "/bin/" + program;
+    const ProgramResult version = RunProgram(installed, {"--version"});
+    EXPECT_EQ(version.exitStatus, 0);
+    EXPECT_EQ(version.out, std::string(program) + " (Warehouse batch toolkit) " + QEX_PROJECT_VERSION + "\n");
+    const ProgramResult help = RunProgram(installed, {"--help"});
+    EXPECT_EQ(help.exitStatus, 0);
+    EXPECT_EQ(help.err, "");
+    EXPECT_EQ(help.out, RunProgram(program, {"--help"}).out) << program;
+  }
+}
+
+TEST(Package, HoldsTheProgramsAndTheReadmeAndNamesTheDriverManagerAndDrivers) {
+  TempDir out;
+  const ProgramResult pack = RunProgram(QEX_CPACK, {"-G", "DEB", "--config", std::string(QEX_BUILD_DIR) + "/CPackConfig.cmake",
+                                                    "-B", out.path()});
+  ASSERT_EQ(pack.exitStatus, 0) << pack.out << pack.err;
+  const std::string package =
+      out.File(std::string("qex-warehouse-toolkit_") + QEX_PROJECT_VERSION + "_" +
+               RunProgram("/usr/bin/dpkg", {"--print-architecture"}).OutLines().at(0) + ".deb");
+
+  const ProgramResult contents = RunProgram("/usr/bin/dpkg-deb", {"--contents", package});
+  ASSERT_EQ(contents.exitStatus, 0) << contents.err;
+  std::set<std::string> files;
+  for (const std::string& line : contents.OutLines()) {
+    if (line.empty() || line[0] == 'd') continue;  // directories
+    files.insert(line.substr(line.find("./") + 1));
+  }
+  EXPECT_EQ(files, ExpectedFiles(QEX_INSTALL_PREFIX));
+
+  const auto field = [&](const std::string& name) {
+    const ProgramResult result = RunProgram("/usr/bin/dpkg-deb", {"--field", package, name});
+    EXPECT_EQ(result.exitStatus, 0) << name;
+    return result.out;
+  };
+  EXPECT_EQ(field("Package"), "qex-warehouse-toolkit\n");
+  EXPECT_EQ(field("Version"), std::string(QEX_PROJECT_VERSION) + "\n");
+  const std::string depends = field("Depends");
+  for (const char* dependency : {"unixodbc", "libodbc2", "libodbcinst2", "libc6", "libstdc++6"}) {
+    EXPECT_NE((", " + depends).find(", " + std::string(dependency)), std::string::npos) << depends;
+  }
+  EXPECT_EQ(field("Recommends"), "libsqliteodbc, odbc-postgresql, odbc-mariadb\n");
+}
+
+}  // namespace
+}  // namespace qex::test
