@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "compare_no_case.h"
+#include "diagnostic_slots.h"
 
 namespace qex {
 
@@ -19,6 +20,18 @@ bool Dbms::groupsLoads() const { return true; }
 int Dbms::ParameterType(int sqlType) const { return sqlType; }
 
 std::string Dbms::SessionTimeLimit(int) const { return std::string(); }
+
+bool Dbms::RefusedValues(const DiagnosticRecord& first) const {
+  const std::string& state = first.sqlState;
+  if (state.size() != 5) return false;
+  const std::string type = state.substr(0, 2);
+  return type == "21" || type == "22" || type == "23" || type == "27" || type == "44";
+}
+
+bool Dbms::LostConnection(const DiagnosticRecord& first) const {
+  const std::string& state = first.sqlState;
+  return state.rfind("08", 0) == 0 || state == "HYT00" || state == "HYT01";
+}
 
 namespace {
 

@@ -9,6 +9,8 @@
 
 namespace qex {
 
+struct DiagnosticRecord;
+
 class Dbms {
  public:
   virtual ~Dbms() = default;
@@ -49,6 +51,16 @@ class Dbms {
   // 'seconds' on the server, for a driver that does not keep the statement
   // time-out (SQL_ATTR_QUERY_TIMEOUT) itself; empty where none is needed.
   virtual std::string SessionTimeLimit(int seconds) const;
+
+  // Judging a failed statement by its first diagnostic record. Refused: the
+  // data source refused the values it was given (a constraint, a value out
+  // of range or not of its column's type), which another record may pass.
+  // The default: SQLSTATE classes 21, 22, 23, 27 and 44.
+  virtual bool RefusedValues(const DiagnosticRecord& first) const;
+  // Lost: the connection went (or the call was ended) before the answer
+  // came, so that the statement may have been committed unseen. The
+  // default: SQLSTATE class 08 and the time-outs HYT00 and HYT01.
+  virtual bool LostConnection(const DiagnosticRecord& first) const;
 };
 
 // The implementation for a product name as SQLGetInfo(SQL_DBMS_NAME) gives it.

@@ -40,6 +40,9 @@ const ParameterSlot kSlots[] = {
     {"Audit", kShortOptionWidth, &RunParameters::Audit},
     {"CommitInterval", kShortOptionWidth, &RunParameters::CommitInterval},
     {"QueryTimeout", kShortOptionWidth, &RunParameters::QueryTimeout},
+    {"RejectFileName", kFileNameWidth, &RunParameters::RejectFileName},
+    {"MaxErrors", kShortOptionWidth, &RunParameters::MaxErrors},
+    {"FirstRecord", kShortOptionWidth, &RunParameters::FirstRecord},
 };
 
 // Returns the field a name selects (and its width), or null.

@@ -41,6 +41,12 @@ struct RunParameters {
   // Seconds any one database call may take, in every program; 0 (the
   // default): no limit.
   std::string QueryTimeout = kNotSet;
+  // QEXU001's load: the file that takes the records it cannot load, the
+  // number of them it may reject before it stops, and the record of the
+  // work file it starts with (mover.h). Ignored by the other programs.
+  std::string RejectFileName = kNotSet;
+  std::string MaxErrors = kNotSet;
+  std::string FirstRecord = kNotSet;
 
   int ws_InsertUpdateOption = 1;
   int ws_DataMovementOption = 1;
