@@ -10,9 +10,10 @@ std::string RestartText(const RestartPoint& point) {
   if (point.stop == RestartPoint::kNothingLoaded) {
     return "no record was loaded by this run; after mending the failure, " + rerun + std::to_string(point.firstRecord);
   }
-  std::string text = point.next <= 1 ? "no record of the work file is in the output table; "
-                                     : "records 1 to " + std::to_string(point.next - 1) +
-                                           " of the work file are in the output table (or were rejected); ";
+  std::string text = "records 1 to " + std::to_string(point.next - 1) +
+                     " of the work file are in the output table (or were rejected); ";
+  if (point.next <= 1) text = "no record of the work file is in the output table; ";
+  if (point.next == 2) text = "record 1 of the work file is in the output table (or was rejected); ";
   switch (point.stop) {
     case RestartPoint::kRecordFailed:
       return text + "record " + k + " failed; after mending it, " + rerun + k;

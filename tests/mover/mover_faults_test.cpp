@@ -113,10 +113,10 @@ TEST(MoverServerLoss, ALoadCutOffByTheServerIsReportedAndARerunCompletesIt) {
     for (const std::string& number : numbers) {
       if (number != "QEXS9001" || folded.empty() || folded.back() != "QEXS9001") folded.push_back(number);
     }
-    ASSERT_GE(folded.size(), 12U) << cut.err;
-    EXPECT_EQ(Numbers(folded.end() - 12, folded.end()),
-              (Numbers{"QEXS9001", "QEXS0114", "QEXS0001", "QEXS9001", "QEXS0203", "QEXS9001", "QEXS0203", "QEXS9001",
-                       "QEXS0203", "QEXS9001", "QEXS0203", "QEXI0003"}))
+    ASSERT_GE(folded.size(), 13U) << cut.err;
+    EXPECT_EQ(Numbers(folded.end() - 13, folded.end()),
+              (Numbers{"QEXS9001", "QEXS0114", "QEXS0001", "QEXI0235", "QEXS9001", "QEXS0203", "QEXS9001", "QEXS0203",
+                       "QEXS9001", "QEXS0203", "QEXS9001", "QEXS0203", "QEXI0003"}))
         << cut.err;
     // The four counts with their field names, as the audit rows would have held them.
     const std::string lostText = "Error Message=Could not write an audit row; its count is reported here instead. Value: ";
@@ -284,11 +284,21 @@ TEST(MoverSilentNetwork, ALoadWhoseServerGoesSilentEndsWithinTheQueryTimeout) {
     EXPECT_EQ(r.exitStatus, 1) << r.err;
     const Numbers numbers = MessageNumbers(r.err);
     ASSERT_GE(numbers.size(), 6U) << r.err;
-    EXPECT_EQ(numbers[numbers.size() - 3], "QEXS0114") << r.err;
+    EXPECT_EQ(numbers[numbers.size() - 4], "QEXS0114") << r.err;
     EXPECT_EQ(numbers.back(), "QEXI0003") << r.err;
     EXPECT_NE(r.err.find("SQLState=HYT00"), std::string::npos) << r.err;
     const long long kept = std::stoll(*db.Scalar("SELECT count(*) FROM dst"));
     EXPECT_EQ(kept, grouping == "CommitInterval=1" ? 499 : 400);
+    // The answer never came: the record may have been committed, and the
+    // restart message says how to tell.
+    const std::string k = std::to_string(kept + 1);
+    EXPECT_NE(r.err.find("as follows:records 1 to " + std::to_string(kept) +
+                         " of the work file are in the output table (or were rejected); the connection was lost "
+                         "while record " + k + " was loaded, and the database may have committed it: rerun with "
+                         "FirstRecord=" + k + " if its row is not in the output table, else with FirstRecord=" +
+                         std::to_string(kept + 2) + "***"),
+              std::string::npos)
+        << r.err;
   }
 }
 
@@ -345,25 +355,25 @@ TEST_F(MoverWorkFileFaults, WorkFilesThatCannotBeLoadedAreReportedAndLoadNothing
     std::vector<std::string> audit;
   };
   const std::vector<Case> cases = {
-      {"directory", db_.dir().path(), {"QEXS0016", "QEXS0001"}, "0", {"0", "0", "0", "0"}},
+      {"directory", db_.dir().path(), {"QEXS0016", "QEXS0001", "QEXI0235"}, "0", {"0", "0", "0", "0"}},
       // Reading the full-disk device gives NUL bytes without end: a line too long.
-      {"/dev/full", "/dev/full", {"QEXS0017", "QEXS0001"}, "0", {"0", "0", "0", "0"}},
+      {"/dev/full", "/dev/full", {"QEXS0017", "QEXS0001", "QEXI0235"}, "0", {"0", "0", "0", "0"}},
       // Its "header" names no column of the table.
-      {"binary", File("binary.dat", binary), {"QEXS0226", "QEXS0001"}, "0", {"0", "0", "0", "0"}},
+      {"binary", File("binary.dat", binary), {"QEXS0226", "QEXS0001", "QEXI0235"}, "0", {"0", "0", "0", "0"}},
       // NUL lines read as a header of no columns: no column matches.
-      {"NUL lines", File("nul.dat", nulLines), {"QEXS0226", "QEXS0001"}, "0", {"0", "0", "0", "0"}},
+      {"NUL lines", File("nul.dat", nulLines), {"QEXS0226", "QEXS0001", "QEXI0235"}, "0", {"0", "0", "0", "0"}},
       // Its first "row" is no record of the header.
-      {"binary rows", File("rows.dat", binaryAfterHeader), {"QEXS0229", "QEXS0018", "QEXS0001"}, "0",
+      {"binary rows", File("rows.dat", binaryAfterHeader), {"QEXS0229", "QEXS0018", "QEXS0001", "QEXI0235"}, "0",
        {"0", "0", "0", "0"}},
       {"cut in a row", File("cut.dat", kDstHeader + "3~1~0~a~0~x~0~\n3~2~0~b~0~x~0~\n3~3~0~c~0"),
-       {"QEXS0225", "QEXS0001"}, "2", {"2", "2", "0", "0"}},
-      {"cut in the header", File("cuthead.dat", kDstHeader.substr(0, 20)), {"QEXS0225", "QEXS0001"}, "0",
+       {"QEXS0225", "QEXS0001", "QEXI0235"}, "2", {"2", "2", "0", "0"}},
+      {"cut in the header", File("cuthead.dat", kDstHeader.substr(0, 20)), {"QEXS0225", "QEXS0001", "QEXI0235"}, "0",
        {"0", "0", "0", "0"}},
       {"other names", File("other.dat", "2~id~1~4~10~0~0~label~0~12~30~0~1~\n2~1~0~a~0~\n"),
-       {"QEXS0226", "QEXS0001"}, "0", {"0", "0", "0", "0"}},
+       {"QEXS0226", "QEXS0001", "QEXI0235"}, "0", {"0", "0", "0", "0"}},
       // A column the work file lacks is loaded as NULL: here the table refuses it.
       {"a NOT NULL column missing", File("missing.dat", kHeader + "2~1~0~a~0~\n"),
-       {"QEXS9001", "QEXS0114", "QEXS0001"}, "0", {"1", "0", "0", "0"}},
+       {"QEXS9001", "QEXS0114", "QEXS0001", "QEXI0235"}, "0", {"1", "0", "0", "0"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -413,7 +423,7 @@ TEST_F(MoverWorkFileFaults, AWorkFileWithoutReadPermissionCannotBeOpened) {
 
   const ProgramResult r = Load(work, root ? "nobody" : "");
   EXPECT_EQ(r.exitStatus, 1) << r.err;
-  EXPECT_EQ(Failure(r), (Numbers{"QEXS0016", "QEXS0001"})) << r.err;
+  EXPECT_EQ(Failure(r), (Numbers{"QEXS0016", "QEXS0001", "QEXI0235"})) << r.err;
   EXPECT_NE(r.err.find("Value of WorkFileName is as follows:" + work + "***"), std::string::npos) << r.err;
   EXPECT_EQ(db_.Scalar("SELECT count(*) FROM dst"), Value("0"));
   EXPECT_EQ(db_.Scalar("SELECT count(*) FROM dw_audit_table"), Value("4"));
