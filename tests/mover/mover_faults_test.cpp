@@ -79,11 +79,12 @@ std::string PrepareLoad(const std::string& connection, const TempDir& dir) {
 
 // The work file into dst under a policy, with the further arguments given.
 ProgramResult LoadDst(const std::string& connection, const std::string& work, const std::string& policy,
-                      const std::string& further) {
+                      const std::vector<std::string>& further) {
   return RunProgram("QEXU001",
-                    {"DBConnectionOutParameter=" + connection, "OutCatalogName=postgres", "OutSchemaName=public",
-                     "OutTableName=dst", "WorkFileName=" + work, "DataMovementOption=Load",
-                     "InsertUpdateOption=" + policy, further},
+                    Join({"DBConnectionOutParameter=" + connection, "OutCatalogName=postgres", "OutSchemaName=public",
+                          "OutTableName=dst", "WorkFileName=" + work, "DataMovementOption=Load",
+                          "InsertUpdateOption=" + policy},
+                         further),
                     "", {}, 300);
 }
 
@@ -93,7 +94,7 @@ TEST(MoverServerLoss, ALoadCutOffByTheServerIsReportedAndARerunCompletesIt) {
   const std::string connection = server.connectionString();
   TempDir dir;
   const std::string work = PrepareLoad(connection, dir);
-  const auto load = [&](const std::string& policy) { return LoadDst(connection, work, policy, "Audit=Yes"); };
+  const auto load = [&](const std::string& policy) { return LoadDst(connection, work, policy, {"Audit=Yes"}); };
 
   for (const std::string policy : {"InsertThenUpdate", "UpdateThenInsert"}) {
     Execute(connection, {"DELETE FROM dst", "DELETE FROM dw_audit_table"});
@@ -173,7 +174,7 @@ TEST(MoverServerLoss, AGroupedLoadCutOffKeepsWholeGroupsAndARerunCompletesIt) {
   const std::string connection = server.connectionString();
   TempDir dir;
   const std::string work = PrepareLoad(connection, dir);
-  const auto load = [&](const std::string& policy) { return LoadDst(connection, work, policy, "CommitInterval=100"); };
+  const auto load = [&](const std::string& policy) { return LoadDst(connection, work, policy, {"CommitInterval=100"}); };
   auto run = std::async(std::launch::async, [&] { return load("InsertOnly"); });
   ASSERT_TRUE(WaitForRows(connection, "dst", 500));
   ASSERT_TRUE(server.StopImmediately());
@@ -189,6 +190,70 @@ TEST(MoverServerLoss, AGroupedLoadCutOffKeepsWholeGroupsAndARerunCompletesIt) {
   const ProgramResult rerun = load("InsertThenUpdate");
   EXPECT_EQ(rerun.exitStatus, 0) << rerun.err.substr(0, 3000);
   EXPECT_EQ(Differences(connection, kWorkFileRows), "0");
+}
+
+// The number after 'key' in the text, from 'from' on; -1 when there is none.
+long long NumberAfter(const std::string& text, const std::string& key, std::size_t from = 0) {
+  const std::size_t at = text.find(key, from);
+  if (at == std::string::npos) return -1;
+  return std::stoll(text.substr(at + key.size()));
+}
+
+bool RowThere(const std::string& connection, long long key) {
+  return *Scalar(connection, "SELECT count(*) FROM dst WHERE pk_id = " + std::to_string(key)) == "1";
+}
+
+// The FirstRecord a restart message gives: where the connection went before
+// the answer came, the one that the row it names (there or not) selects.
+long long FirstRecordToRerun(const std::string& restart, const std::string& connection) {
+  const long long k = NumberAfter(restart, "rerun with FirstRecord=");
+  const std::string otherwise = ", else with FirstRecord=";
+  if (restart.find(otherwise) == std::string::npos) return k;
+  const long long asked = restart.find("if the row of record ") != std::string::npos
+                              ? NumberAfter(restart, "if the row of record ")
+                              : k;  // the record's own key is its number in this work file
+  return RowThere(connection, asked) ? NumberAfter(restart, otherwise) : k;
+}
+
+// The server stops in the middle of an InsertOnly load, one statement per
+// commit and in groups: the restart message states what is committed
+// (exactly records 1 to K-1 are in the table), and a rerun with the
+// FirstRecord it gives ends as one uninterrupted load would, without a
+// clash, every record once.
+TEST(MoverServerLoss, ARerunFromTheRestartMessageEndsAsOneUninterruptedLoad) {
+  PrivatePostgres server;
+  QEX_REQUIRE_PRIVATE_POSTGRES(server);
+  const std::string connection = server.connectionString();
+  TempDir dir;
+  const std::string work = PrepareLoad(connection, dir);
+  for (const std::string interval : {"1", "100"}) {
+    SCOPED_TRACE("CommitInterval=" + interval);
+    Execute(connection, {"DELETE FROM dst"});
+    auto run = std::async(std::launch::async,
+                          [&] { return LoadDst(connection, work, "InsertOnly", {"CommitInterval=" + interval}); });
+    ASSERT_TRUE(WaitForRows(connection, "dst", 500));
+    ASSERT_TRUE(server.StopImmediately());
+    const ProgramResult cut = run.get();
+    ASSERT_TRUE(server.Restart());
+    EXPECT_EQ(cut.exitStatus, 1) << cut.err;
+    const std::string mark = "how to go on are as follows:";
+    const std::size_t at = cut.err.find(mark);
+    ASSERT_NE(at, std::string::npos) << cut.err;
+    const std::string restart = cut.err.substr(at + mark.size(), cut.err.find("***", at) - at - mark.size());
+    const long long first = FirstRecordToRerun(restart, connection);
+    ASSERT_GT(first, 1) << restart;
+    EXPECT_LT(first, kWorkFileRows) << "the server stopped too late to cut the load";
+    EXPECT_EQ(Scalar(connection, "SELECT count(*) FROM dst"), Value(std::to_string(first - 1))) << restart;
+    EXPECT_EQ(Scalar(connection, "SELECT max(pk_id) FROM dst"), Value(std::to_string(first - 1))) << restart;
+    if (interval == "100") {
+      EXPECT_EQ((first - 1) % 100, 0) << restart;
+    }
+
+    const ProgramResult rerun = LoadDst(connection, work, "InsertOnly",
+                                        {"CommitInterval=" + interval, "FirstRecord=" + std::to_string(first)});
+    EXPECT_EQ(rerun.exitStatus, 0) << rerun.err.substr(0, 3000);
+    EXPECT_EQ(Differences(connection, kWorkFileRows), "0");
+  }
 }
 
 // The server stops while the rows of the input table are fetched (a view
