@@ -239,6 +239,7 @@ int Mover::LoadRecords(LoadStatements& statements) {
 int Mover::LoadRecord(LoadStatements& statements) {
   ++counters.readFromWorkFile;
   restart.next = loadingRecord_;
+  restart.stop = RestartPoint::kRecordFailed;
   const int loaded = run.parameters.ws_InsertUpdateOption == kUpdateThenInsert ? LoadUpdateFirst(statements)
                                                                               : LoadInsertFirst(statements);
   if (loaded == 0) return 0;
