@@ -115,9 +115,10 @@ int Mover::f2000_load_table() {
   const RunParameters& p = run.parameters;
   const int policy = p.ws_InsertUpdateOption;
 
-  // Refusals, before any work: a FirstRecord the work file does not reach,
-  // a reject file that a transfer's unload made the work file.
-  if (firstRecord_ > 1) {
+  // Refusals, before any work of the load: a FirstRecord the work file of
+  // a transfer does not reach, a reject file that its unload made the work
+  // file.
+  if (p.ws_DataMovementOption == kTransfer && firstRecord_ > 1) {
     const long long records = CountRecordLines(p.WorkFileName, firstRecord_);
     if (records >= 0 && records < firstRecord_) {
       return FailStep(kNoDiagnostics, nullptr, msg::QEXS0239,

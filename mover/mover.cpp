@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "compare_no_case.h"
+#include "work_file.h"
 
 namespace qex {
 namespace {
@@ -55,6 +56,14 @@ bool Mover::CheckLoadOptions() {
     const std::optional<long long> number = WholeNumber(p.FirstRecord);
     if (!number || *number < 1) return refuse(msg::QEXS0239, p.FirstRecord);
     firstRecord_ = *number;
+  }
+  // A FirstRecord the work file does not reach (a transfer's load checks it
+  // once the unload has written the file).
+  if (p.ws_DataMovementOption == kLoad && firstRecord_ > 1) {
+    const long long records = CountRecordLines(p.WorkFileName, firstRecord_);
+    if (records >= 0 && records < firstRecord_) {
+      return refuse(msg::QEXS0239, p.FirstRecord + " (the work file holds " + std::to_string(records) + " records)");
+    }
   }
   // Letter case counts, as for WorkFileName.
   const bool loads = p.ws_DataMovementOption == kLoad || p.ws_DataMovementOption == kTransfer;

@@ -305,7 +305,7 @@ TEST_P(MoverRejects, FirstRecordStartsWithThatRecord) {
   Reset();
   const ProgramResult beyond = Load(work, "InsertOnly", {"FirstRecord=7"});
   EXPECT_EQ(beyond.exitStatus, 1);
-  EXPECT_EQ(Steps(beyond), (Numbers{"QEXS0239", "QEXS0001", "QEXI0003"})) << beyond.err;
+  EXPECT_EQ(Steps(beyond), (Numbers{"QEXS0239", "QEXS0001"})) << beyond.err;
   EXPECT_NE(beyond.err.find("Value of FirstRecord is as follows:7 (the work file holds 6 records)***"),
             std::string::npos);
   EXPECT_EQ(db().Scalar("SELECT count(*) FROM dst"), Value("1"));
@@ -340,6 +340,15 @@ TEST_P(MoverRejects, UnderTransferFirstRecordAppliesToTheLoadOnly) {
   const std::vector<std::string> unloaded = SplitLines(ReadFile(work));
   ASSERT_EQ(unloaded.size(), 6u);
   EXPECT_EQ(ReadFile(rejects_), unloaded[0] + "\n" + unloaded[4] + "\n");
+
+  // A FirstRecord beyond the table's rows: the unload runs, the load refuses it.
+  db().Execute({"DELETE FROM dw_audit_table"});
+  const ProgramResult beyond = RunMover(Join(Join(TableArguments(db(), "In", "src"), TableArguments(db(), "Out", "dst")),
+                                             {"WorkFileName=" + work, "Audit=Yes", "FirstRecord=6"}));
+  EXPECT_EQ(beyond.exitStatus, 1);
+  EXPECT_EQ(Steps(beyond), (Numbers{"QEXS0239", "QEXS0001", "QEXI0003"})) << beyond.err;
+  EXPECT_NE(beyond.err.find("as follows:6 (the work file holds 5 records)***"), std::string::npos) << beyond.err;
+  EXPECT_EQ(*Audit()[2][1], "0");  // read from the work file
 }
 
 // Refused before any row is loaded, each with its own message, exit 1: the
