@@ -5,7 +5,6 @@
 // restart message after its report tells where to take it up again.
 #include <cstring>
 #include <initializer_list>
-#include <optional>
 #include <string>
 #include <vector>
 
