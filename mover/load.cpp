@@ -64,6 +64,12 @@ int Mover::RecordFailed(int diagnosticSource, const DiagnosticSlots* slots, cons
   }
   restart.next = loadingRecord_;
   restart.stop = fault == RecordFault::kLoadInDoubt ? RestartPoint::kRecordInDoubt : RestartPoint::kRecordFailed;
+  // The connection lost before any record of a group whose commit failed
+  // was loaded again: that commit may have been done after all.
+  if (fault == RecordFault::kLoadInDoubt && replaying_ && commitFailed_ && restart.next == groupFirst_) {
+    restart.stop = RestartPoint::kGroupInDoubt;
+    restart.groupLast = groupEnd_ - 1;
+  }
   if (lines.size() == 1) return run.FailFunction(diagnosticSource, slots, lines[0]);
   return run.FailFunction(diagnosticSource, slots, lines[0], lines[1]);
 }

@@ -122,7 +122,9 @@ int Mover::LoadGroups(LoadStatements& statements) {
     }
     const bool more = !workFile.endOfFile && !readFailed;
     if (more) group.KeepNext(workFile.columns);
+    groupFirst_ = group.first;
     groupEnd_ = group.first + static_cast<long long>(group.size);
+    commitFailed_ = false;
     // Multi-row statements first, until a group needs its records' own
     // statements (a mix of new and existing rows, say): those run in the
     // group's transaction where that pays, else one statement per commit;
@@ -272,10 +274,12 @@ int Mover::EndGroup(LoadStatements& statements, bool loaded, const MoverCounters
     return kGroupFailed;
   }
   // A commit whose answer was lost may have been done: the group is not
-  // loaded again, and the restart message says so.
-  const bool inDoubt = loaded && JudgeRecordFailure(target.dbms(), kConnectionDiagnostics, &target.diagnostics,
-                                                    nullptr) == RecordFault::kLoadInDoubt;
-  restart.stop = inDoubt ? RestartPoint::kGroupInDoubt : RestartPoint::kStoppedBefore;
+  // loaded again, and the restart message says so. So it does wherever the
+  // connection fails after a failed commit of the group (the rollback here,
+  // a statement of the group's next try).
+  const bool commitLost = loaded && JudgeRecordFailure(target.dbms(), kConnectionDiagnostics, &target.diagnostics,
+                                                       nullptr) == RecordFault::kLoadInDoubt;
+  if (loaded) commitFailed_ = true;
   restart.groupLast = groupEnd_ - 1;
   counters = start;
   if (statements.bulk) statements.bulk->Discard();
@@ -283,7 +287,8 @@ int Mover::EndGroup(LoadStatements& statements, bool loaded, const MoverCounters
     statement->ClearDiagnostics();
     statement->oversizedColumn.clear();
   }
-  if (inDoubt || !target.Rollback() || !target.SetAutoCommit(true)) {
+  if (commitLost || !target.Rollback() || !target.SetAutoCommit(true)) {
+    restart.stop = commitFailed_ ? RestartPoint::kGroupInDoubt : RestartPoint::kStoppedBefore;
     FailStep(kConnectionDiagnostics, &target.diagnostics, msg::QEXS0227, outTableName);
     return kGroupFailed;
   }

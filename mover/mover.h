@@ -101,7 +101,9 @@ class Mover {
   long long firstRecord_ = 1;
   long long loadingRecord_ = 0;                 // the record being loaded,
   const std::string* loadingLine_ = nullptr;    // its line as the work file held it
-  long long groupEnd_ = 0;                      // the record after the group loaded
+  long long groupFirst_ = 0;                    // the group being loaded: its first record,
+  long long groupEnd_ = 0;                      // the record after its last,
+  bool commitFailed_ = false;                   // and whether a commit of it failed
   bool replaying_ = false;                      // a group goes again record by record,
   std::size_t replayLeft_ = 0;                  // with this many records after the current
 };
