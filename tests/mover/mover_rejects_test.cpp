@@ -154,9 +154,8 @@ TEST_P(MoverRejects, BadRecordsGoToTheRejectFileUnderEveryPolicyAndLoadOnceMende
     std::vector<std::string> counts;
     for (const Row& row : audit) counts.push_back(*row[1]);
     EXPECT_EQ(counts, c.counts);
-    // Read = loaded + rejected (a delete and insert again loads by its insert).
-    const int updated = std::string(c.policy) == "InsertThenDeleteInsert" ? 0 : std::stoi(counts[2]);
-    EXPECT_EQ(std::stoi(counts[0]), std::stoi(counts[1]) + updated + std::stoi(counts[4]));
+    // Read = loaded (inserted or updated; a delete goes with an insert) + rejected.
+    EXPECT_EQ(std::stoi(counts[0]), std::stoi(counts[1]) + std::stoi(counts[2]) + std::stoi(counts[4]));
 
     // Mended (a name, an amount, a key of its own, a shorter name), the
     // reject file loads whole: nothing rejected, its own reject file gone.
