@@ -8,6 +8,7 @@
 #include "compare_no_case.h"
 #include "db_statement.h"
 #include "dbms_catalog.h"
+#include "diagnostic_slots.h"
 
 namespace qex {
 
@@ -59,6 +60,18 @@ std::vector<std::string> CatalogColumnTexts(DBConnection& connection, const std:
 std::vector<bool> FromCatalog(const std::vector<std::string>& declared, std::vector<bool> otherwise) {
   for (std::size_t i = 0; i < declared.size() && i < otherwise.size(); ++i) otherwise[i] = declared[i] == "nominal";
   return otherwise;
+}
+
+bool Dbms::RefusedValues(const DiagnosticRecord& first) const {
+  const std::string& state = first.sqlState;
+  if (state.size() != 5) return false;
+  const std::string type = state.substr(0, 2);
+  return type == "21" || type == "22" || type == "23" || type == "27" || type == "44";
+}
+
+bool Dbms::LostConnection(const DiagnosticRecord& first) const {
+  const std::string& state = first.sqlState;
+  return state.rfind("08", 0) == 0 || state == "HYT00" || state == "HYT01";
 }
 
 namespace {

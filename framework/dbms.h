@@ -16,6 +16,7 @@ class DBStatement;
 // The forms of multi-row and set-based statements a product has, for the
 // mover's grouped loads (kOther: none the toolkit uses).
 enum class Dialect { kOther, kSqlite, kPostgres };
+struct DiagnosticRecord;
 
 class Dbms {
  public:
@@ -87,6 +88,15 @@ class Dbms {
   // default: the long types, whose described size is the largest any value
   // may have, never a declared length.
   virtual std::vector<bool> NominalSizes(DBConnection& connection, const DBStatement& named) const;
+  // Judging a failed statement by its first diagnostic record. Refused: the
+  // data source refused the values it was given (a constraint, a value out
+  // of range or not of its column's type), which another record may pass.
+  // The default: SQLSTATE classes 21, 22, 23, 27 and 44.
+  virtual bool RefusedValues(const DiagnosticRecord& first) const;
+  // Lost: the connection went (or the call was ended) before the answer
+  // came, so that the statement may have been committed unseen. The
+  // default: SQLSTATE class 08 and the time-outs HYT00 and HYT01.
+  virtual bool LostConnection(const DiagnosticRecord& first) const;
 };
 
 // The implementation for a product name as SQLGetInfo(SQL_DBMS_NAME) gives it.

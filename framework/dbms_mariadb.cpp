@@ -30,6 +30,9 @@
 //    a wait for a row lock (innodb_lock_wait_timeout, 50 s by default) or a
 //    table lock within it. Not SET STATEMENT ... FOR: the driver takes such a
 //    query for a SET and leaves its result unread.
+//  - A lost connection may come as HY000 with the client's error 2006
+//    (server gone away), 2013 (lost during the query) or 2055, or as the
+//    server's 1053 (shutdown in progress) or 1927 (connection killed).
 #include <odbcinst.h>
 #include <sql.h>
 #include <sqlext.h>
@@ -163,6 +166,19 @@ class MariaDb final : public Dbms {
 
   std::string SessionTimeLimit(int seconds) const override {
     return "SET SESSION max_statement_time = " + std::to_string(seconds);
+  }
+
+  bool LostConnection(const DiagnosticRecord& first) const override {
+    switch (first.nativeError) {
+      case 1053:
+      case 1927:
+      case 2006:
+      case 2013:
+      case 2055:
+        return true;
+      default:
+        return Dbms::LostConnection(first);
+    }
   }
 
  private:

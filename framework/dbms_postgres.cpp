@@ -1,5 +1,7 @@
 // PostgreSQL through psqlODBC: its SQL_GD_BLOCK claim holds (a value of any
 // row of a block is read whole after SQLSetPos), and date + 1 is the next day.
+// A server that shuts down ends its sessions with 57P01 to 57P03 (the
+// answer to a statement that may have been committed is lost with them).
 // The driver describes a type without a length by a default that looks like
 // a declared one (8190 for text, 255 for varchar, a long type for a
 // varchar(300)): the catalog tells them apart.
@@ -36,6 +38,11 @@ class Postgres final : public Dbms {
                            "AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum",
                            {named.qualifiedName}, named.columns.size());
     return FromCatalog(declared, Dbms::NominalSizes(connection, named));
+  }
+
+  bool LostConnection(const DiagnosticRecord& first) const override {
+    return first.sqlState == "57P01" || first.sqlState == "57P02" || first.sqlState == "57P03" ||
+           Dbms::LostConnection(first);
   }
 };
 

@@ -1,10 +1,14 @@
 // SQLite through the SQLite3 ODBC driver: it does not claim to read data
 // from a block (SQL_GD_BLOCK), so its blocks are one row, and typeless
 // columns hold values of any length whatever their declared size: SQLite
-// enforces no length, and a declared "(n)" is the only limit there is.
+// enforces no length, and a declared "(n)" is the only limit there is. The
+// driver gives every failure the state HY000 and SQLite's primary result
+// code as the native error: 19 is a constraint, 20 a value of the wrong
+// type for the column (an INTEGER PRIMARY KEY), 18 a value too big.
 #include "db_statement.h"
 #include "dbms.h"
 #include "dbms_catalog.h"
+#include "diagnostic_slots.h"
 
 namespace qex {
 namespace {
@@ -28,6 +32,11 @@ class Sqlite final : public Dbms {
         schema ? std::vector<std::string>{named.tableName, named.schemaName} : std::vector<std::string>{named.tableName},
         named.columns.size());
     return FromCatalog(declared, Dbms::NominalSizes(connection, named));
+  }
+
+  bool RefusedValues(const DiagnosticRecord& first) const override {
+    if (first.sqlState == "HY000") return first.nativeError == 18 || first.nativeError == 19 || first.nativeError == 20;
+    return Dbms::RefusedValues(first);
   }
 };
 

@@ -81,21 +81,26 @@ int OpenForAppending(const std::string& path) {
   return ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, kNewFileMode);
 }
 
+int OpenInPlace(const std::string& path) {
+  const int descriptor = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CREAT | O_CLOEXEC, kNewFileMode);
+  if (descriptor < 0) return -1;
+  struct stat info{};
+  if (::fstat(descriptor, &info) == 0 && S_ISDIR(info.st_mode)) {
+    ::close(descriptor);
+    errno = EISDIR;
+    return -1;
+  }
+  return descriptor;
+}
+
 bool OpenForReplacing(const std::string& path, FileReplacement& file) {
   file = FileReplacement{};
   struct stat old{};
   std::string target;
   const Target kind = ResolveTarget(path, target, old);
   if (kind == Target::kInPlace) {
-    file.descriptor = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CREAT | O_CLOEXEC, kNewFileMode);
+    file.descriptor = OpenInPlace(path);
     if (file.descriptor < 0) return false;
-    struct stat info{};
-    if (::fstat(file.descriptor, &info) == 0 && S_ISDIR(info.st_mode)) {
-      ::close(file.descriptor);
-      file.descriptor = -1;
-      errno = EISDIR;
-      return false;
-    }
     file.target = path;
     return true;
   }

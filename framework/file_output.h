@@ -11,6 +11,10 @@
 // (the link stays); a replaced file passes its mode, and its owner where the
 // program may set it, to the new one. A device, a FIFO or any other special
 // file (/dev/full, /dev/stdout, a named pipe) is written in place.
+//
+// A file that must hold what was written at every moment (the mover's
+// reject file, which a run cut short must leave behind with every record
+// it rejected) is written in place: created, or emptied, when it is opened.
 #pragma once
 
 #include <string>
@@ -20,6 +24,11 @@ namespace qex {
 // Opens a file for appending, created when it does not exist. Returns the
 // descriptor, or -1 with errno set.
 int OpenForAppending(const std::string& path);
+
+// Opens a file for writing in place: created when it does not exist,
+// emptied when it does (its mode stays). Returns the descriptor, or -1 with
+// errno set (EISDIR for a directory).
+int OpenInPlace(const std::string& path);
 
 // A file opened for writing whole.
 struct FileReplacement {

@@ -46,6 +46,16 @@ bool LineFile::Open() {
         errno = EISDIR;
       }
     }
+  } else if (writeInPlace) {
+    const int descriptor = OpenInPlace(fileName);
+    if (descriptor >= 0) {
+      file = ::fdopen(descriptor, "w");
+      if (file == nullptr) {
+        const int error = errno;
+        ::close(descriptor);
+        errno = error;
+      }
+    }
   } else if (OpenForReplacing(fileName, output_)) {
     inPlace_ = output_.temp.empty();
     file = ::fdopen(output_.descriptor, "w");
@@ -140,6 +150,27 @@ bool LineFile::WriteText(const std::string& text) {
   result = !writeError;
   return result;
 }
+
+bool LineFile::Flush() {
+  if (!stream_ || mode != kOutput) {
+    result = false;
+    return false;
+  }
+  if (!writeError && std::fflush(stream_.get()) != 0) {
+    writeError = true;
+    errorNumber_ = errno;
+  }
+  struct stat info{};
+  const int file = ::fileno(stream_.get());
+  if (!writeError && ::fstat(file, &info) == 0 && S_ISREG(info.st_mode) && ::fdatasync(file) != 0) {
+    writeError = true;
+    errorNumber_ = errno;
+  }
+  result = !writeError;
+  return result;
+}
+
+int LineFile::descriptor() const { return stream_ ? ::fileno(stream_.get()) : -1; }
 
 void LineFile::SplitFields() {
   for (char& c : lineBuffer) {

@@ -25,8 +25,9 @@ class LineFile {
 
   // Opens fileName in the current mode: input reads an existing file; output
   // writes a new one that replaces the old only when Close completes it
-  // (file_output.h tells where a file is written in place instead). Every
-  // open starts clean; an output left open is abandoned first.
+  // (file_output.h tells where a file is written in place instead), or,
+  // with writeInPlace, writes the file itself, created or emptied now.
+  // Every open starts clean; an output left open is abandoned first.
   bool Open();
   // Reads up to the next line end (consumed, not stored), at most 99998
   // characters into lineBuffer. A longer line is returned in pieces: then
@@ -35,6 +36,9 @@ class LineFile {
   void ReadLine();
   // Writes the text unchanged; 0 once any write has failed.
   bool WriteText(const std::string& text);
+  // Hands what was written to the file and, for a regular file, to the
+  // disk; 0 once any write has failed.
+  bool Flush();
   // Splitting: SplitFields replaces every delimiter by a terminator and puts
   // the cursor at the start; NextField moves to the start of the next field
   // and returns 0 at the line end.
@@ -59,8 +63,10 @@ class LineFile {
   // For an input: the share of the file that the reader has taken, 0 to 1,
   // or -1 when the file's size is not known (a pipe, nothing open).
   double ShareRead() const;
+  int descriptor() const;  // of the open stream, -1 when closed
 
   int mode = kInput;
+  bool writeInPlace = false;
   bool result = true;
   std::string fileName;
   ColumnSet columns;

@@ -160,6 +160,18 @@ const ParameterDef kParameters[] = {
           "records per transaction of the load, a whole number; below 2 every statement commits on its own", "1")
         .Code("ws_CommitInterval", &P::ws_CommitInterval)
         .def,
+    Param("RejectFileName", kQexu001, kFileNameWidth, &P::RejectFileName,
+          "the file that takes the records the load cannot load, as a work file to mend and load again; "
+          "Not Set: the load stops at the first such record")
+        .def,
+    Param("MaxErrors", kQexu001, kShortOptionWidth, &P::MaxErrors,
+          "records the load may reject into RejectFileName before it stops, a whole number", "10")
+        .def,
+    Param("FirstRecord", kQexu001, kShortOptionWidth, &P::FirstRecord,
+          "the record of the work file the load starts with (1 is the first line after the header), "
+          "a whole number; the records before it are read, not loaded",
+          "1")
+        .def,
     Param("QueryTimeout", kEveryProgram, kShortOptionWidth, &P::QueryTimeout,
           "seconds any one database call may take, a whole number up to 2147483; 0: no limit", "0")
         .Code("ws_QueryTimeout", &P::ws_QueryTimeout)

@@ -170,6 +170,10 @@ int ProgramRun::EndFunction() {
 }
 
 void ProgramRun::Report(int diagnosticSource, const DiagnosticSlots* slots, std::initializer_list<MessageLine> lines) {
+  Report(diagnosticSource, slots, std::vector<MessageLine>(lines));
+}
+
+void ProgramRun::Report(int diagnosticSource, const DiagnosticSlots* slots, const std::vector<MessageLine>& lines) {
   messageRecord.functionName = FunctionName;
   messageRecord.diagnosticSource = slots == nullptr ? kNoDiagnostics : diagnosticSource;
   messageRecord.connection = diagnosticSource == kConnectionDiagnostics ? slots : nullptr;
@@ -192,14 +196,22 @@ void ProgramRun::ReportAside(const std::string& functionName, const MessageLine&
 }
 
 int ProgramRun::FailFunction(int diagnosticSource, const DiagnosticSlots* slots, const MessageLine& line) {
-  Report(diagnosticSource, slots, {line, Message(msg::QEXS0001)});
+  if (afterTermination) {
+    Report(diagnosticSource, slots, {line, Message(msg::QEXS0001), afterTermination()});
+  } else {
+    Report(diagnosticSource, slots, {line, Message(msg::QEXS0001)});
+  }
   status = 0;
   return 0;
 }
 
 int ProgramRun::FailFunction(int diagnosticSource, const DiagnosticSlots* slots, const MessageLine& line,
                              const MessageLine& second) {
-  Report(diagnosticSource, slots, {line, second, Message(msg::QEXS0001)});
+  if (afterTermination) {
+    Report(diagnosticSource, slots, {line, second, Message(msg::QEXS0001), afterTermination()});
+  } else {
+    Report(diagnosticSource, slots, {line, second, Message(msg::QEXS0001)});
+  }
   status = 0;
   return 0;
 }

@@ -3,9 +3,11 @@
 // the end-of-job message.
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "audit_record.h"
 #include "message_record.h"
@@ -48,10 +50,12 @@ class ProgramRun {
   int EndFunction();
   // Writes the lines after the diagnostics of 'slots' (source 2 or 3).
   void Report(int diagnosticSource, const DiagnosticSlots* slots, std::initializer_list<MessageLine> lines);
+  void Report(int diagnosticSource, const DiagnosticSlots* slots, const std::vector<MessageLine>& lines);
   // A message of its own under 'functionName', between the steps' reports:
   // FunctionName and status stay as they were.
   void ReportAside(const std::string& functionName, const MessageLine& line);
-  // A failure that stops the program's work: the message and QEXS0001.
+  // A failure that stops the program's work: the message and QEXS0001,
+  // then the line of afterTermination while it is set.
   int FailFunction(int diagnosticSource, const DiagnosticSlots* slots, const MessageLine& line);
   // The same with a second message (what the first one is about) before QEXS0001.
   int FailFunction(int diagnosticSource, const DiagnosticSlots* slots, const MessageLine& line,
@@ -64,6 +68,10 @@ class ProgramRun {
   // log with its field name and count; 0 then, and ExitStatus unchanged.
   int WriteAuditRow(const std::string& fieldName, long long totalRows);
   void WriteProgramEnding();
+
+  // While a step can tell how to go on after it failed (the mover's load:
+  // the record to restart from), the line that says so.
+  std::function<MessageLine()> afterTermination;
 
   std::string ProgramName;
   unsigned programBit = ~0u;  // its ProgramBit; every bit for a name the toolkit does not know

@@ -45,6 +45,12 @@ struct RunParameters {
   // ProgressInterval seconds between progress messages of a long step.
   std::string Progress = kNotSet;
   std::string ProgressInterval = kNotSet;
+  // QEXU001's load: the file that takes the records it cannot load, the
+  // number of them it may reject before it stops, and the record of the
+  // work file it starts with (mover.h). Ignored by the other programs.
+  std::string RejectFileName = kNotSet;
+  std::string MaxErrors = kNotSet;
+  std::string FirstRecord = kNotSet;
 
   int ws_InsertUpdateOption = 1;
   int ws_DataMovementOption = 1;

@@ -1,5 +1,9 @@
 // f2000_load_table: the work file into the output table, record by record,
-// under the policy of InsertUpdateOption, stopping at the first failure.
+// under the policy of InsertUpdateOption, from record FirstRecord on. A
+// record that fails by its own fault goes to the reject file, where there
+// is one, and the load goes on; any other failure stops the load, and the
+// restart message after its report tells where to take it up again.
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -10,6 +14,7 @@
 #include "load_statements.h"
 #include "mask_connection_string.h"
 #include "mover.h"
+#include "record_fault.h"
 #include "work_file.h"
 
 namespace qex {
@@ -41,17 +46,67 @@ void MarkNominalSizes(DBConnection& target, std::initializer_list<DBStatement*> 
 
 }  // namespace
 
-int Mover::FailOnValue(int diagnosticSource, const DiagnosticSlots* slots, const MessageDef& message,
-                       const DBStatement& statement) {
-  const MessageLine line = Message(message, outTableName + "***");
+int Mover::RecordFailed(int diagnosticSource, const DiagnosticSlots* slots, const MessageDef& message,
+                        const DBStatement& statement, bool mayReject) {
+  std::vector<MessageLine> lines = {Message(message, outTableName + "***")};
   for (const ColumnDescriptor& entry : statement.columns) {
     if (statement.oversizedColumn.empty() || entry.columnName != statement.oversizedColumn) continue;
     if (FitParameter(entry, entry.value) == ValueFit::kNotHex) {
-      return run.FailFunction(diagnosticSource, slots, line, Message(msg::QEXS0233, entry.columnName + "***"));
+      lines.push_back(Message(msg::QEXS0233, entry.columnName + "***"));
+    } else {
+      lines.push_back(Message(msg::QEXS0230, RefusedValueText(entry) + "***"));
     }
-    return run.FailFunction(diagnosticSource, slots, line, Message(msg::QEXS0230, RefusedValueText(entry) + "***"));
+    break;
   }
-  return run.FailFunction(diagnosticSource, slots, line);
+  const RecordFault fault = JudgeRecordFailure(target.dbms(), diagnosticSource, slots, &statement);
+  if (fault == RecordFault::kOwn && mayReject && rejects.isOpen()) {
+    return RejectRecord(diagnosticSource, slots, std::move(lines));
+  }
+  restart.next = loadingRecord_;
+  restart.stop = fault == RecordFault::kLoadInDoubt ? RestartPoint::kRecordInDoubt : RestartPoint::kRecordFailed;
+  // The connection lost before any record of a group whose commit failed
+  // was loaded again: that commit may have been done after all.
+  if (fault == RecordFault::kLoadInDoubt && replaying_ && commitFailed_ && restart.next == groupFirst_) {
+    restart.stop = RestartPoint::kGroupInDoubt;
+    restart.groupLast = groupEnd_ - 1;
+  }
+  if (lines.size() == 1) return run.FailFunction(diagnosticSource, slots, lines[0]);
+  return run.FailFunction(diagnosticSource, slots, lines[0], lines[1]);
+}
+
+int Mover::RejectRecord(int diagnosticSource, const DiagnosticSlots* slots, std::vector<MessageLine> lines) {
+  const long long record = loadingRecord_;
+  const auto stop = [&](RestartPoint::Stop where) {
+    restart.stop = where;
+    lines.push_back(Message(msg::QEXS0001));
+    lines.push_back(Message(msg::QEXI0235, RestartText(restart) + "***"));
+    run.Report(diagnosticSource, slots, lines);
+    run.status = 0;
+    return 0;
+  };
+  // Nothing rejected may be lost: a record the file did not take stops the load.
+  if (loadingLine_ == nullptr || !rejects.WriteRecord(*loadingLine_)) {
+    lines.push_back(Message(msg::QEXS0236, rejects.name() + " (" + std::strerror(rejects.errorNumber()) + ")***"));
+    restart.next = record;
+    return stop(RestartPoint::kRecordFailed);
+  }
+  ++counters.rejectedToRejectFile;
+  lines.push_back(Message(msg::QEXI0234, std::to_string(record) + ", " + rejects.name() + "***"));
+  restart.next = record + 1;
+  if (counters.rejectedToRejectFile > maxErrors_) {
+    const RunParameters& p = run.parameters;
+    lines.push_back(Message(msg::QEXS0237, (p.MaxErrors == kNotSet ? "10 (the default)" : p.MaxErrors) + "***"));
+    return stop(RecordsAfterCurrent() ? RestartPoint::kTooManyRejects : RestartPoint::kNothingLeft);
+  }
+  run.Report(diagnosticSource, slots, lines);
+  return 1;
+}
+
+bool Mover::RecordsAfterCurrent() {
+  // A line that cannot be read counts as a record: the rerun must meet it.
+  if (replaying_ && replayLeft_ > 0) return true;
+  if (!replaying_ && !ReadRecord(workFile)) return true;
+  return !workFile.endOfFile || EndedWithinLine(workFile) || !workFile.lineFault.empty();
 }
 
 int Mover::FailWorkFileRead() {
@@ -65,6 +120,27 @@ int Mover::f2000_load_table() {
   ProgressStep step(progress, run.FunctionName, "load", "records", [this] { return LoadFigures(); });
   const RunParameters& p = run.parameters;
   const int policy = p.ws_InsertUpdateOption;
+
+  // Refusals, before any work of the load: a FirstRecord the work file of
+  // a transfer does not reach, a reject file that its unload made the work
+  // file.
+  if (p.ws_DataMovementOption == kTransfer && firstRecord_ > 1) {
+    const long long records = CountRecordLines(p.WorkFileName, firstRecord_);
+    if (records >= 0 && records < firstRecord_) {
+      return FailStep(kNoDiagnostics, nullptr, msg::QEXS0239,
+                      p.FirstRecord + " (the work file holds " + std::to_string(records) + " records)");
+    }
+  }
+  if (rejects.isOpen() && (rejects.Is(p.WorkFileName) || NamesSameFile(p.RejectFileName, p.WorkFileName))) {
+    rejects.Forget();
+    return FailStep(kNoDiagnostics, nullptr, msg::QEXS0234, p.RejectFileName);
+  }
+  // From here every failure report ends with where to take the load up again.
+  restart = RestartPoint{};
+  restart.firstRecord = firstRecord_;
+  restart.insertOnly = policy == kInsertOnly;
+  restart.transfer = p.ws_DataMovementOption == kTransfer;
+  run.afterTermination = [this] { return Message(msg::QEXI0235, RestartText(restart) + "***"); };
 
   target.SetConnectionTimeout(kJobConnectionTimeout);
   target.queryTimeout = p.ws_QueryTimeout;
@@ -113,7 +189,8 @@ int Mover::f2000_load_table() {
 
   workFile.mode = LineFile::kInput;
   if (!workFile.Open()) return FailStep(kNoDiagnostics, nullptr, msg::QEXS0016, p.WorkFileName);
-  if (!ReadHeader(workFile)) return FailStep(kNoDiagnostics, nullptr, msg::QEXS0017, p.WorkFileName);
+  std::string headerLine;
+  if (!ReadHeader(workFile, &headerLine)) return FailStep(kNoDiagnostics, nullptr, msg::QEXS0017, p.WorkFileName);
   if (const ColumnDescriptor* overlong = OverlongColumnName(workFile.columns)) {
     return FailStep(kNoDiagnostics, nullptr, msg::QEXS0232, p.WorkFileName + " column " + overlong->columnName);
   }
@@ -124,8 +201,19 @@ int Mover::f2000_load_table() {
   if (!workFile.endOfFile && NothingMatched(statements.match)) {
     return FailStep(kNoDiagnostics, nullptr, msg::QEXS0226, p.WorkFileName);
   }
+  // The reject file is a work file of its own: the header first, as it stood.
+  if (!workFile.endOfFile && rejects.isOpen() && !rejects.WriteHeader(headerLine)) {
+    return FailStep(kNoDiagnostics, nullptr, msg::QEXS0236,
+                    rejects.name() + " (" + std::strerror(rejects.errorNumber()) + ")");
+  }
   if (!workFile.endOfFile && !ReadRecord(workFile)) return FailWorkFileRead();
+  // The records before FirstRecord are read, and checked, but not loaded.
+  while (!workFile.endOfFile && RecordNumber() < firstRecord_) {
+    if (!ReadRecord(workFile)) return FailWorkFileRead();
+  }
 
+  restart.stop = RestartPoint::kRecordFailed;
+  restart.next = firstRecord_;
   if (LoadRecords(statements) == 0) return 0;
 
   statements.bulk.reset();
@@ -145,6 +233,8 @@ int Mover::LoadRecords(LoadStatements& statements) {
     return LoadGroups(statements);
   }
   while (!workFile.endOfFile) {
+    loadingRecord_ = RecordNumber();
+    loadingLine_ = &workFile.lineBuffer;
     if (LoadRecord(statements) == 0) return 0;
     progress.Tick();
     if (!ReadRecord(workFile)) return FailWorkFileRead();
@@ -154,42 +244,48 @@ int Mover::LoadRecords(LoadStatements& statements) {
   return 1;
 }
 
-// The current work-file record, each statement committed on its own.
+// The current work-file record (number loadingRecord_), each statement
+// committed on its own: loaded, or rejected (1), or the load stops (0).
 int Mover::LoadRecord(LoadStatements& statements) {
   ++counters.readFromWorkFile;
+  restart.next = loadingRecord_;
+  restart.stop = RestartPoint::kRecordFailed;
   const int loaded = run.parameters.ws_InsertUpdateOption == kUpdateThenInsert ? LoadUpdateFirst(statements)
                                                                               : LoadInsertFirst(statements);
   if (loaded == 0) return 0;
-  // A clash that was resolved must not linger in the next report.
-  statements.insert.ClearDiagnostics();
-  statements.update.ClearDiagnostics();
-  statements.remove.ClearDiagnostics();
+  restart.next = loadingRecord_ + 1;
+  // A clash that was resolved, or a record rejected, must not linger in
+  // the next record's course or report.
+  for (DBStatement* statement : {&statements.insert, &statements.update, &statements.remove}) {
+    statement->ClearDiagnostics();
+    statement->oversizedColumn.clear();
+  }
   return 1;
 }
 
 int Mover::LoadInsertFirst(LoadStatements& statements) {
   DBStatement& insert = statements.insert;
   if (!CopyValuesTo(workFile.columns, statements.match, insert.columns, insert.oversizedColumn)) {
-    return FailOnValue(kNoDiagnostics, nullptr, msg::QEXS0019, insert);
+    return RecordFailed(kNoDiagnostics, nullptr, msg::QEXS0019, insert);
   }
   if (insert.ExecutePrepared()) {
     ++counters.insertedToOutTable;
     return 1;
   }
   if (!insert.oversizedColumn.empty() || !FailedOnKeyClash(insert)) {
-    return FailOnValue(kStatementDiagnostics, &insert.diagnostics, msg::QEXS0114, insert);
+    return RecordFailed(kStatementDiagnostics, &insert.diagnostics, msg::QEXS0114, insert);
   }
   switch (run.parameters.ws_InsertUpdateOption) {
     case kInsertThenUpdate: {
       DBStatement& update = statements.update;
       if (update.CopyValuesByName(insert.columns) == 0) {
-        return FailOnValue(kNoDiagnostics, nullptr, msg::QEXS0021, update);
+        return RecordFailed(kNoDiagnostics, nullptr, msg::QEXS0021, update);
       }
       // An update that changes no row (no data) is a failure too. For a
       // table of keys only the "update" is a query for the row: a clash
       // then means the row is there, and counts as the update would.
       if (!update.ExecutePrepared()) {
-        return FailOnValue(kStatementDiagnostics, &update.diagnostics, msg::QEXS0022, update);
+        return RecordFailed(kStatementDiagnostics, &update.diagnostics, msg::QEXS0022, update);
       }
       ++counters.updatedInOutTable;
       return 1;
@@ -197,7 +293,7 @@ int Mover::LoadInsertFirst(LoadStatements& statements) {
     case kInsertThenDeleteInsert:
       return DeleteAndInsertAgain(statements);
     default:
-      return FailStep(kStatementDiagnostics, &insert.diagnostics, msg::QEXS0020, outTableName);
+      return RecordFailed(kStatementDiagnostics, &insert.diagnostics, msg::QEXS0020, insert);
   }
 }
 
@@ -207,24 +303,28 @@ int Mover::DeleteAndInsertAgain(LoadStatements& statements) {
   DBStatement& insert = statements.insert;
   DBStatement& remove = statements.remove;
   if (remove.CopyValuesByName(insert.columns) == 0) {
-    return FailOnValue(kNoDiagnostics, nullptr, msg::QEXS0023, remove);
+    return RecordFailed(kNoDiagnostics, nullptr, msg::QEXS0023, remove);
   }
   if (!target.SetAutoCommit(false)) {
     return FailStep(kConnectionDiagnostics, &target.diagnostics, msg::QEXS0224, outTableName);
   }
   // Undoes the pair and reports; the rollback comes first so that no lock
-  // is held while the messages are written.
+  // is held while the messages are written. A record is only rejected once
+  // the connection is back in auto-commit with nothing of it kept.
   const auto undo = [&](int diagnosticSource, const DiagnosticSlots* slots, const MessageDef& message,
                         const DBStatement& statement) {
-    target.Rollback();
-    target.SetAutoCommit(true);
-    return FailOnValue(diagnosticSource, slots, message, statement);
+    const bool rolledBack = target.Rollback();
+    const bool autoCommit = target.SetAutoCommit(true);
+    return RecordFailed(diagnosticSource, slots, message, statement, rolledBack && autoCommit);
   };
   if (!remove.ExecutePrepared()) return undo(kStatementDiagnostics, &remove.diagnostics, msg::QEXS0023, remove);
   insert.ClearDiagnostics();
   if (!insert.ExecutePrepared()) return undo(kStatementDiagnostics, &insert.diagnostics, msg::QEXS0024, insert);
   if (!target.Commit()) return undo(kConnectionDiagnostics, &target.diagnostics, msg::QEXS0224, insert);
   if (!target.SetAutoCommit(true)) {
+    // The pair is committed: the load stops after this record.
+    restart.next = loadingRecord_ + 1;
+    restart.stop = RestartPoint::kStoppedBefore;
     return FailStep(kConnectionDiagnostics, &target.diagnostics, msg::QEXS0224, outTableName);
   }
   ++counters.deletedFromOutTable;
@@ -236,20 +336,20 @@ int Mover::LoadUpdateFirst(LoadStatements& statements) {
   DBStatement& update = statements.update;
   DBStatement& insert = statements.insert;
   if (!CopyValuesTo(workFile.columns, statements.match, update.columns, update.oversizedColumn)) {
-    return FailOnValue(kNoDiagnostics, nullptr, msg::QEXS0026, update);
+    return RecordFailed(kNoDiagnostics, nullptr, msg::QEXS0026, update);
   }
   if (update.ExecutePrepared()) {
     ++counters.updatedInOutTable;
     return 1;
   }
   if (update.lastReturnCode() != kNoData || !update.oversizedColumn.empty()) {
-    return FailOnValue(kStatementDiagnostics, &update.diagnostics, msg::QEXS0029, update);
+    return RecordFailed(kStatementDiagnostics, &update.diagnostics, msg::QEXS0029, update);
   }
   if (insert.CopyValuesByName(update.columns) == 0) {
-    return FailOnValue(kNoDiagnostics, nullptr, msg::QEXS0027, insert);
+    return RecordFailed(kNoDiagnostics, nullptr, msg::QEXS0027, insert);
   }
   if (!insert.ExecutePrepared()) {
-    return FailOnValue(kStatementDiagnostics, &insert.diagnostics, msg::QEXS0028, insert);
+    return RecordFailed(kStatementDiagnostics, &insert.diagnostics, msg::QEXS0028, insert);
   }
   ++counters.insertedToOutTable;
   return 1;

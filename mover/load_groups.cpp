@@ -4,8 +4,8 @@
 // result of one statement per commit (table_definition.h). Whenever
 // anything in a group goes wrong, its commit included, the group is rolled
 // back and loaded again record by record, each statement committed on its
-// own, so that the rows kept, the counters and the messages are those of a
-// load without groups.
+// own, so that the rows kept, the rejects, the counters and the messages are
+// those of a load without groups.
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -16,6 +16,7 @@
 #include "key_clash.h"
 #include "load_context.h"
 #include "mover.h"
+#include "record_fault.h"
 #include "table_definition.h"
 #include "work_file.h"
 
@@ -33,8 +34,14 @@ enum GroupOutcome { kGroupFailed = -1, kGroupRolledBack = 0, kGroupCommitted = 1
 struct Mover::RecordGroup {
   std::vector<ColumnSet> records;  // the work-file columns as each record left them
   std::size_t size = 0;
+  long long first = 0;             // the work-file number of the first record
+  std::vector<std::string> lines;  // with a reject file: each record's line as read
 
   void Add(const ColumnSet& columns) { Store(columns, size++); }
+  void AddLine(const std::string& line) {
+    if (lines.size() < size) lines.resize(size);
+    lines[size - 1].assign(line);
+  }
   // The record read after the group's last, kept in the slot past the
   // group while the group's own records pass through the work-file columns.
   void KeepNext(const ColumnSet& columns) { Store(columns, size); }
@@ -100,10 +107,12 @@ int Mover::LoadGroups(LoadStatements& statements) {
   bool setBased = true;
   while (!workFile.endOfFile) {
     group.size = 0;
+    group.first = RecordNumber();
     bool readFailed = false;
     while (!workFile.endOfFile && group.size < interval) {
       group.Add(workFile.columns);
       progress.Tick();
+      if (rejects.isOpen()) group.AddLine(workFile.lineBuffer);
       if (!ReadRecord(workFile)) {
         readFailed = true;  // reported once the records before it are loaded
         break;
@@ -111,6 +120,9 @@ int Mover::LoadGroups(LoadStatements& statements) {
     }
     const bool more = !workFile.endOfFile && !readFailed;
     if (more) group.KeepNext(workFile.columns);
+    groupFirst_ = group.first;
+    groupEnd_ = group.first + static_cast<long long>(group.size);
+    commitFailed_ = false;
     // Multi-row statements first, until a group needs its records' own
     // statements (a mix of new and existing rows, say): those run in the
     // group's transaction where that pays, else one statement per commit;
@@ -129,6 +141,7 @@ int Mover::LoadGroups(LoadStatements& statements) {
       setBased = deleted == 0 && (inserted == group.size || updated == group.size);
     }
     if (outcome == kGroupFailed) return 0;
+    restart.next = groupEnd_;
     if (more) group.RestoreNext(workFile.columns);
     if (readFailed) return FailWorkFileRead();
   }
@@ -248,21 +261,36 @@ bool Mover::BeginGroup() {
 // and what the failure left behind must not change the replay's course or
 // its messages.
 int Mover::EndGroup(LoadStatements& statements, bool loaded, const MoverCounters& start) {
-  if (loaded && target.Commit()) {
+  // Where the load stops in here, the records before the group are loaded
+  // (or rejected), and the group's are committed or not as said.
+  const bool committed = loaded && target.Commit();
+  if (committed) {
     if (target.SetAutoCommit(true)) return kGroupCommitted;
+    restart.next = groupEnd_;
+    restart.stop = RestartPoint::kStoppedBefore;
     FailStep(kConnectionDiagnostics, &target.diagnostics, msg::QEXS0227, outTableName);
     return kGroupFailed;
   }
+  // A commit whose answer was lost may have been done: the group is not
+  // loaded again, and the restart message says so. So it does wherever the
+  // connection fails after a failed commit of the group (the rollback here,
+  // a statement of the group's next try).
+  const bool commitLost = loaded && JudgeRecordFailure(target.dbms(), kConnectionDiagnostics, &target.diagnostics,
+                                                       nullptr) == RecordFault::kLoadInDoubt;
+  if (loaded) commitFailed_ = true;
+  restart.groupLast = groupEnd_ - 1;
   counters = start;
   if (statements.bulk) statements.bulk->Discard();
   for (DBStatement* statement : {&statements.insert, &statements.update, &statements.remove}) {
     statement->ClearDiagnostics();
     statement->oversizedColumn.clear();
   }
-  if (!target.Rollback() || !target.SetAutoCommit(true)) {
+  if (commitLost || !target.Rollback() || !target.SetAutoCommit(true)) {
+    restart.stop = commitFailed_ ? RestartPoint::kGroupInDoubt : RestartPoint::kStoppedBefore;
     FailStep(kConnectionDiagnostics, &target.diagnostics, msg::QEXS0227, outTableName);
     return kGroupFailed;
   }
+  restart.stop = RestartPoint::kRecordFailed;
   return kGroupRolledBack;
 }
 
@@ -311,12 +339,18 @@ bool Mover::LoadRecordInGroup(LoadStatements& statements) {
   return loaded;
 }
 
-// The group once more, record by record as without CommitInterval.
+// The group once more, record by record as without CommitInterval: a
+// record that fails by its own fault goes to the reject file here.
 int Mover::ReplayGroup(LoadStatements& statements, const RecordGroup& group) {
+  replaying_ = true;
   for (std::size_t i = 0; i < group.size; ++i) {
     group.Restore(i, workFile.columns);
+    loadingRecord_ = group.first + static_cast<long long>(i);
+    loadingLine_ = i < group.lines.size() ? &group.lines[i] : nullptr;
+    replayLeft_ = group.size - i - 1;
     if (LoadRecord(statements) == 0) return 0;
   }
+  replaying_ = false;
   return 1;
 }
 

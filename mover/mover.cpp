@@ -1,7 +1,16 @@
 #include "mover.h"
 
+#include <cstring>
+#include <optional>
+
+#include "compare_no_case.h"
+#include "work_file.h"
+
 namespace qex {
 namespace {
+
+constexpr long long kDefaultMaxErrors = 10;
+constexpr long long kWholeNumberLimit = 1LL << 50;  // far beyond any count of records
 
 // CommitInterval is optional; when given it is a number, optionally signed.
 bool IsWholeNumber(const std::string& text) {
@@ -14,7 +23,60 @@ bool IsWholeNumber(const std::string& text) {
   return true;
 }
 
+// MaxErrors and FirstRecord: digits only (a larger number stands for "more
+// than any"); none when the text is something else.
+std::optional<long long> WholeNumber(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  long long number = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    if (number < kWholeNumberLimit) number = number * 10 + (c - '0');
+  }
+  return number;
+}
+
+bool Given(const std::string& value) { return !EqualsNoCase(value, kNotSet); }
+
 }  // namespace
+
+bool Mover::CheckLoadOptions() {
+  const RunParameters& p = run.parameters;
+  const auto refuse = [&](const MessageDef& message, const std::string& value) {
+    run.Report(kNoDiagnostics, nullptr, {Message(message, value + "***"), Message(msg::QEXS0001)});
+    return false;
+  };
+  maxErrors_ = kDefaultMaxErrors;
+  if (Given(p.MaxErrors)) {
+    const std::optional<long long> number = WholeNumber(p.MaxErrors);
+    if (!number) return refuse(msg::QEXS0238, p.MaxErrors);
+    maxErrors_ = *number;
+  }
+  firstRecord_ = 1;
+  if (Given(p.FirstRecord)) {
+    const std::optional<long long> number = WholeNumber(p.FirstRecord);
+    if (!number || *number < 1) return refuse(msg::QEXS0239, p.FirstRecord);
+    firstRecord_ = *number;
+  }
+  // A FirstRecord the work file does not reach (a transfer's load checks it
+  // once the unload has written the file).
+  if (p.ws_DataMovementOption == kLoad && firstRecord_ > 1) {
+    const long long records = CountRecordLines(p.WorkFileName, firstRecord_);
+    if (records >= 0 && records < firstRecord_) {
+      return refuse(msg::QEXS0239, p.FirstRecord + " (the work file holds " + std::to_string(records) + " records)");
+    }
+  }
+  // Letter case counts, as for WorkFileName.
+  const bool loads = p.ws_DataMovementOption == kLoad || p.ws_DataMovementOption == kTransfer;
+  if (p.RejectFileName == kNotSet || !loads) return true;
+  // Checked before the reject file is emptied: it must never be the work file.
+  if (p.RejectFileName == p.WorkFileName || NamesSameFile(p.RejectFileName, p.WorkFileName)) {
+    return refuse(msg::QEXS0234, p.RejectFileName);
+  }
+  if (!rejects.Open(p.RejectFileName)) {
+    return refuse(msg::QEXS0235, p.RejectFileName + " (" + std::strerror(rejects.errorNumber()) + ")");
+  }
+  return true;
+}
 
 int Mover::Run(int argc, char** argv) {
   if (run.AnswersInfoRequest(argc, argv)) return 0;
@@ -34,6 +96,7 @@ int Mover::Run(int argc, char** argv) {
                {Message(msg::QEXS0228, p.CommitInterval + "***"), Message(msg::QEXS0001)});
     return 1;
   }
+  if (!CheckLoadOptions()) return 1;
 
   bool unloadFailed = false;
   if (p.ws_DataMovementOption == kUnload || p.ws_DataMovementOption == kTransfer) {
@@ -47,6 +110,10 @@ int Mover::Run(int argc, char** argv) {
   if ((p.ws_DataMovementOption == kLoad || p.ws_DataMovementOption == kTransfer) && !unloadFailed) {
     if (f2000_load_table() == 0) run.ExitStatus = 1;
   }
+  run.afterTermination = nullptr;
+  rejects.Finish();
+  // The scheduler must see that not every record was loaded.
+  if (counters.rejectedToRejectFile > 0) run.ExitStatus = 1;
   f4000_eoj();
   run.EndProgram();
   return run.ExitStatus;
@@ -66,6 +133,9 @@ int Mover::f4000_eoj() {
       result = run.WriteAuditRow("Num Recs Inserted to OutTable:" + outTableName, counters.insertedToOutTable);
       result = run.WriteAuditRow("Num Recs Updated in OutTable:" + outTableName, counters.updatedInOutTable);
       result = run.WriteAuditRow("Num Recs Deleted from OutTable:" + outTableName, counters.deletedFromOutTable);
+      if (p.RejectFileName != kNotSet) {
+        result = run.WriteAuditRow("Num Recs Rejected to RejectFile:" + p.RejectFileName, counters.rejectedToRejectFile);
+      }
     }
   }
   run.WriteProgramEnding();

@@ -12,6 +12,8 @@
 #include "line_file.h"
 #include "program_run.h"
 #include "progress_meter.h"
+#include "reject_file.h"
+#include "restart_point.h"
 
 namespace qex {
 
@@ -26,6 +28,7 @@ struct MoverCounters {
   std::int32_t insertedToOutTable = 0;
   std::int32_t updatedInOutTable = 0;
   std::int32_t deletedFromOutTable = 0;
+  std::int32_t rejectedToRejectFile = 0;
 };
 
 class Mover {
@@ -46,10 +49,20 @@ class Mover {
   std::string outTableName;  // qualified; empty until the load built it
   ProgressMeter progress{run};  // one Tick per record of the unload and the load
 
+  // Bad records and restarts: the reject file (open from the start of a run
+  // that loads with RejectFileName to its end) and where a stopped load can
+  // be taken up again.
+  RejectFile rejects;
+  RestartPoint restart;
+
  private:
   // What the unload and the load have done so far (progress_figures.cpp).
   ProgressFigures UnloadFigures() const;
   ProgressFigures LoadFigures() const;
+
+  // MaxErrors and FirstRecord as numbers, RejectFileName apart from the work
+  // file, the reject file created or emptied: false after the refusal.
+  bool CheckLoadOptions();
   struct LoadStatements;
   struct RecordGroup;
   int LoadRecords(LoadStatements& statements);
@@ -72,14 +85,34 @@ class Mover {
   // A failure that stops the step: the message quoting the value, then QEXS0001.
   int FailStep(int diagnosticSource, const DiagnosticSlots* slots, const MessageDef& message,
                const std::string& value);
-  // A failure of a statement on the output table: the message quoting the
-  // table and, where the statement refused a value before sending it, what
-  // was wrong with the value (its column, its length), then QEXS0001.
-  int FailOnValue(int diagnosticSource, const DiagnosticSlots* slots, const MessageDef& message,
-                  const DBStatement& statement);
+  // The record being loaded failed at a statement on the output table: the
+  // message quoting the table and, where the statement refused a value
+  // before sending it, what was wrong with the value (its column, its
+  // length). Then, where the fault is the record's own (and 'mayReject'),
+  // the record goes to the reject file and the load goes on (1); else
+  // QEXS0001 and the load stops (0).
+  int RecordFailed(int diagnosticSource, const DiagnosticSlots* slots, const MessageDef& message,
+                   const DBStatement& statement, bool mayReject = true);
+  // The record into the reject file, reported after the failure's lines;
+  // 0 when the load must stop (the file cannot take it, MaxErrors passed).
+  int RejectRecord(int diagnosticSource, const DiagnosticSlots* slots, std::vector<MessageLine> lines);
+  // After the record being loaded: whether the work file holds more.
+  bool RecordsAfterCurrent();
+  // The work-file number of the record that the last read delivered.
+  long long RecordNumber() const { return static_cast<long long>(workFile.linesRead) - 1; }
   // A work-file line that could not be read as a record: what is wrong with
   // it (when the reader could tell), then QEXS0018 and QEXS0001.
   int FailWorkFileRead();
+
+  long long maxErrors_ = 10;
+  long long firstRecord_ = 1;
+  long long loadingRecord_ = 0;                 // the record being loaded,
+  const std::string* loadingLine_ = nullptr;    // its line as the work file held it
+  long long groupFirst_ = 0;                    // the group being loaded: its first record,
+  long long groupEnd_ = 0;                      // the record after its last,
+  bool commitFailed_ = false;                   // and whether a commit of it failed
+  bool replaying_ = false;                      // a group goes again record by record,
+  std::size_t replayLeft_ = 0;                  // with this many records after the current
 };
 
 }  // namespace qex

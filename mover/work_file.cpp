@@ -67,15 +67,17 @@ int IntField(std::string_view field) {
   return static_cast<int>(number > kIntLimit ? kIntLimit : (number < -kIntLimit ? -kIntLimit : number));
 }
 
-// Reads the next line and splits it; false on a read error or a line longer
-// than the buffer. At the end of the file only endOfFile is set.
-bool ReadAndSplitLine(LineFile& file) {
+// Reads the next line and splits it, after keeping it as read in 'text'
+// when given; false on a read error or a line longer than the buffer. At
+// the end of the file only endOfFile is set.
+bool ReadAndSplitLine(LineFile& file, std::string* text) {
   file.ReadLine();
   if (file.readError || file.lineCut) return false;
   if (file.endOfFile) {
     file.moreToRead = false;  // a last line without its line feed is not delivered
     return true;
   }
+  if (text != nullptr) *text = file.lineBuffer;
   file.SplitFields();
   return true;
 }
@@ -148,8 +150,8 @@ bool WriteRecord(LineFile& file, const ColumnSet& columns, RowRefusal& refusal) 
   return file.WriteText(file.lineBuffer);
 }
 
-bool ReadHeader(LineFile& file) {
-  if (!ReadAndSplitLine(file)) return false;
+bool ReadHeader(LineFile& file, std::string* headerLine) {
+  if (!ReadAndSplitLine(file, headerLine)) return false;
   if (file.endOfFile) return true;
   const long long n = IntegerField(CurrentFieldView(file));
   // Six fields per column after the count, each ended by its delimiter.
@@ -235,6 +237,21 @@ bool ReadRecord(LineFile& file) {
 }
 
 bool EndedWithinLine(const LineFile& file) { return file.endOfFile && !file.lineBuffer.empty(); }
+
+long long CountRecordLines(const std::string& path, long long limit) {
+  LineFile file;
+  file.fileName = path;
+  file.mode = LineFile::kInput;
+  if (!file.Open()) return -1;
+  long long lines = 0;  // ended by their line feed, the header's included
+  while (lines <= limit) {
+    file.ReadLine();
+    if (file.readError) return -1;
+    if (file.endOfFile) break;
+    if (!file.lineCut) ++lines;  // the pieces of a long line count once, with the last
+  }
+  return lines > 0 ? lines - 1 : 0;
+}
 
 const ColumnDescriptor* OverlongColumnName(const ColumnSet& columns) {
   for (const ColumnDescriptor& column : columns) {

@@ -52,7 +52,8 @@ bool WriteRecord(LineFile& file, const ColumnSet& columns, RowRefusal& refusal);
 // after the last delimiter (but a carriage return). Such lines come only
 // from damage or hand editing. ReadRecord then says in lineFault which
 // record (1 is the first line after the header) and what is wrong with it.
-bool ReadHeader(LineFile& file);
+// ReadHeader keeps the header line as it was read in 'headerLine' when given.
+bool ReadHeader(LineFile& file, std::string* headerLine = nullptr);
 bool ReadRecord(LineFile& file);
 // One data line (as read, delimiters in place) into the columns: empty when
 // it is a record of them, else what is wrong with it (the columns' values
@@ -62,6 +63,10 @@ std::string ParseRecordLine(std::string_view line, ColumnSet& columns);
 // which is not delivered (a file cut short, or a last line without its
 // line feed).
 bool EndedWithinLine(const LineFile& file);
+// The data lines of the work file at 'path', each ended by its line feed,
+// counted up to 'limit' (fewer when it holds fewer): what a load will find
+// as records. -1 when the file cannot be read.
+long long CountRecordLines(const std::string& path, long long limit);
 
 // The first column whose name is longer than the work file and the load
 // carry (kColumnNameWidth characters), or null.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include "test_support.h"
 
 namespace qex {
@@ -161,6 +163,36 @@ TEST(LineFile, AnOutputReplacesTheOldFileOnlyWhenClosed) {
   EXPECT_FALSE(file.Close());
   EXPECT_TRUE(file.writeError);
   EXPECT_EQ(test::DirectoryEntries(dir.path()), (std::vector<std::string>{"gone", "t.dat"}));
+}
+
+// Written in place: the file is emptied at the open, and what was flushed
+// is under its name at once, before any close (a run cut short leaves it).
+TEST(LineFile, AnOutputWrittenInPlaceHoldsWhatWasFlushed) {
+  test::TempDir dir;
+  const std::string path = dir.File("t.rej");
+  test::WriteFile(path, "an earlier run's\n");
+  LineFile file;
+  file.mode = LineFile::kOutput;
+  file.writeInPlace = true;
+  file.fileName = path;
+  ASSERT_TRUE(file.Open());
+  EXPECT_TRUE(file.inPlace());
+  EXPECT_EQ(test::ReadFile(path), "");
+  EXPECT_TRUE(file.WriteText("header\n"));
+  EXPECT_TRUE(file.Flush());
+  EXPECT_EQ(test::ReadFile(path), "header\n");
+  EXPECT_TRUE(file.WriteText("record\r\n"));
+  EXPECT_TRUE(file.Flush());
+  EXPECT_EQ(test::ReadFile(path), "header\nrecord\r\n");
+  EXPECT_EQ(test::DirectoryEntries(dir.path()), std::vector<std::string>{"t.rej"});
+  EXPECT_TRUE(file.Close());
+  EXPECT_EQ(test::ReadFile(path), "header\nrecord\r\n");
+
+  file.fileName = "/dev/full";  // the flush finds out
+  ASSERT_TRUE(file.Open());
+  EXPECT_TRUE(file.WriteText("x\n"));
+  EXPECT_FALSE(file.Flush());
+  EXPECT_EQ(file.errorNumber(), ENOSPC);
 }
 
 TEST(LineFile, WriteFailuresAreReported) {

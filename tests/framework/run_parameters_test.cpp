@@ -175,6 +175,21 @@ TEST(RunParameters, ArgumentsThatDoNotFitAreRefused) {
   EXPECT_FALSE(ParseRunParameters(std::vector<std::string>(100, "A=1"), p).has_value());
 }
 
+// The mover checks the values; here they are texts of their widths: a file
+// name as WorkFileName, short options for the numbers.
+TEST(RunParameters, TheLoadsRejectParametersKeepTheirTexts) {
+  const RunParameters p = Parse({"rejectfilename=r.dat", "MAXERRORS=ten", "FirstRecord=-3"});
+  EXPECT_EQ(p.RejectFileName, "r.dat");
+  EXPECT_EQ(p.MaxErrors, "ten");
+  EXPECT_EQ(p.FirstRecord, "-3");
+  EXPECT_EQ(Parse({}).RejectFileName, "Not Set");
+  RunParameters q;
+  EXPECT_FALSE(ParseRunParameters({"RejectFileName=" + std::string(999, 'r')}, q).has_value());
+  EXPECT_TRUE(ParseRunParameters({"RejectFileName=" + std::string(1000, 'r')}, q).has_value());
+  EXPECT_TRUE(ParseRunParameters({"MaxErrors=" + std::string(100, '1')}, q).has_value());
+  EXPECT_TRUE(ParseRunParameters({"FirstRecord=" + std::string(100, '1')}, q).has_value());
+}
+
 TEST(RunParameters, SubmittedParametersAreCutToTheirWidth) {
   RunParameters p;
   std::vector<std::string> arguments(10, "Unknown=" + std::string(900, 'x'));

@@ -66,13 +66,13 @@ TEST(MoverColumnNamesSqlite, ANameLongerThan128CharactersIsRefusedAtTheUnloadAnd
   WriteFile(work, "2~pk_id~0~4~10~0~1~" + overlong + "~0~12~10~0~1~\n2~1~0~a~0~\n");
   r = RunMover(Join(TableArguments(db, "Out", "dst"), {"WorkFileName=" + work, "DataMovementOption=Load"}));
   EXPECT_EQ(r.exitStatus, 1) << r.err;
-  EXPECT_EQ(failure(r), (Numbers{"QEXS0232", "QEXS0001"})) << r.err;
+  EXPECT_EQ(failure(r), (Numbers{"QEXS0232", "QEXS0001", "QEXI0235"})) << r.err;
   EXPECT_NE(r.err.find("column name are as follows:" + work + " column " + overlong + "***"), std::string::npos)
       << r.err;
   WriteFile(work, "2~pk_id~0~4~10~0~1~name~0~12~10~0~1~\n2~1~0~a~0~\n");
   r = RunMover(Join(TableArguments(db, "Out", "wide"), {"WorkFileName=" + work, "DataMovementOption=Load"}));
   EXPECT_EQ(r.exitStatus, 1) << r.err;
-  EXPECT_EQ(failure(r), (Numbers{"QEXS0232", "QEXS0001"})) << r.err;
+  EXPECT_EQ(failure(r), (Numbers{"QEXS0232", "QEXS0001", "QEXI0235"})) << r.err;
   EXPECT_NE(r.err.find("column name are as follows:wide column " + overlong + "***"), std::string::npos) << r.err;
   EXPECT_EQ(db.Scalar("SELECT count(*) FROM dst"), Value("0"));
   EXPECT_EQ(db.Scalar("SELECT count(*) FROM wide"), Value("1"));

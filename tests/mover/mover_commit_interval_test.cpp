@@ -1,6 +1,7 @@
 // QEXU001 loads with CommitInterval: the records of a group go in one
 // transaction, yet the result is that of one statement per commit, also
-// when a record in the middle of a group fails.
+// when a record in the middle of a group fails, is rejected, or stops the
+// load.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -63,6 +64,7 @@ struct Outcome {
   Rows table;
   Rows audit;
   std::string messages;
+  std::string rejects = "";  // the reject file, or "(none)"
 };
 
 // Loads work files into the table 'dst' of a test database, with and
@@ -84,10 +86,12 @@ class GroupedLoads {
                                                "InsertUpdateOption=" + policy});
     arguments[0] += options;
     if (!interval.empty()) arguments.push_back("CommitInterval=" + interval);
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    ::unlink(rejectFile.c_str());
     const ProgramResult r = RunMover(arguments);
     return {r.exitStatus, db_.Query("SELECT * FROM dst ORDER BY " + orderBy),
             db_.Query("SELECT field_name, total_rows FROM dw_audit_table ORDER BY field_name"),
-            MessagesWithoutEcho(r.err)};
+            MessagesWithoutEcho(r.err), ::access(rejectFile.c_str(), F_OK) == 0 ? ReadFile(rejectFile) : "(none)"};
   }
 
   // Loads the file without CommitInterval and with each interval: every
@@ -105,18 +109,24 @@ class GroupedLoads {
 
   // The order in which the table's rows are compared.
   std::string orderBy = "1";
+  // More arguments of every load (RejectFileName=rejectFile, MaxErrors...).
+  std::vector<std::string> extra;
 
   static void ExpectSameEnd(const Outcome& plain, const Outcome& grouped, const std::string& where) {
     EXPECT_EQ(grouped.exitStatus, plain.exitStatus) << where;
     EXPECT_EQ(grouped.table, plain.table) << where;
     EXPECT_EQ(grouped.audit, plain.audit) << where;
     EXPECT_EQ(grouped.messages, plain.messages) << where;
+    EXPECT_EQ(grouped.rejects, plain.rejects) << where;
   }
 
  private:
   const TestDatabase& db_;
   TempDir dir_;
   std::string work_ = dir_.File("t.dat");
+
+ public:
+  const std::string rejectFile = dir_.File("t.rej");
 };
 
 class MoverCommitInterval : public WarehouseTest {
@@ -138,7 +148,7 @@ class MoverCommitInterval : public WarehouseTest {
                                 std::initializer_list<const char*> intervals) const {
     loads().ExpectGroupsEndAsWithout(setup, policy, what, workFile, intervals);
   }
-  const GroupedLoads& loads() const {
+  GroupedLoads& loads() const {
     if (!loads_) loads_ = std::make_unique<GroupedLoads>(db());
     return *loads_;
   }
@@ -189,6 +199,53 @@ TEST_P(MoverCommitInterval, GroupsGiveTheResultOfOneStatementPerCommit) {
   EXPECT_EQ(cut.exitStatus, 1);
   EXPECT_NE(cut.messages.find("Number=QEXS0225;"), std::string::npos) << cut.messages;
   EXPECT_EQ(cut.table.size(), 12u);  // rows 1 and 50, records 1 to 11 (7 updated row 1)
+}
+
+// With a reject file the records that fail go there during the replay of
+// their group, record by record, so that the rows, the rejects, the counts
+// and the messages are those of one statement per commit: with rejects in
+// the middle of groups, at the limit of MaxErrors, from a FirstRecord, and
+// before a damaged line that stops the load.
+TEST_P(MoverCommitInterval, RejectsInTheMiddleOfGroupsEndAsOneStatementPerCommit) {
+  // Key 10 is new but its note clashes with row 50; record 12's name is
+  // longer than its column; record 7 clashes with row 1.
+  const std::string tooLong = "3~13~0~" + std::string(200, 'y') + "~0~z~0~\n";
+  const struct {
+    const char* what;
+    std::string text;
+  } files[] = {
+      {"rejects in the middle of groups", kHeader + Records("3~10~0~x~0~u50~0~\n", tooLong)},
+      {"a reject, then a damaged line", kHeader + Records("3~10~0~x~0~u50~0~\n", "4~13~0~x~0~y~0~z~0~\n")},
+  };
+  GroupedLoads& loads = this->loads();
+  const std::string rejectFile = "RejectFileName=" + loads.rejectFile;
+  // Groups of five hold records 7 and 9 in the middle of the second, 12 at
+  // the end of the third; one group holds them all.
+  const std::vector<std::vector<std::string>> options = {
+      {rejectFile}, {rejectFile, "MaxErrors=1"}, {rejectFile, "MaxErrors=0"}, {rejectFile, "FirstRecord=4"}};
+  for (const char* policy : {"InsertOnly", "InsertThenUpdate", "InsertThenDeleteInsert", "UpdateThenInsert"}) {
+    for (const auto& file : files) {
+      for (const std::vector<std::string>& extra : options) {
+        if (&file != &files[0] && extra.size() > 1) continue;
+        loads.extra = extra;
+        const std::string what = std::string(file.what) + ", " + extra.back();
+        if (extra.size() == 1) {
+          ExpectGroupsEndAsWithout(kNotes, policy, what, file.text, {"5", "1000"});
+        } else {
+          ExpectGroupsEndAsWithout(kNotes, policy, what, file.text, {"5"});
+        }
+      }
+    }
+  }
+  // The baseline: record 9's group goes again, its record 9 is rejected,
+  // the rest of the group and of the file are loaded.
+  loads.extra = {rejectFile};
+  const Outcome rejected = Load("InsertThenUpdate", kHeader + Records("3~10~0~x~0~u50~0~\n", tooLong), "5");
+  EXPECT_EQ(rejected.exitStatus, 1);
+  EXPECT_EQ(rejected.rejects, kHeader + "3~10~0~x~0~u50~0~\n" + tooLong);
+  EXPECT_EQ(rejected.table.size(), 11u);  // rows 1 and 50, records 1 to 12 but 9 and 12 (7 updated row 1)
+  EXPECT_EQ(rejected.messages.find("Number=QEXS0001;"), std::string::npos) << rejected.messages;
+  loads.extra.clear();
 }
 
 // A big file cut inside its last line, loaded in groups of 10,000 (on
@@ -376,9 +433,14 @@ class RandomScenario {
   std::string interval;
   std::string workFile;
   std::string orderBy;
+  bool rejects = false;     // with a reject file,
+  std::string maxErrors;    // MaxErrors and FirstRecord (empty: not given)
+  std::string firstRecord;
 
   std::string Describe() const {
-    std::string text = "policy " + policy + ", CommitInterval=" + interval + ", options '" + options + "'\n";
+    std::string text = "policy " + policy + ", CommitInterval=" + interval + ", options '" + options + "'" +
+                       (rejects ? ", a reject file" : "") + (maxErrors.empty() ? "" : ", MaxErrors=" + maxErrors) +
+                       (firstRecord.empty() ? "" : ", FirstRecord=" + firstRecord) + "\n";
     for (const std::string& statement : setup) text += statement + ";\n";
     return text + "work file:\n" + workFile;
   }
@@ -486,6 +548,10 @@ class RandomScenario {
     interval = Pick<std::string>({"2", "3", "4", "7", "1000"});
     orderBy = twoKeys ? "1, 2, 3, 4, 5" : "1, 2, 3, 4";
     if (selfReference) orderBy += twoKeys ? ", 6" : ", 5";
+    // Drawn last, so that a seed gives the same table and file as before.
+    rejects = Chance(50);
+    if (rejects && Chance(50)) maxErrors = Pick<std::string>({"0", "1", "3"});
+    if (Chance(20)) firstRecord = Pick<std::string>({"1", "2", "5"});
   }
 
   std::mt19937_64 random_;
@@ -505,6 +571,10 @@ TEST_P(MoverCommitInterval, RandomTablesAndFilesEndAsWithoutCommitInterval) {
     const std::uint64_t seed = first && seedText != nullptr ? std::strtoull(seedText, nullptr, 10) : seeds();
     const RandomScenario scenario(seed, db().kind() == TestDatabase::kSqlite);
     loads.orderBy = scenario.orderBy;
+    loads.extra.clear();
+    if (scenario.rejects) loads.extra.push_back("RejectFileName=" + loads.rejectFile);
+    if (!scenario.maxErrors.empty()) loads.extra.push_back("MaxErrors=" + scenario.maxErrors);
+    if (!scenario.firstRecord.empty()) loads.extra.push_back("FirstRecord=" + scenario.firstRecord);
     const Outcome plain = loads.LoadInto(scenario.setup, scenario.policy, scenario.workFile, "", scenario.options);
     const Outcome grouped =
         loads.LoadInto(scenario.setup, scenario.policy, scenario.workFile, scenario.interval, scenario.options);

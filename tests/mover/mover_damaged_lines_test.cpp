@@ -46,7 +46,11 @@ TEST_P(MoverDamagedLines, ADamagedLineStopsTheLoadAfterTheRecordsBeforeIt) {
                                              "InsertUpdateOption=InsertOnly", "CommitInterval=" + interval}));
       EXPECT_EQ(r.exitStatus, 1) << r.err;
       EXPECT_EQ(MessageNumbers(r.err),
-                (std::vector<std::string>{"QEXI0001", "QEXI0002", "QEXS0229", "QEXS0018", "QEXS0001", "QEXI0003"}))
+                (std::vector<std::string>{"QEXI0001", "QEXI0002", "QEXS0229", "QEXS0018", "QEXS0001", "QEXI0235",
+                                          "QEXI0003"}))
+          << r.err;
+      EXPECT_NE(r.err.find("rejected); record 3 failed; after mending it, rerun with FirstRecord=3***"),
+                std::string::npos)
           << r.err;
       EXPECT_NE(r.err.find("Error Message Number=QEXS0229; Severity=S; Error Message=A data line of the work file "
                            "is not a record of its header"),

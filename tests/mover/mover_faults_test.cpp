@@ -83,12 +83,12 @@ std::string PrepareLoad(const std::string& connection, const TempDir& dir) {
 
 // The work file into dst under a policy, with the further arguments given.
 ProgramResult LoadDst(const PrivateServer& server, const std::string& work, const std::string& policy,
-                      const std::string& further) {
+                      const std::vector<std::string>& further) {
   std::vector<std::string> arguments = {"DBConnectionOutParameter=" + server.connectionString(), "OutTableName=dst",
                                         "WorkFileName=" + work, "DataMovementOption=Load",
-                                        "InsertUpdateOption=" + policy, further};
+                                        "InsertUpdateOption=" + policy};
   for (const std::string& naming : server.NamingArguments("Out")) arguments.push_back(naming);
-  return RunProgram("QEXU001", arguments, "", {}, 300);
+  return RunProgram("QEXU001", Join(arguments, further), "", {}, 300);
 }
 
 // The SQLSTATEs of a session the server cut off: PostgreSQL's "terminated
@@ -107,7 +107,7 @@ TEST_P(MoverServerLoss, ALoadCutOffByTheServerIsReportedAndARerunCompletesIt) {
   const std::string dst = server.QualifiedName("dst");
   TempDir dir;
   const std::string work = PrepareLoad(connection, dir);
-  const auto load = [&](const std::string& policy) { return LoadDst(server, work, policy, "Audit=Yes"); };
+  const auto load = [&](const std::string& policy) { return LoadDst(server, work, policy, {"Audit=Yes"}); };
 
   for (const std::string policy : {"InsertThenUpdate", "UpdateThenInsert"}) {
     Execute(connection, {"DELETE FROM dst", "DELETE FROM dw_audit_table"});
@@ -127,10 +127,10 @@ TEST_P(MoverServerLoss, ALoadCutOffByTheServerIsReportedAndARerunCompletesIt) {
     for (const std::string& number : numbers) {
       if (number != "QEXS9001" || folded.empty() || folded.back() != "QEXS9001") folded.push_back(number);
     }
-    ASSERT_GE(folded.size(), 12U) << cut.err;
-    EXPECT_EQ(Numbers(folded.end() - 12, folded.end()),
-              (Numbers{"QEXS9001", "QEXS0114", "QEXS0001", "QEXS9001", "QEXS0203", "QEXS9001", "QEXS0203", "QEXS9001",
-                       "QEXS0203", "QEXS9001", "QEXS0203", "QEXI0003"}))
+    ASSERT_GE(folded.size(), 13U) << cut.err;
+    EXPECT_EQ(Numbers(folded.end() - 13, folded.end()),
+              (Numbers{"QEXS9001", "QEXS0114", "QEXS0001", "QEXI0235", "QEXS9001", "QEXS0203", "QEXS9001", "QEXS0203",
+                       "QEXS9001", "QEXS0203", "QEXS9001", "QEXS0203", "QEXI0003"}))
         << cut.err;
     // The four counts with their field names, as the audit rows would have held them.
     const std::string lostText = "Error Message=Could not write an audit row; its count is reported here instead. Value: ";
@@ -186,7 +186,7 @@ TEST_P(MoverServerLoss, AGroupedLoadCutOffKeepsWholeGroupsAndARerunCompletesIt) 
   const std::string connection = server.connectionString();
   TempDir dir;
   const std::string work = PrepareLoad(connection, dir);
-  const auto load = [&](const std::string& policy) { return LoadDst(server, work, policy, "CommitInterval=100"); };
+  const auto load = [&](const std::string& policy) { return LoadDst(server, work, policy, {"CommitInterval=100"}); };
   auto run = std::async(std::launch::async, [&] { return load("InsertOnly"); });
   ASSERT_TRUE(WaitForRows(connection, "dst", 500));
   ASSERT_TRUE(server.StopImmediately());
@@ -204,6 +204,70 @@ TEST_P(MoverServerLoss, AGroupedLoadCutOffKeepsWholeGroupsAndARerunCompletesIt) 
   const ProgramResult rerun = load("InsertThenUpdate");
   EXPECT_EQ(rerun.exitStatus, 0) << rerun.err.substr(0, 3000);
   EXPECT_EQ(Differences(server, kWorkFileRows), "0");
+}
+
+// The number after 'key' in the text, from 'from' on; -1 when there is none.
+long long NumberAfter(const std::string& text, const std::string& key, std::size_t from = 0) {
+  const std::size_t at = text.find(key, from);
+  if (at == std::string::npos) return -1;
+  return std::stoll(text.substr(at + key.size()));
+}
+
+bool RowThere(const std::string& connection, long long key) {
+  return *Scalar(connection, "SELECT count(*) FROM dst WHERE pk_id = " + std::to_string(key)) == "1";
+}
+
+// The FirstRecord a restart message gives: where the connection went before
+// the answer came, the one that the row it names (there or not) selects.
+long long FirstRecordToRerun(const std::string& restart, const std::string& connection) {
+  const long long k = NumberAfter(restart, "rerun with FirstRecord=");
+  const std::string otherwise = ", else with FirstRecord=";
+  if (restart.find(otherwise) == std::string::npos) return k;
+  const long long asked = restart.find("if the row of record ") != std::string::npos
+                              ? NumberAfter(restart, "if the row of record ")
+                              : k;  // the record's own key is its number in this work file
+  return RowThere(connection, asked) ? NumberAfter(restart, otherwise) : k;
+}
+
+// The server stops in the middle of an InsertOnly load, one statement per
+// commit and in groups: the restart message states what is committed
+// (exactly records 1 to K-1 are in the table), and a rerun with the
+// FirstRecord it gives ends as one uninterrupted load would, without a
+// clash, every record once.
+TEST_P(MoverServerLoss, ARerunFromTheRestartMessageEndsAsOneUninterruptedLoad) {
+  PrivateServer server(GetParam());
+  QEX_REQUIRE_PRIVATE_SERVER(server);
+  const std::string connection = server.connectionString();
+  TempDir dir;
+  const std::string work = PrepareLoad(connection, dir);
+  for (const std::string interval : {"1", "100"}) {
+    SCOPED_TRACE("CommitInterval=" + interval);
+    Execute(connection, {"DELETE FROM dst"});
+    auto run = std::async(std::launch::async,
+                          [&] { return LoadDst(server, work, "InsertOnly", {"CommitInterval=" + interval}); });
+    ASSERT_TRUE(WaitForRows(connection, "dst", 500));
+    ASSERT_TRUE(server.StopImmediately());
+    const ProgramResult cut = run.get();
+    ASSERT_TRUE(server.Restart());
+    EXPECT_EQ(cut.exitStatus, 1) << cut.err;
+    const std::string mark = "how to go on are as follows:";
+    const std::size_t at = cut.err.find(mark);
+    ASSERT_NE(at, std::string::npos) << cut.err;
+    const std::string restart = cut.err.substr(at + mark.size(), cut.err.find("***", at) - at - mark.size());
+    const long long first = FirstRecordToRerun(restart, connection);
+    ASSERT_GT(first, 1) << restart;
+    EXPECT_LT(first, kWorkFileRows) << "the server stopped too late to cut the load";
+    EXPECT_EQ(Scalar(connection, "SELECT count(*) FROM dst"), Value(std::to_string(first - 1))) << restart;
+    EXPECT_EQ(Scalar(connection, "SELECT max(pk_id) FROM dst"), Value(std::to_string(first - 1))) << restart;
+    if (interval == "100" && DbmsNamed(KindName(GetParam())).groupsLoads()) {
+      EXPECT_EQ((first - 1) % 100, 0) << restart;
+    }
+
+    const ProgramResult rerun = LoadDst(server, work, "InsertOnly",
+                                        {"CommitInterval=" + interval, "FirstRecord=" + std::to_string(first)});
+    EXPECT_EQ(rerun.exitStatus, 0) << rerun.err.substr(0, 3000);
+    EXPECT_EQ(Differences(server, kWorkFileRows), "0");
+  }
 }
 
 // The server stops while the rows of the input table are fetched (a view
@@ -315,11 +379,21 @@ TEST(MoverSilentNetwork, ALoadWhoseServerGoesSilentEndsWithinTheQueryTimeout) {
     EXPECT_EQ(r.exitStatus, 1) << r.err;
     const Numbers numbers = MessageNumbers(r.err);
     ASSERT_GE(numbers.size(), 6U) << r.err;
-    EXPECT_EQ(numbers[numbers.size() - 3], "QEXS0114") << r.err;
+    EXPECT_EQ(numbers[numbers.size() - 4], "QEXS0114") << r.err;
     EXPECT_EQ(numbers.back(), "QEXI0003") << r.err;
     EXPECT_NE(r.err.find("SQLState=HYT00"), std::string::npos) << r.err;
     const long long kept = std::stoll(*db.Scalar("SELECT count(*) FROM dst"));
     EXPECT_EQ(kept, grouping == "CommitInterval=1" ? 499 : 400);
+    // The answer never came: the record may have been committed, and the
+    // restart message says how to tell.
+    const std::string k = std::to_string(kept + 1);
+    EXPECT_NE(r.err.find("as follows:records 1 to " + std::to_string(kept) +
+                         " of the work file are in the output table (or were rejected); the connection was lost "
+                         "while record " + k + " was loaded, and the database may have committed it: rerun with "
+                         "FirstRecord=" + k + " if its row is not in the output table, else with FirstRecord=" +
+                         std::to_string(kept + 2) + "***"),
+              std::string::npos)
+        << r.err;
   }
 }
 
@@ -376,25 +450,25 @@ TEST_F(MoverWorkFileFaults, WorkFilesThatCannotBeLoadedAreReportedAndLoadNothing
     std::vector<std::string> audit;
   };
   const std::vector<Case> cases = {
-      {"directory", db_.dir().path(), {"QEXS0016", "QEXS0001"}, "0", {"0", "0", "0", "0"}},
+      {"directory", db_.dir().path(), {"QEXS0016", "QEXS0001", "QEXI0235"}, "0", {"0", "0", "0", "0"}},
       // Reading the full-disk device gives NUL bytes without end: a line too long.
-      {"/dev/full", "/dev/full", {"QEXS0017", "QEXS0001"}, "0", {"0", "0", "0", "0"}},
+      {"/dev/full", "/dev/full", {"QEXS0017", "QEXS0001", "QEXI0235"}, "0", {"0", "0", "0", "0"}},
       // Its "header" names no column of the table.
-      {"binary", File("binary.dat", binary), {"QEXS0226", "QEXS0001"}, "0", {"0", "0", "0", "0"}},
+      {"binary", File("binary.dat", binary), {"QEXS0226", "QEXS0001", "QEXI0235"}, "0", {"0", "0", "0", "0"}},
       // NUL lines read as a header of no columns: no column matches.
-      {"NUL lines", File("nul.dat", nulLines), {"QEXS0226", "QEXS0001"}, "0", {"0", "0", "0", "0"}},
+      {"NUL lines", File("nul.dat", nulLines), {"QEXS0226", "QEXS0001", "QEXI0235"}, "0", {"0", "0", "0", "0"}},
       // Its first "row" is no record of the header.
-      {"binary rows", File("rows.dat", binaryAfterHeader), {"QEXS0229", "QEXS0018", "QEXS0001"}, "0",
+      {"binary rows", File("rows.dat", binaryAfterHeader), {"QEXS0229", "QEXS0018", "QEXS0001", "QEXI0235"}, "0",
        {"0", "0", "0", "0"}},
       {"cut in a row", File("cut.dat", kDstHeader + "3~1~0~a~0~x~0~\n3~2~0~b~0~x~0~\n3~3~0~c~0"),
-       {"QEXS0225", "QEXS0001"}, "2", {"2", "2", "0", "0"}},
-      {"cut in the header", File("cuthead.dat", kDstHeader.substr(0, 20)), {"QEXS0225", "QEXS0001"}, "0",
+       {"QEXS0225", "QEXS0001", "QEXI0235"}, "2", {"2", "2", "0", "0"}},
+      {"cut in the header", File("cuthead.dat", kDstHeader.substr(0, 20)), {"QEXS0225", "QEXS0001", "QEXI0235"}, "0",
        {"0", "0", "0", "0"}},
       {"other names", File("other.dat", "2~id~1~4~10~0~0~label~0~12~30~0~1~\n2~1~0~a~0~\n"),
-       {"QEXS0226", "QEXS0001"}, "0", {"0", "0", "0", "0"}},
+       {"QEXS0226", "QEXS0001", "QEXI0235"}, "0", {"0", "0", "0", "0"}},
       // A column the work file lacks is loaded as NULL: here the table refuses it.
       {"a NOT NULL column missing", File("missing.dat", kHeader + "2~1~0~a~0~\n"),
-       {"QEXS9001", "QEXS0114", "QEXS0001"}, "0", {"1", "0", "0", "0"}},
+       {"QEXS9001", "QEXS0114", "QEXS0001", "QEXI0235"}, "0", {"1", "0", "0", "0"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -444,7 +518,7 @@ TEST_F(MoverWorkFileFaults, AWorkFileWithoutReadPermissionCannotBeOpened) {
 
   const ProgramResult r = Load(work, root ? "nobody" : "");
   EXPECT_EQ(r.exitStatus, 1) << r.err;
-  EXPECT_EQ(Failure(r), (Numbers{"QEXS0016", "QEXS0001"})) << r.err;
+  EXPECT_EQ(Failure(r), (Numbers{"QEXS0016", "QEXS0001", "QEXI0235"})) << r.err;
   EXPECT_NE(r.err.find("Value of WorkFileName is as follows:" + work + "***"), std::string::npos) << r.err;
   EXPECT_EQ(db_.Scalar("SELECT count(*) FROM dst"), Value("0"));
   EXPECT_EQ(db_.Scalar("SELECT count(*) FROM dw_audit_table"), Value("4"));

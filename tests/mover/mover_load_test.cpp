@@ -68,9 +68,14 @@ TEST_P(MoverLoad, EachPolicyWithNewAndClashingKeys) {
     EXPECT_EQ(Counters(), c.counters) << c.policy;
     EXPECT_EQ(db().Query("SELECT pk_id, name, note FROM dst ORDER BY pk_id"), c.contents) << c.policy;
     if (*c.failure != '\0') {
-      EXPECT_EQ(Numbers(r), "QEXI0001 QEXI0002 QEXS9001 " + std::string(c.failure) + " QEXS0001 QEXI0003 ")
+      EXPECT_EQ(Numbers(r), "QEXI0001 QEXI0002 QEXS9001 " + std::string(c.failure) + " QEXS0001 QEXI0235 QEXI0003 ")
           << c.policy;
       EXPECT_NE(r.err.find("as follows:" + QualifiedName(db(), "dst") + "***"), std::string::npos);
+      // Where to go on: record 1 is loaded, record 2 clashed.
+      EXPECT_NE(r.err.find("how to go on are as follows:record 1 of the work file is in the output table (or was "
+                           "rejected); record 2 failed; after mending it, rerun with FirstRecord=2***"),
+                std::string::npos)
+          << r.err;
     } else {
       EXPECT_EQ(Numbers(r), "QEXI0001 QEXI0002 QEXI0003 ") << c.policy;
     }
@@ -93,14 +98,14 @@ TEST_P(MoverLoad, ATableOfKeysOnlyLoadsUnderEveryPolicy) {
   };
   const std::string ok = "QEXI0001 QEXI0002 QEXI0003 ";
   const std::vector<Case> cases = {
-      {"InsertOnly", "", 1, {"2", "1", "0", "0"}, "QEXI0001 QEXI0002 QEXS9001 QEXS0020 QEXS0001 QEXI0003 "},
+      {"InsertOnly", "", 1, {"2", "1", "0", "0"}, "QEXI0001 QEXI0002 QEXS9001 QEXS0020 QEXS0001 QEXI0235 QEXI0003 "},
       {"InsertThenUpdate", "", 0, {"3", "2", "1", "0"}, ok},
       {"InsertThenDeleteInsert", "", 0, {"3", "3", "0", "1"}, ok},
       {"UpdateThenInsert", "", 0, {"3", "2", "1", "0"}, ok},
       // Key (1, 'z') clashes on the index over pk_a alone: no row has it.
-      {"InsertThenUpdate", "pk_a", 1, {"3", "2", "0", "0"}, "QEXI0001 QEXI0002 QEXS0022 QEXS0001 QEXI0003 "},
+      {"InsertThenUpdate", "pk_a", 1, {"3", "2", "0", "0"}, "QEXI0001 QEXI0002 QEXS0022 QEXS0001 QEXI0235 QEXI0003 "},
       {"UpdateThenInsert", "pk_a", 1, {"3", "2", "0", "0"},
-       "QEXI0001 QEXI0002 QEXS9001 QEXS0028 QEXS0001 QEXI0003 "},
+       "QEXI0001 QEXI0002 QEXS9001 QEXS0028 QEXS0001 QEXI0235 QEXI0003 "},
   };
   const std::string header = "2~pk_a~1~4~10~0~0~pk_b~1~12~10~0~0~\n";
   for (const Case& c : cases) {
@@ -178,7 +183,7 @@ TEST_P(MoverLoad, UpdatesCountTheRowsTheyFindNotTheRowsTheyChange) {
     if (*interval != '\0') extra.push_back(std::string("CommitInterval=") + interval);
     const ProgramResult r = Load("InsertThenUpdate", kHeader + clash, extra);
     EXPECT_EQ(r.exitStatus, 1) << r.err;
-    EXPECT_EQ(Numbers(r), "QEXI0001 QEXI0002 QEXS0022 QEXS0001 QEXI0003 ") << r.err;
+    EXPECT_EQ(Numbers(r), "QEXI0001 QEXI0002 QEXS0022 QEXS0001 QEXI0235 QEXI0003 ") << r.err;
     EXPECT_EQ(Counters(), (std::vector<std::string>{"1", "0", "0", "0"}));
     EXPECT_EQ(db().Query("SELECT pk_id, name, note FROM dst ORDER BY pk_id"), (Rows{{"1", "old1", "o1"}}));
   }
@@ -237,7 +242,7 @@ TEST_P(MoverLoad, DeleteAndInsertAgainKeepTheRowWhenTheInsertFails) {
   EXPECT_EQ(r.exitStatus, 1);
   const std::vector<std::string> numbers = MessageNumbers(r.err);
   ASSERT_GE(numbers.size(), 3u);
-  EXPECT_EQ(numbers[numbers.size() - 3], "QEXS0024") << r.err;
+  EXPECT_EQ(numbers[numbers.size() - 4], "QEXS0024") << r.err;
   EXPECT_EQ(db().Query("SELECT pk_id, name, note FROM dst ORDER BY pk_id"),
             (Rows{{"1", "old1", "o1"}, {"2", "old2", "o2"}}));
   EXPECT_EQ(Counters(), (std::vector<std::string>{"1", "0", "0", "0"}));
@@ -275,7 +280,7 @@ TEST_P(MoverLoad, FailuresOfTheSecondStatementAndOtherInsertFailures) {
     const ProgramResult r = Load(c.policy, kHeader + c.records);
     EXPECT_EQ(r.exitStatus, 1) << c.policy << " " << c.failure;
     const std::string diagnostics = std::string(c.failure) == "QEXS0022" ? "" : "QEXS9001 ";
-    EXPECT_EQ(Numbers(r), "QEXI0001 QEXI0002 " + diagnostics + c.failure + " QEXS0001 QEXI0003 ") << c.policy << r.err;
+    EXPECT_EQ(Numbers(r), "QEXI0001 QEXI0002 " + diagnostics + c.failure + " QEXS0001 QEXI0235 QEXI0003 ") << c.policy << r.err;
     EXPECT_EQ(db().Query("SELECT pk_id, name, note FROM dst"), (Rows{{"1", "old1", "o1"}})) << c.failure;
   }
 }
@@ -329,21 +334,21 @@ TEST_P(MoverLoad, SetupAndReadingFailuresAreReported) {
   };
   const std::string qexs = "QEXI0001 QEXI0002 ";
   const std::vector<Case> cases = {
-      {kHeader + "4~1~0~a~0~b~0~c~0~\n", {}, qexs + "QEXS0229 QEXS0018 QEXS0001 QEXI0003 "},
+      {kHeader + "4~1~0~a~0~b~0~c~0~\n", {}, qexs + "QEXS0229 QEXS0018 QEXS0001 QEXI0235 QEXI0003 "},
       {kHeader + "3~1~0~a~0~b~0~\n3~" + std::string(100000, 'x') + "~0~b~0~c~0~\n", {},
-       qexs + "QEXS0229 QEXS0018 QEXS0001 QEXI0003 "},
-      {"3~pk_id~1~4~10~0~0~\n", {}, qexs + "QEXS0017 QEXS0001 QEXI0003 "},
-      {kHeader, {"WorkFileName=" + dir_.File("none.dat")}, qexs + "QEXS0016 QEXS0001 QEXI0003 "},
-      {kHeader, {"OutTableName=nosuchtable"}, qexs + "QEXS9001 QEXS0011 QEXS0001 QEXI0003 "},
+       qexs + "QEXS0229 QEXS0018 QEXS0001 QEXI0235 QEXI0003 "},
+      {"3~pk_id~1~4~10~0~0~\n", {}, qexs + "QEXS0017 QEXS0001 QEXI0235 QEXI0003 "},
+      {kHeader, {"WorkFileName=" + dir_.File("none.dat")}, qexs + "QEXS0016 QEXS0001 QEXI0235 QEXI0003 "},
+      {kHeader, {"OutTableName=nosuchtable"}, qexs + "QEXS9001 QEXS0011 QEXS0001 QEXI0235 QEXI0003 "},
       // The four audit rows cannot reach the same database: each count is
       // reported after the driver's reason.
       {kHeader, {"DBConnectionOutParameter=Driver=NoSuchDriver;"},
-       qexs + "QEXS9001 QEXS0010 QEXS0001 QEXS9001 QEXS0203 QEXS9001 QEXS0203 QEXS9001 QEXS0203 QEXS9001 QEXS0203 "
+       qexs + "QEXS9001 QEXS0010 QEXS0001 QEXI0235 QEXS9001 QEXS0203 QEXS9001 QEXS0203 QEXS9001 QEXS0203 QEXS9001 QEXS0203 "
               "QEXI0003 "},
       // A value that no text form of the column's type reaches does not fit its buffer.
-      {kHeader + "3~1~0~" + std::string(200, 'y') + "~0~b~0~\n", {}, qexs + "QEXS0019 QEXS0230 QEXS0001 QEXI0003 "},
+      {kHeader + "3~1~0~" + std::string(200, 'y') + "~0~b~0~\n", {}, qexs + "QEXS0019 QEXS0230 QEXS0001 QEXI0235 QEXI0003 "},
       {kHeader + "3~9~0~" + std::string(200, 'y') + "~0~b~0~\n", {"InsertUpdateOption=UpdateThenInsert"},
-       qexs + "QEXS0026 QEXS0230 QEXS0001 QEXI0003 "},
+       qexs + "QEXS0026 QEXS0230 QEXS0001 QEXI0235 QEXI0003 "},
   };
   for (const Case& c : cases) {
     const ProgramResult r = Load("InsertOnly", c.file, c.arguments);
@@ -373,7 +378,7 @@ TEST(MoverLoadSqlite, StatementsTheDataSourceRefusesFailTheirPreparation) {
   // The driver refuses such a text at its preparation or at its first execution.
   const auto refused = [](const ProgramResult& r) {
     const std::vector<std::string> numbers = MessageNumbers(r.err);
-    return r.exitStatus == 1 && numbers.size() == 6 && numbers[2] == "QEXS9001" &&
+    return r.exitStatus == 1 && numbers.size() == 7 && numbers[2] == "QEXS9001" &&
            (numbers[3] == "QEXS0014" || numbers[3] == "QEXS0022" || numbers[3] == "QEXS0029");
   };
   // No key: the update and delete end in WHERE; insert-only never prepares them.

@@ -86,10 +86,10 @@ TEST_P(MoverValues, ADeclaredLengthStaysALimit) {
     std::string detail;
   };
   std::vector<Case> cases = {
-      {sixFourByteCharacters, {"QEXS0019", "QEXS0230", "QEXS0001"}, "v5, value of 6 characters (24 bytes), column size 5"},
-      {std::string(21, 'w'), {"QEXS0019", "QEXS0230", "QEXS0001"}, "v5, value of 21 characters (21 bytes), column size 5"},
+      {sixFourByteCharacters, {"QEXS0019", "QEXS0230", "QEXS0001", "QEXI0235"}, "v5, value of 6 characters (24 bytes), column size 5"},
+      {std::string(21, 'w'), {"QEXS0019", "QEXS0230", "QEXS0001", "QEXI0235"}, "v5, value of 21 characters (21 bytes), column size 5"},
   };
-  if (!sqlite()) cases.push_back({"123456", {"QEXS9001", "QEXS0114", "QEXS0001"}, ""});
+  if (!sqlite()) cases.push_back({"123456", {"QEXS9001", "QEXS0114", "QEXS0001", "QEXI0235"}, ""});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
     WriteFile(work_, header + "2~1~0~" + c.value + "~0~\n");
@@ -150,7 +150,7 @@ TEST(MoverMariaDbValues, TheServerRefusesWhatDoesNotFitTheBytesOfALongType) {
         const std::vector<std::string> numbers = MessageNumbers(r.err);
         ASSERT_GE(numbers.size(), 3u) << r.err;
         EXPECT_EQ(std::vector<std::string>(numbers.begin() + 2, numbers.end() - 1),
-                  (std::vector<std::string>{"QEXS9001", "QEXS0114", "QEXS0001"}))
+                  (std::vector<std::string>{"QEXS9001", "QEXS0114", "QEXS0001", "QEXI0235"}))
             << r.err;
         // Too long (22001), or cut inside a character (22007).
         EXPECT_NE(r.err.find("SQLState=2200"), std::string::npos) << r.err;
@@ -240,7 +240,7 @@ TEST_P(MoverValues, AValueForABinaryColumnMustBeHexadecimalText) {
                                              "CommitInterval=" + interval}));
       EXPECT_EQ(r.exitStatus, 1) << r.err;
       EXPECT_EQ(MessageNumbers(r.err), (std::vector<std::string>{"QEXI0001", "QEXI0002", "QEXS0019", "QEXS0233",
-                                                                 "QEXS0001", "QEXI0003"}))
+                                                                 "QEXS0001", "QEXI0235", "QEXI0003"}))
           << r.err;
       EXPECT_NE(r.err.find("The column is as follows:b***"), std::string::npos) << r.err;
       EXPECT_EQ(db().Scalar("SELECT count(*) FROM dst"), Value("1"));

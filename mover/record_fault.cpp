@@ -1,0 +1,32 @@
+#include "record_fault.h"
+
+#include "db_statement.h"
+#include "key_clash.h"
+#include "message_record.h"
+
+namespace qex {
+namespace {
+
+constexpr short kNoData = 100;
+
+}  // namespace
+
+RecordFault JudgeRecordFailure(const Dbms& dbms, int diagnosticSource, const DiagnosticSlots* slots,
+                               const DBStatement* statement) {
+  // A value the program refused before sending it, or a copy between statements.
+  if (slots == nullptr || diagnosticSource == kNoDiagnostics) return RecordFault::kOwn;
+  const bool statementFailed = diagnosticSource == kStatementDiagnostics && statement != nullptr;
+  if (statementFailed && !statement->oversizedColumn.empty()) return RecordFault::kOwn;
+  if (slots->records.empty()) {
+    // An update or delete that found no row says so without diagnostics.
+    return statementFailed && slots->lastReturnCode == kNoData ? RecordFault::kOwn : RecordFault::kLoad;
+  }
+  const DiagnosticRecord& first = slots->records.front();
+  if (dbms.LostConnection(first)) return RecordFault::kLoadInDoubt;
+  // A commit, a rollback or the auto-commit mode: never the record's.
+  if (!statementFailed) return RecordFault::kLoad;
+  if (IsKeyClash(first.sqlState, first.nativeError, first.text) || dbms.RefusedValues(first)) return RecordFault::kOwn;
+  return RecordFault::kLoad;
+}
+
+}  // namespace qex

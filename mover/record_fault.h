@@ -1,0 +1,27 @@
+// Whose fault a record's failed load is: the record's own (the data source
+// refused its values, a key clash the policy does not resolve, an update or
+// delete that found no row), which a reject file may take while the load
+// goes on; or the load's (a lost connection, a time-out, a lock, a failed
+// commit, a right the loader lacks), which stops it.
+#pragma once
+
+#include "dbms.h"
+#include "diagnostic_slots.h"
+
+namespace qex {
+
+class DBStatement;
+
+enum class RecordFault {
+  kOwn,          // nothing of the record was committed
+  kLoad,         // nor here: the data source answered
+  kLoadInDoubt,  // the answer was lost: the record may have been committed
+};
+
+// From the report of the failure: the diagnostics it quotes (source 1 none,
+// 2 the connection's, 3 the statement's) and, for a statement's failure,
+// the statement.
+RecordFault JudgeRecordFailure(const Dbms& dbms, int diagnosticSource, const DiagnosticSlots* slots,
+                               const DBStatement* statement);
+
+}  // namespace qex

@@ -1,0 +1,64 @@
+#include "reject_file.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qex {
+namespace {
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+}  // namespace
+
+bool NamesSameFile(const std::string& a, const std::string& b) {
+  struct stat first{};
+  struct stat second{};
+  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && SameFile(first, second);
+}
+
+bool RejectFile::Open(const std::string& name) {
+  file_.fileName = name;
+  file_.mode = LineFile::kOutput;
+  file_.writeInPlace = true;
+  records_ = 0;
+  return file_.Open();
+}
+
+bool RejectFile::Is(const std::string& path) const {
+  struct stat open{};
+  struct stat named{};
+  return isOpen() && ::fstat(file_.descriptor(), &open) == 0 && ::stat(path.c_str(), &named) == 0 &&
+         SameFile(open, named);
+}
+
+bool RejectFile::WriteLine(const std::string& line) {
+  std::string text = line;
+  text.push_back('\n');
+  return file_.WriteText(text) && file_.Flush();
+}
+
+bool RejectFile::WriteHeader(const std::string& line) { return WriteLine(line); }
+
+bool RejectFile::WriteRecord(const std::string& line) {
+  if (!WriteLine(line)) return false;
+  ++records_;
+  return true;
+}
+
+void RejectFile::Finish() {
+  if (!isOpen()) return;
+  // Only the file this run created or emptied, still under its name.
+  struct stat open{};
+  struct stat named{};
+  const bool removable = records_ == 0 && ::fstat(file_.descriptor(), &open) == 0 && S_ISREG(open.st_mode) &&
+                         ::lstat(file_.fileName.c_str(), &named) == 0 && S_ISREG(named.st_mode) &&
+                         SameFile(open, named);
+  file_.Close();
+  if (removable) ::unlink(file_.fileName.c_str());
+}
+
+void RejectFile::Forget() {
+  if (isOpen()) file_.Close();
+}
+
+}  // namespace qex

@@ -1,0 +1,51 @@
+// The reject file of a load: itself a work file, the work file's header
+// line and then the line of each record the load could not load, byte for
+// byte as the work file held it and in its order, so that the file can be
+// mended and loaded with the same command.
+//
+// It is written in place, not through a new file that replaces the old one
+// at the end: each rejected record is on the disk before the load goes on,
+// so that a run cut short (a lost server, a killed process) leaves every
+// record it rejected under the name, and an earlier run's file is emptied
+// at the start and so never passes for this run's.
+#pragma once
+
+#include <string>
+
+#include "line_file.h"
+
+namespace qex {
+
+class RejectFile {
+ public:
+  // Creates the file or empties it. False with errorNumber() set.
+  bool Open(const std::string& name);
+  bool isOpen() const { return file_.isOpen(); }
+  const std::string& name() const { return file_.fileName; }
+  int errorNumber() const { return file_.errorNumber(); }
+  // Whether the open file is the one 'path' names (device and inode).
+  bool Is(const std::string& path) const;
+
+  // A line as the work file held it (without its line feed), then flushed to
+  // the disk. False once a write has failed.
+  bool WriteHeader(const std::string& line);
+  bool WriteRecord(const std::string& line);
+  // The records written.
+  int records() const { return records_; }
+
+  // Closes the file; without records it is removed (a link or a special
+  // file, such as /dev/null, is left as it is).
+  void Finish();
+  // Closes the file and leaves it as it is (it may be another's).
+  void Forget();
+
+ private:
+  bool WriteLine(const std::string& line);
+  LineFile file_;
+  int records_ = 0;
+};
+
+// Whether two names name the same existing file (device and inode).
+bool NamesSameFile(const std::string& a, const std::string& b);
+
+}  // namespace qex

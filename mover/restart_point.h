@@ -1,0 +1,33 @@
+// Where a load that stopped can be taken up again: what the output table
+// holds of the work file, and the FirstRecord to rerun with, as the
+// restart message after the failure's report states it.
+#pragma once
+
+#include <string>
+
+namespace qex {
+
+struct RestartPoint {
+  enum Stop {
+    kNothingLoaded,   // before the first record to load (setup, skipped records)
+    kRecordFailed,    // record 'next' failed; nothing of it was committed
+    kStoppedBefore,   // the load stopped before record 'next' (a transaction not committed...)
+    kRecordInDoubt,   // the connection went during record 'next': it may have been committed
+    kGroupInDoubt,    // ... during the commit of records 'next' to 'groupLast'
+    kTooManyRejects,  // record 'next' - 1 was the reject over MaxErrors
+    kNothingLeft,     // the same, and no record follows it
+  };
+  Stop stop = kNothingLoaded;
+  long long firstRecord = 1;  // the run's FirstRecord
+  long long next = 1;         // the first record neither loaded nor rejected
+  long long groupLast = 0;    // kGroupInDoubt: the last record of the transaction
+  bool insertOnly = false;    // a record loaded twice clashes (else: gives the same row)
+  bool transfer = false;      // a rerun must load this work file, not unload again
+};
+
+// The text of the restart message, for example "records 1 to 4 of the work
+// file are in the output table (or were rejected); record 5 failed; after
+// mending it, rerun with FirstRecord=5".
+std::string RestartText(const RestartPoint& point);
+
+}  // namespace qex
