@@ -597,6 +597,29 @@ bool DBStatement::ExecuteWithTexts(const std::vector<std::string>& texts) {
   return callSucceeded;
 }
 
+bool DBStatement::ExecuteWithTextsForRow(const std::vector<std::string>& texts, std::vector<std::string>& row) {
+  row.clear();
+  if (!ExecuteWithTexts(texts)) return false;
+  SQLSMALLINT count = 0;
+  {
+    WatchedCall call(connection_.watchdog(), statement_.get());
+    Record(SQLNumResultCols(statement_.get(), &count));
+    if (callSucceeded && count > 0) Record(SQLFetch(statement_.get()));
+  }
+  bool read = callSucceeded && count > 0;
+  if (!read && diagnostics.lastReturnCode != SQL_NO_DATA) Fail();
+  for (SQLSMALLINT c = 0; read && c < count; ++c) {
+    std::string value;
+    int nullFlag = 0;
+    read = GetColumnData(c, value, nullFlag);
+    if (!read) Fail();
+    row.push_back(std::move(value));
+  }
+  SQLFreeStmt(statement_.get(), SQL_CLOSE);
+  if (!read) row.clear();
+  return read;
+}
+
 int DBStatement::CopyValuesByName(const ColumnSet& other) {
   for (ColumnDescriptor& entry : columns) {
     entry.value.clear();

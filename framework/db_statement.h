@@ -57,6 +57,10 @@ class DBStatement {
   // Executes the prepared statement with each text bound whole to the
   // marker of its position (long text, never cut).
   bool ExecuteWithTexts(const std::vector<std::string>& texts);
+  // As ExecuteWithTexts, for a statement whose result is one row: reads
+  // that row's values as texts (NULL as the empty text) into 'row', then
+  // closes the result. False when the execution fails or no row comes.
+  bool ExecuteWithTextsForRow(const std::vector<std::string>& texts, std::vector<std::string>& row);
   // Fills this set's values from another set by column name; entries without
   // a counterpart become NULL. Fails when a value does not fit the buffer of
   // a bound entry (oversizedColumn names it); nothing is cut.

@@ -25,7 +25,10 @@ namespace {
 
 constexpr short kNoData = 100;
 
-enum GroupOutcome { kGroupFailed = -1, kGroupRolledBack = 0, kGroupCommitted = 1 };
+enum GroupOutcome { kGroupFailed = -1, kGroupRolledBack = 0, kGroupCommitted = 1, kGroupNotCarried = 2 };
+
+// Failed upserts in a row after which the load stops trying them.
+constexpr int kUpsertFailuresAllowed = 2;
 
 }  // namespace
 
@@ -80,6 +83,7 @@ bool Mover::PrepareGroups(LoadStatements& statements) {
     std::vector<PostgresColumnType> types;
     if (dialect == Dialect::kPostgres) types = PostgresColumnTypes(target, statements.insert);
     if (policy == kInsertThenUpdate || policy == kUpdateThenInsert) {
+      statements.upsert = BulkUpsert::Create(target, statements.insert, dialect, types);
       statements.bulkUpdate = BulkUpdate::Create(target, statements.update, dialect, types);
     }
     if (policy != kUpdateThenInsert || statements.bulkUpdate) {
@@ -88,7 +92,8 @@ bool Mover::PrepareGroups(LoadStatements& statements) {
   }
   // InsertOnly stops at a record's first failure: its records in the
   // group's transaction gain nothing over their replay.
-  return statements.bulk != nullptr || (statements.recordsInTransaction && policy != kInsertOnly);
+  return statements.upsert != nullptr || statements.bulk != nullptr ||
+         (statements.recordsInTransaction && policy != kInsertOnly);
 }
 
 int Mover::LoadGroups(LoadStatements& statements) {
@@ -128,7 +133,8 @@ int Mover::LoadGroups(LoadStatements& statements) {
       const std::size_t inserted = changed(counters.insertedToOutTable, before.insertedToOutTable);
       const std::size_t updated = changed(counters.updatedInOutTable, before.updatedInOutTable);
       const std::size_t deleted = changed(counters.deletedFromOutTable, before.deletedFromOutTable);
-      setBased = deleted == 0 && (inserted == group.size || updated == group.size);
+      // A mix of new and existing keys is the upsert's own case.
+      setBased = statements.upsert != nullptr || (deleted == 0 && (inserted == group.size || updated == group.size));
     }
     if (outcome == kGroupFailed) return 0;
     if (more) group.RestoreNext(workFile.columns);
@@ -143,6 +149,14 @@ int Mover::LoadGroups(LoadStatements& statements) {
 // resolves clashes by updates and the table's keys allow it, a group that
 // clashed goes again as multi-row updates.
 int Mover::LoadGroupSetBased(LoadStatements& statements, const RecordGroup& group) {
+  if (statements.upsert) {
+    const int outcome = LoadGroupByUpsert(statements, group);
+    if (outcome == kGroupCommitted || outcome == kGroupFailed) {
+      statements.upsertFailures = 0;
+      return outcome;
+    }
+    if (outcome == kGroupRolledBack && ++statements.upsertFailures >= kUpsertFailuresAllowed) statements.upsert.reset();
+  }
   if (!statements.bulk) return kGroupRolledBack;
   const int policy = run.parameters.ws_InsertUpdateOption;
   // UpdateThenInsert inserts new keys at once only when its updates are
@@ -238,6 +252,37 @@ int Mover::LoadGroupByUpdates(LoadStatements& statements, const RecordGroup& gro
   return EndGroup(statements, loaded, start);
 }
 
+// The group as upserts in one transaction (bulk_upsert.h): every record
+// inserted or its row updated as its own statements would, and counted so.
+// A group whose values the statement cannot carry is not tried (nothing of
+// it has run); any failure rolls it back.
+int Mover::LoadGroupByUpsert(LoadStatements& statements, const RecordGroup& group) {
+  BulkUpsert& upsert = *statements.upsert;
+  DBStatement& insert = statements.insert;
+  const MoverCounters start = counters;
+  if (!BeginGroup()) return kGroupRolledBack;
+  std::size_t inserted = 0;
+  std::size_t updated = 0;
+  bool loaded = true;
+  bool carried = true;
+  for (std::size_t i = 0; i < group.size && loaded; ++i) {
+    loaded = FillInsertFromGroup(statements, group, i);
+    carried = !loaded || upsert.Carries(insert.columns);
+    loaded = loaded && carried;
+    if (loaded) upsert.Add(insert.columns);
+    if (loaded && upsert.Full()) loaded = upsert.Execute(inserted, updated);
+  }
+  loaded = loaded && upsert.Execute(inserted, updated);
+  if (loaded) {
+    counters.readFromWorkFile += static_cast<std::int32_t>(group.size);
+    counters.insertedToOutTable += static_cast<std::int32_t>(inserted);
+    counters.updatedInOutTable += static_cast<std::int32_t>(updated);
+  }
+  const bool anySent = inserted + updated > 0;
+  const int outcome = EndGroup(statements, loaded, start);
+  return outcome == kGroupRolledBack && !carried && !anySent ? kGroupNotCarried : outcome;
+}
+
 // Opens the group's transaction; where that fails the group goes record by
 // record, each statement committed on its own.
 bool Mover::BeginGroup() {
@@ -257,6 +302,7 @@ int Mover::EndGroup(LoadStatements& statements, bool loaded, const MoverCounters
   }
   counters = start;
   if (statements.bulk) statements.bulk->Discard();
+  if (statements.upsert) statements.upsert->Discard();
   for (DBStatement* statement : {&statements.insert, &statements.update, &statements.remove}) {
     statement->ClearDiagnostics();
     statement->oversizedColumn.clear();

@@ -57,6 +57,7 @@ class Mover {
   int LoadGroupAtOnce(LoadStatements& statements, const RecordGroup& group, bool multiRow);
   bool FillInsertFromGroup(LoadStatements& statements, const RecordGroup& group, std::size_t i);
   int LoadGroupByUpdates(LoadStatements& statements, const RecordGroup& group);
+  int LoadGroupByUpsert(LoadStatements& statements, const RecordGroup& group);
   bool BeginGroup();
   int EndGroup(LoadStatements& statements, bool loaded, const MoverCounters& start);
   bool LoadRecordInGroup(LoadStatements& statements);

@@ -237,6 +237,21 @@ TEST_P(MoverCommitInterval, MultiRowUpdatesGiveTheResultOfOneStatementPerCommit)
   mixed = record("1", "a", "1", "NULL") + record("20", "b", "2", "NULL") + record("2", "c", "NULL", "2012-12-12") +
           record("21", "d", "NULL", "NULL") + record("3", "e", "3.333", "NULL");
   sameNumber = record("30", "x", "NULL", "NULL") + record("030", "y", "NULL", "NULL") + record("31", "z", "1", "NULL");
+  // Old and new keys interleaved, as a nightly upsert brings them: one by
+  // one, in runs of each, and keys twice in a group on both sides of the
+  // boundary between old and new (a new key's second record updates the
+  // row its first inserted).
+  std::string alternating, runs, twiceAcross;
+  for (int i = 1; i <= 4; ++i) {
+    alternating += record(std::to_string(i), "old" + std::to_string(i), "NULL", "NULL") +
+                   record(std::to_string(40 + i), "new" + std::to_string(i), std::to_string(i) + ".25", "2009-09-09");
+  }
+  runs = record("1", "a", "1", "NULL") + record("2", "b", "2", "NULL") + record("50", "c", "NULL", "NULL") +
+         record("51", "d", "4", "NULL") + record("52", "e", "NULL", "2001-01-01") + record("3", "f", "NULL", "NULL") +
+         record("4", "g", "NULL", "NULL") + record("53", "h", "5", "NULL");
+  twiceAcross = record("1", "a", "1", "NULL") + record("2", "b", "NULL", "NULL") + record("60", "c", "3", "NULL") +
+                record("2", "again", "2", "NULL") + record("60", "again", "NULL", "NULL") + record("61", "d", "NULL", "NULL") +
+                record("3", "e", "NULL", "NULL") + record("061", "spelled", "6", "NULL") + record("4", "f", "NULL", "NULL");
   // A statement's worth of existing keys, then one of new keys.
   std::vector<std::string> many = {numbers[0]};
   many.push_back("INSERT INTO dst WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < 300) "
@@ -255,6 +270,9 @@ TEST_P(MoverCommitInterval, MultiRowUpdatesGiveTheResultOfOneStatementPerCommit)
       {"new keys", &numbers, numberHeader + fresh},
       {"keys again in the same group", &numbers, numberHeader + repeated},
       {"new and existing keys mixed", &numbers, numberHeader + mixed},
+      {"old and new keys alternating", &numbers, numberHeader + alternating},
+      {"runs of old and of new keys", &numbers, numberHeader + runs},
+      {"keys twice on both sides of the old and new boundary", &numbers, numberHeader + twiceAcross},
       {"one key in two spellings", &numbers, numberHeader + sameNumber},
       {"a key the table cannot hold", &numbers, numberHeader + existing + record("NULL", "k", "1", "NULL") + fresh},
       {"a value the table refuses", &numbers, numberHeader + existing + record("3", "k", "abc", "NULL") + existing},
@@ -273,6 +291,13 @@ TEST_P(MoverCommitInterval, MultiRowUpdatesGiveTheResultOfOneStatementPerCommit)
   const Outcome spelled = LoadInto(numbers, "UpdateThenInsert", numberHeader + sameNumber, "1000");
   EXPECT_EQ(spelled.exitStatus, 0) << spelled.messages;
   EXPECT_EQ(spelled.table.size(), 6u);  // 030 updated the row of 30
+  const Outcome interleaved = LoadInto(numbers, "InsertThenUpdate", numberHeader + twiceAcross, "1000");
+  EXPECT_EQ(interleaved.exitStatus, 0) << interleaved.messages;
+  ASSERT_EQ(interleaved.table.size(), 6u);
+  EXPECT_EQ(interleaved.table[4], (Row{"60", "again", std::nullopt, std::nullopt}));
+  ASSERT_EQ(interleaved.audit.size(), 4u);
+  EXPECT_EQ(interleaved.audit[1][1], "2");  // inserted: 60 and 61
+  EXPECT_EQ(interleaved.audit[3][1], "7");  // updated: 60 and 61 once more, and the old keys
 }
 
 // Values of every form through the multi-row statements (on PostgreSQL
