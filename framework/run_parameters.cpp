@@ -40,6 +40,7 @@ const ParameterSlot kSlots[] = {
     {"Audit", kShortOptionWidth, &RunParameters::Audit},
     {"CommitInterval", kShortOptionWidth, &RunParameters::CommitInterval},
     {"QueryTimeout", kShortOptionWidth, &RunParameters::QueryTimeout},
+    {"BulkPath", kShortOptionWidth, &RunParameters::BulkPath},
 };
 
 // Returns the field a name selects (and its width), or null.
@@ -179,6 +180,7 @@ std::optional<ArgumentRefusal> ParseRunParameters(const std::vector<std::string>
   p.ws_CommitInterval = IsNotSet(p.CommitInterval) ? 1 : LeadingInteger(p.CommitInterval);
   if (p.ws_CommitInterval < 1) p.ws_CommitInterval = 1;
   p.ws_QueryTimeout = QueryTimeoutSeconds(p.QueryTimeout).value_or(0);
+  p.ws_BulkPathOdbc = EqualsNoCase(p.BulkPath, "ODBC");
   return std::nullopt;
 }
 

@@ -41,6 +41,9 @@ struct RunParameters {
   // Seconds any one database call may take, in every program; 0 (the
   // default): no limit.
   std::string QueryTimeout = kNotSet;
+  // QEXU001's way to bulk data on PostgreSQL: ODBC forces the ODBC path;
+  // otherwise COPY through libpq wherever its result is that of the ODBC path.
+  std::string BulkPath = kNotSet;
 
   int ws_InsertUpdateOption = 1;
   int ws_DataMovementOption = 1;
@@ -52,6 +55,7 @@ struct RunParameters {
   int ws_Audit = 0;
   int ws_CommitInterval = 1;
   int ws_QueryTimeout = 0;  // 0 also while QueryTimeout is not a valid value
+  bool ws_BulkPathOdbc = false;  // BulkPath=ODBC
 
   // The arguments as typed, masked, each followed by "::", after a leading "::".
   std::string SubmittedParameters = "::";

@@ -89,10 +89,11 @@ bool Mover::PrepareGroups(LoadStatements& statements) {
     if (policy != kUpdateThenInsert || statements.bulkUpdate) {
       statements.bulk = std::make_unique<BulkInsert>(target, statements.insert, types);
     }
+    if (dialect == Dialect::kPostgres) PrepareCopy(statements, types);
   }
   // InsertOnly stops at a record's first failure: its records in the
   // group's transaction gain nothing over their replay.
-  return statements.upsert != nullptr || statements.bulk != nullptr ||
+  return statements.copy != nullptr || statements.upsert != nullptr || statements.bulk != nullptr ||
          (statements.recordsInTransaction && policy != kInsertOnly);
 }
 
@@ -149,6 +150,22 @@ int Mover::LoadGroups(LoadStatements& statements) {
 // resolves clashes by updates and the table's keys allow it, a group that
 // clashed goes again as multi-row updates.
 int Mover::LoadGroupSetBased(LoadStatements& statements, const RecordGroup& group) {
+  if (statements.copy) {
+    const int outcome = LoadGroupByCopy(statements, group);
+    if (outcome == kGroupCommitted) {
+      statements.copyFailures = 0;
+      return outcome;
+    }
+    const bool drop = !statements.copy->usable() ||
+                      (outcome == kGroupRolledBack && ++statements.copyFailures >= kUpsertFailuresAllowed);
+    if (drop) {
+      statements.copy.reset();
+      statements.copySession.reset();
+    }
+    // A group that failed is replayed; one COPY did not carry, or that the
+    // lost session could not, goes the ODBC ways.
+    if (outcome == kGroupRolledBack) return outcome;
+  }
   if (statements.upsert) {
     const int outcome = LoadGroupByUpsert(statements, group);
     if (outcome == kGroupCommitted || outcome == kGroupFailed) {
@@ -281,6 +298,64 @@ int Mover::LoadGroupByUpsert(LoadStatements& statements, const RecordGroup& grou
   const bool anySent = inserted + updated > 0;
   const int outcome = EndGroup(statements, loaded, start);
   return outcome == kGroupRolledBack && !carried && !anySent ? kGroupNotCarried : outcome;
+}
+
+// PostgreSQL: a libpq session for the groups, where COPY is proven to give
+// the rows of the ODBC path (copy_load.h); statements.path says which is taken.
+void Mover::PrepareCopy(LoadStatements& statements, const std::vector<PostgresColumnType>& types) {
+  const RunParameters& p = run.parameters;
+  const int policy = p.ws_InsertUpdateOption;
+  std::string why;
+  if (p.ws_BulkPathOdbc) {
+    why = "BulkPath=ODBC";
+  } else if (policy == kInsertThenDeleteInsert) {
+    why = "InsertThenDeleteInsert";
+  } else if (policy != kInsertOnly && !statements.upsert) {
+    why = "the table's keys allow no upsert statement";
+  } else if (types.size() != statements.insert.columns.size()) {
+    why = "a column of a type COPY is not proven to read alike";
+  } else {
+    auto session = std::make_unique<LibpqSession>();
+    if (session->Open(target.completedConnectionString(), target, p.ws_QueryTimeout, why)) {
+      if (!OdbcSessionIdle(target, *session)) {
+        why = "the ODBC session holds a transaction";
+      } else {
+        statements.copy = CopyLoad::Create(*session, target, statements.insert, types, policy != kInsertOnly, why);
+      }
+      if (statements.copy) statements.copySession = std::move(session);
+    }
+  }
+  statements.path = statements.copy ? "COPY" : "ODBC (" + why + ")";
+}
+
+// The group on the libpq session, one transaction. Values COPY does not
+// carry alike, or a session lost, send it the ODBC ways (nothing of it was
+// committed); any other failure rolls it back for its replay.
+int Mover::LoadGroupByCopy(LoadStatements& statements, const RecordGroup& group) {
+  CopyLoad& copy = *statements.copy;
+  DBStatement& insert = statements.insert;
+  bool loaded = copy.Begin();
+  bool carried = true;
+  for (std::size_t i = 0; i < group.size && loaded; ++i) {
+    loaded = FillInsertFromGroup(statements, group, i);
+    carried = !loaded || copy.Carries(insert.columns);
+    loaded = loaded && carried && copy.Add(insert.columns);
+  }
+  std::size_t inserted = 0;
+  std::size_t updated = 0;
+  loaded = loaded && copy.Finish(group.size, inserted, updated);
+  if (!loaded) {
+    copy.Abandon();
+    for (DBStatement* statement : {&statements.insert, &statements.update, &statements.remove}) {
+      statement->ClearDiagnostics();
+      statement->oversizedColumn.clear();
+    }
+    return !carried || !copy.usable() ? kGroupNotCarried : kGroupRolledBack;
+  }
+  counters.readFromWorkFile += static_cast<std::int32_t>(group.size);
+  counters.insertedToOutTable += static_cast<std::int32_t>(inserted);
+  counters.updatedInOutTable += static_cast<std::int32_t>(updated);
+  return kGroupCommitted;
 }
 
 // Opens the group's transaction; where that fails the group goes record by

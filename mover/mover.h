@@ -14,6 +14,8 @@
 
 namespace qex {
 
+struct PostgresColumnType;
+
 enum DataMovement { kUnload = 1, kLoad = 2, kTransfer = 3 };
 enum InsertUpdatePolicy { kInsertOnly = 1, kInsertThenUpdate = 2, kInsertThenDeleteInsert = 3, kUpdateThenInsert = 4 };
 
@@ -58,6 +60,8 @@ class Mover {
   bool FillInsertFromGroup(LoadStatements& statements, const RecordGroup& group, std::size_t i);
   int LoadGroupByUpdates(LoadStatements& statements, const RecordGroup& group);
   int LoadGroupByUpsert(LoadStatements& statements, const RecordGroup& group);
+  void PrepareCopy(LoadStatements& statements, const std::vector<PostgresColumnType>& types);
+  int LoadGroupByCopy(LoadStatements& statements, const RecordGroup& group);
   bool BeginGroup();
   int EndGroup(LoadStatements& statements, bool loaded, const MoverCounters& start);
   bool LoadRecordInGroup(LoadStatements& statements);

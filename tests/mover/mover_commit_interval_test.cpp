@@ -63,7 +63,16 @@ struct Outcome {
   Rows table;
   Rows audit;
   std::string messages;
+  std::string path = "";  // the load's trace of the path it took
 };
+
+// The value of the trace line "Load_Path=...".
+std::string LoadPath(const ProgramResult& r) {
+  for (const std::string& line : r.OutLines()) {
+    if (line.rfind("Load_Path=", 0) == 0) return line.substr(10);
+  }
+  return "(no trace)";
+}
 
 // Loads work files into the table 'dst' of a test database, with and
 // without CommitInterval, and compares how the loads end.
@@ -75,7 +84,8 @@ class GroupedLoads {
   // shows the table's rows in the order of their first column. 'options'
   // are added to the load's connection string.
   Outcome LoadInto(const std::vector<std::string>& setup, const std::string& policy, const std::string& workFile,
-                   const std::string& interval, const std::string& options = "") const {
+                   const std::string& interval, const std::string& options = "",
+                   const std::string& bulkPath = "") const {
     db_.Execute({"DROP TABLE IF EXISTS dst", "DELETE FROM dw_audit_table"});
     db_.Execute(setup);
     WriteFile(work_, workFile);
@@ -84,23 +94,35 @@ class GroupedLoads {
                                                "InsertUpdateOption=" + policy});
     arguments[0] += options;
     if (!interval.empty()) arguments.push_back("CommitInterval=" + interval);
+    if (!bulkPath.empty()) arguments.push_back("BulkPath=" + bulkPath);
+    arguments.push_back("DebugLevel=1");
     const ProgramResult r = RunMover(arguments);
     return {r.exitStatus, db_.Query("SELECT * FROM dst ORDER BY " + orderBy),
             db_.Query("SELECT field_name, total_rows FROM dw_audit_table ORDER BY field_name"),
-            MessagesWithoutEcho(r.err)};
+            MessagesWithoutEcho(r.err), LoadPath(r)};
   }
 
   // Loads the file without CommitInterval and with each interval: every
-  // grouped load must end as the plain one did.
+  // grouped load must end as the plain one did, on PostgreSQL through COPY
+  // and through ODBC alike.
   void ExpectGroupsEndAsWithout(const std::vector<std::string>& setup, const std::string& policy,
                                 const std::string& what, const std::string& workFile,
                                 std::initializer_list<const char*> intervals,
                                 const std::string& options = "") const {
     const Outcome plain = LoadInto(setup, policy, workFile, "", options);
     for (const char* interval : intervals) {
-      const Outcome grouped = LoadInto(setup, policy, workFile, interval, options);
-      ExpectSameEnd(plain, grouped, policy + ", " + what + ", CommitInterval=" + interval);
+      for (const std::string& path : BulkPaths()) {
+        const Outcome grouped = LoadInto(setup, policy, workFile, interval, options, path);
+        ExpectSameEnd(plain, grouped, policy + ", " + what + ", CommitInterval=" + interval + " BulkPath=" + path);
+      }
     }
+  }
+
+  // The ways the grouped loads may go: the default, and on PostgreSQL also
+  // ODBC forced, which the default leaves for COPY.
+  std::vector<std::string> BulkPaths() const {
+    if (db_.kind() == TestDatabase::kPostgres) return {"", "ODBC"};
+    return {""};
   }
 
   // The order in which the table's rows are compared.
@@ -298,6 +320,32 @@ TEST_P(MoverCommitInterval, MultiRowUpdatesGiveTheResultOfOneStatementPerCommit)
   ASSERT_EQ(interleaved.audit.size(), 4u);
   EXPECT_EQ(interleaved.audit[1][1], "2");  // inserted: 60 and 61
   EXPECT_EQ(interleaved.audit[3][1], "7");  // updated: 60 and 61 once more, and the old keys
+}
+
+// The driver's cursors (UseDeclareFetch) run in a transaction of their own
+// while they are open: none is open while a group runs on the libpq session
+// beside it, and a group loaded again through ODBC after its COPY was rolled
+// back (a key twice, a clash) waits for nothing either.
+TEST_P(MoverCommitInterval, CopyGroupsAndTheirReplaysWaitForNoOtherTransaction) {
+  if (db().kind() != TestDatabase::kPostgres) GTEST_SKIP() << "COPY is PostgreSQL's";
+  const std::vector<std::string> table = {
+      "CREATE TABLE dst (pk_id integer NOT NULL PRIMARY KEY, name varchar(30), amount numeric(12,2))",
+      "INSERT INTO dst VALUES (1, 'one', 1)", "INSERT INTO dst VALUES (2, 'two', 2)"};
+  const std::string header = "3~pk_id~1~4~10~0~0~name~0~12~30~0~1~amount~0~2~12~2~1~\n";
+  const std::string file = header + "3~1~0~a~0~1.5~0~\n3~10~0~b~0~~1~\n3~2~0~c~0~2.5~0~\n3~11~0~d~0~3~0~\n" +
+                           "3~10~0~again~0~4~0~\n3~12~0~e~0~5~0~\n";
+  const std::string options = "UseDeclareFetch=1;Fetch=2;";
+  for (const char* policy : {"InsertOnly", "InsertThenUpdate", "UpdateThenInsert"}) {
+    loads().ExpectGroupsEndAsWithout(table, policy, "a key twice", file, {"2", "1000"}, options);
+    const Outcome grouped = loads().LoadInto(table, policy, file, "1000", options);
+    EXPECT_EQ(grouped.path, "COPY") << policy;
+  }
+  const Outcome forced = loads().LoadInto(table, "InsertThenUpdate", file, "1000", options, "ODBC");
+  EXPECT_EQ(forced.path, "ODBC (BulkPath=ODBC)");
+  const Outcome plain = loads().LoadInto(table, "InsertThenUpdate", file, "", options);
+  EXPECT_EQ(plain.path, "ODBC");
+  EXPECT_EQ(plain.exitStatus, 0) << plain.messages;
+  EXPECT_EQ(plain.table.size(), 5u);
 }
 
 // Values of every form through the multi-row statements (on PostgreSQL
@@ -531,10 +579,11 @@ TEST_P(MoverCommitInterval, RandomTablesAndFilesEndAsWithoutCommitInterval) {
     const RandomScenario scenario(seed, db().kind() == TestDatabase::kSqlite);
     loads.orderBy = scenario.orderBy;
     const Outcome plain = loads.LoadInto(scenario.setup, scenario.policy, scenario.workFile, "", scenario.options);
-    const Outcome grouped =
-        loads.LoadInto(scenario.setup, scenario.policy, scenario.workFile, scenario.interval, scenario.options);
+    const std::vector<std::string> paths = loads.BulkPaths();
+    const Outcome grouped = loads.LoadInto(scenario.setup, scenario.policy, scenario.workFile, scenario.interval,
+                                           scenario.options, paths[seed % paths.size()]);
     ++scenarios;
-    GroupedLoads::ExpectSameEnd(plain, grouped, scenario.Describe());
+    GroupedLoads::ExpectSameEnd(plain, grouped, scenario.Describe() + "BulkPath=" + paths[seed % paths.size()]);
     if (HasFailure()) {
       ADD_FAILURE() << "replay with QEX_RANDOM_SEED=" << seed;
       break;
