@@ -29,7 +29,7 @@ const char* const kSessionSettings[] = {
 
 // Who and where a session is: equal on both sessions, or no COPY.
 constexpr const char* kIdentityQuery =
-    "SELECT current_database(), current_user, session_user, pg_catalog.pg_postmaster_start_time()::text, "
+    "SELECT current_database(), current_user, session_user, pg_catalog.date_part('epoch', pg_catalog.pg_postmaster_start_time())::numeric::text, "
     "coalesce(pg_catalog.inet_server_port()::text, ''), pg_catalog.current_setting('server_version_num')";
 
 bool PositiveNumber(const std::string& text) {

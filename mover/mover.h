@@ -15,6 +15,7 @@
 namespace qex {
 
 struct PostgresColumnType;
+struct RowRefusal;
 
 enum DataMovement { kUnload = 1, kLoad = 2, kTransfer = 3 };
 enum InsertUpdatePolicy { kInsertOnly = 1, kInsertThenUpdate = 2, kInsertThenDeleteInsert = 3, kUpdateThenInsert = 4 };
@@ -49,6 +50,12 @@ class Mover {
  private:
   struct LoadStatements;
   struct RecordGroup;
+  // The unload's parts: the work file begun with its header (false after a
+  // failure's report), a row it cannot carry, the end of the step.
+  bool StartWorkFile(const ColumnSet& columns);
+  int RefuseRow(const RowRefusal& refusal, const ColumnSet& columns);
+  int EndUnload(DBStatement& statement);
+  int UnloadByCopy(DBStatement& statement);
   int LoadRecords(LoadStatements& statements);
   int LoadRecord(LoadStatements& statements);
   // CommitInterval of 2 or more: records in groups of one transaction each,

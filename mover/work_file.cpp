@@ -120,18 +120,24 @@ bool BuildHeaderLine(const ColumnSet& columns, std::string& line) {
   return line.size() <= kWorkFileLineLimit;
 }
 
-RowRefusal BuildRecordLine(const ColumnSet& columns, std::string& line) {
+RowRefusal BuildRecordLine(const std::vector<ValueView>& values, std::string& line) {
   line.clear();
-  AppendNumberField(line, static_cast<long long>(columns.size()));
-  for (std::size_t i = 0; i < columns.size(); ++i) {
-    const ColumnDescriptor& column = columns[i];
-    if (!Carriable(column.value)) return {RowRefusal::kUncarriableCharacter, i};
+  AppendNumberField(line, static_cast<long long>(values.size()));
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const std::string_view text = values[i].isNull ? std::string_view() : values[i].text;
+    if (!Carriable(text)) return {RowRefusal::kUncarriableCharacter, i};
     // A value longer than the limit is not appended at all: the check comes first.
-    if (line.size() + column.value.size() + 3 > kWorkFileLineLimit) return {RowRefusal::kLineTooLong, i};
-    AppendField(line, column.value);
-    AppendNumberField(line, column.nullFlag);
+    if (line.size() + text.size() + 3 > kWorkFileLineLimit) return {RowRefusal::kLineTooLong, i};
+    line.append(text);
+    line.append(values[i].isNull ? "~1~" : "~0~");
   }
   return {};
+}
+
+RowRefusal BuildRecordLine(const ColumnSet& columns, std::string& line) {
+  std::vector<ValueView> values(columns.size());
+  for (std::size_t i = 0; i < columns.size(); ++i) values[i] = {columns[i].value, columns[i].nullFlag == 1};
+  return BuildRecordLine(values, line);
 }
 
 bool WriteHeader(LineFile& file, const ColumnSet& columns) {
@@ -143,6 +149,13 @@ bool WriteHeader(LineFile& file, const ColumnSet& columns) {
 
 bool WriteRecord(LineFile& file, const ColumnSet& columns, RowRefusal& refusal) {
   refusal = BuildRecordLine(columns, file.lineBuffer);
+  if (refusal.reason != RowRefusal::kNone) return false;
+  file.lineBuffer.push_back('\n');
+  return file.WriteText(file.lineBuffer);
+}
+
+bool WriteRecord(LineFile& file, const std::vector<ValueView>& values, RowRefusal& refusal) {
+  refusal = BuildRecordLine(values, file.lineBuffer);
   if (refusal.reason != RowRefusal::kNone) return false;
   file.lineBuffer.push_back('\n');
   return file.WriteText(file.lineBuffer);
