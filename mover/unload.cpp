@@ -49,6 +49,8 @@ int Mover::f1000_unload_table() {
   // may come through COPY, the probe asks for one row only.
   const bool copyConsidered = DialectOf(source) == Dialect::kPostgres && !p.ws_BulkPathOdbc;
   statement.rowLimit = copyConsidered ? 1 : 0;
+  // The lines are built from the fetched buffers themselves.
+  statement.valuesInPlace = true;
   const auto probe = [&]() {
     if (!statement.OpenQuery(selectText)) {
       if (statement.lastReturnCode() == 100) {
@@ -80,7 +82,7 @@ int Mover::f1000_unload_table() {
   while (!statement.endOfData && statement.succeeded) {
     ++counters.readFromInTable;
     RowRefusal refusal;
-    if (!WriteRecord(workFile, statement.columns, refusal)) return RefuseRow(refusal, statement.columns);
+    if (!WriteRecord(workFile, statement.CurrentValues(), refusal)) return RefuseRow(refusal, statement.columns);
     ++counters.writtenToWorkFile;
     statement.FetchNext();
   }

@@ -1,5 +1,6 @@
 #include "work_file.h"
 
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <string_view>
@@ -13,10 +14,15 @@ namespace {
 // whatever their size, this only spares reallocations for usual sizes.
 constexpr std::size_t kValueReserveLimit = 4096;
 
-// One pass over the text (a set search would scan the set per character).
+// One pass over the text, one table look-up per character.
 bool Carriable(std::string_view text) {
+  static const auto kRefused = [] {
+    std::array<bool, 256> refused{};
+    for (const unsigned char c : {'~', '\r', '\n', '\0'}) refused[c] = true;
+    return refused;
+  }();
   for (const char c : text) {
-    if (c == '~' || c == '\r' || c == '\n' || c == '\0') return false;
+    if (kRefused[static_cast<unsigned char>(c)]) return false;
   }
   return true;
 }

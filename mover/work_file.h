@@ -33,13 +33,6 @@ struct RowRefusal {
   std::size_t column = 0;
 };
 
-// One value of a row as it is to be written: its text where it lies (a
-// bound buffer, a line read), or NULL.
-struct ValueView {
-  std::string_view text;
-  bool isNull = false;
-};
-
 // Assembles the header line in 'line'; false when a column name cannot be
 // carried (delimiter or line break) or the line would be too long.
 bool BuildHeaderLine(const ColumnSet& columns, std::string& line);
