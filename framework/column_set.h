@@ -35,6 +35,13 @@ struct ColumnDescriptor {
 
 using ColumnSet = std::vector<ColumnDescriptor>;
 
+// One value of a row where it lies (a bound buffer, a line read, a
+// column's value), or NULL: for writing it without a copy first.
+struct ValueView {
+  std::string_view text;
+  bool isNull = false;
+};
+
 // A name longer than 3 characters beginning with "PK_" in any letter case.
 bool IsKeyColumnName(std::string_view name);
 

@@ -3,9 +3,11 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstring>
+#include <vector>
 
 #include "compare_no_case.h"
 #include "call_watchdog.h"
@@ -91,13 +93,21 @@ bool DBConnection::DriverConnect(const std::string& connectionString) {
   std::string text = WithDriverSettings(connectionString, queryTimeout);
   // The sockets that appear while connecting are the connection's own.
   const std::vector<OpenSocket> before = queryTimeout > 0 ? OpenSockets() : std::vector<OpenSocket>();
+  std::vector<char> completed(4096, '\0');
+  SQLSMALLINT completedLength = 0;
   const SQLRETURN rc = SQLDriverConnect(connection_.get(), nullptr, reinterpret_cast<SQLCHAR*>(text.data()),
-                                        SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+                                        SQL_NTS, reinterpret_cast<SQLCHAR*>(completed.data()),
+                                        static_cast<SQLSMALLINT>(completed.size()), &completedLength,
+                                        SQL_DRIVER_NOPROMPT);
   Record(rc);
   if (!callSucceeded) {
     RecordDiagnostics(diagnostics, SQL_HANDLE_DBC, connection_.get());
     return false;
   }
+  // A completed string cut to the buffer is no string to connect with.
+  const bool whole = completedLength >= 0 && static_cast<std::size_t>(completedLength) < completed.size();
+  completed_.assign(whole ? completed.data() : "");
+  std::fill(completed.begin(), completed.end(), '\0');
   if (queryTimeout > 0) watchdog_ = std::make_unique<CallWatchdog>(queryTimeout, NewSockets(before, OpenSockets()));
   return true;
 }
@@ -173,6 +183,8 @@ bool DBConnection::ExecuteDirect(const std::string& statementText, const std::ve
 void DBConnection::Disconnect() {
   connected = false;
   watchdog_.reset();
+  std::fill(completed_.begin(), completed_.end(), '\0');
+  completed_.clear();
   if (!connection_) return;
   short rc = SQLDisconnect(connection_.get());
   rc = connection_.Free();

@@ -61,6 +61,10 @@ class DBConnection {
   std::string DbmsName() const;
   // What differs for the product connected to (the plain default before).
   const Dbms& dbms() const { return *dbms_; }
+  // The connection string as the driver completed it when connecting (a
+  // DSN's settings resolved, defaults filled in). It holds the password:
+  // it is for a second connection to the same server, never to be shown.
+  const std::string& completedConnectionString() const { return completed_; }
 
   int loginTimeout = 5;
   int connectionTimeout = 0;
@@ -83,6 +87,7 @@ class DBConnection {
   OdbcHandle environment_;
   OdbcHandle connection_;
   const Dbms* dbms_ = &PlainOdbcDbms();
+  std::string completed_;
   std::unique_ptr<CallWatchdog> watchdog_;
 };
 

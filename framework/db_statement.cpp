@@ -233,6 +233,7 @@ void DBStatement::UnbindResultColumns() {
   }
   rowStatus_.clear();
   bound_.clear();
+  rowInPlace_ = false;
   pendingFailure_ = false;
   rowsetSize_ = 0;
   rowsFetched_ = 0;
@@ -265,10 +266,12 @@ bool DBStatement::FetchRowset() {
 }
 
 bool DBStatement::LoadBoundRow(std::size_t row) {
+  rowInPlace_ = false;
   if (rowStatus_[row] == SQL_ROW_ERROR) {
     Record(SQL_ERROR);
     return Fail();
   }
+  if (valuesInPlace) rowValues_.resize(columns.size());
   bool positioned = rowsetSize_ == 1;
   for (std::size_t c = 0; c < columns.size(); ++c) {
     ColumnDescriptor& entry = columns[c];
@@ -277,6 +280,7 @@ bool DBStatement::LoadBoundRow(std::size_t row) {
     if (indicator == SQL_NULL_DATA) {
       entry.nullFlag = 1;
       entry.value.clear();
+      if (valuesInPlace) rowValues_[c] = {std::string_view(), true};
       continue;
     }
     const bool binary = IsBinaryType(entry.sqlType);
@@ -288,11 +292,16 @@ bool DBStatement::LoadBoundRow(std::size_t row) {
     }
     if (!binary && indicator != SQL_NO_TOTAL && indicator >= 0 && static_cast<std::size_t>(indicator) < column.capacity) {
       entry.nullFlag = 0;
-      // Trailing blanks are dropped before the copy: one copy per value.
+      // Trailing blanks are dropped before the copy: one copy per value,
+      // and none where the value stays in its buffer.
       const char* text = column.buffer.data() + row * column.capacity;
       std::size_t length = static_cast<std::size_t>(indicator);
       while (length > 0 && text[length - 1] == ' ') --length;
-      entry.value.assign(text, length);
+      if (valuesInPlace) {
+        rowValues_[c] = {std::string_view(text, length), false};
+      } else {
+        entry.value.assign(text, length);
+      }
       continue;
     }
     // Longer than its buffer: read the value whole from the driver, which
@@ -313,8 +322,28 @@ bool DBStatement::LoadBoundRow(std::size_t row) {
     if (!GetColumnData(static_cast<int>(c), entry.value, entry.nullFlag)) return Fail();
     TrimTrailingBlanks(entry.value);
   }
+  if (valuesInPlace) {
+    // The values read into 'columns' (binary ones as hexadecimal text, long ones whole).
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+      const BoundColumn& column = bound_[c];
+      const SQLLEN indicator = column.indicators[row];
+      const bool inBuffer = indicator == SQL_NULL_DATA ||
+                            (!IsBinaryType(columns[c].sqlType) && indicator != SQL_NO_TOTAL && indicator >= 0 &&
+                             static_cast<std::size_t>(indicator) < column.capacity);
+      if (!inBuffer) rowValues_[c] = {columns[c].value, columns[c].nullFlag == 1};
+    }
+    rowInPlace_ = true;
+  }
   callSucceeded = succeeded = true;
   return true;
+}
+
+const std::vector<ValueView>& DBStatement::CurrentValues() {
+  if (!rowInPlace_) {
+    rowValues_.resize(columns.size());
+    for (std::size_t c = 0; c < columns.size(); ++c) rowValues_[c] = {columns[c].value, columns[c].nullFlag == 1};
+  }
+  return rowValues_;
 }
 
 bool DBStatement::DescribeColumns() {
@@ -461,6 +490,7 @@ bool DBStatement::GetBinaryData(int index, std::string& value, int& nullFlag) {
 }
 
 bool DBStatement::GetRowData() {
+  rowInPlace_ = false;
   bool result = true;
   const int n = static_cast<int>(columns.size());
   for (int i = 0; i < n; ++i) {
@@ -596,6 +626,29 @@ bool DBStatement::ExecuteWithTexts(const std::vector<std::string>& texts) {
   }
   if (!callSucceeded && diagnostics.lastReturnCode != SQL_NO_DATA) return Fail();
   return callSucceeded;
+}
+
+bool DBStatement::ExecuteWithTextsForRow(const std::vector<std::string>& texts, std::vector<std::string>& row) {
+  row.clear();
+  if (!ExecuteWithTexts(texts)) return false;
+  SQLSMALLINT count = 0;
+  {
+    WatchedCall call(connection_.watchdog(), statement_.get());
+    Record(SQLNumResultCols(statement_.get(), &count));
+    if (callSucceeded && count > 0) Record(SQLFetch(statement_.get()));
+  }
+  bool read = callSucceeded && count > 0;
+  if (!read && diagnostics.lastReturnCode != SQL_NO_DATA) Fail();
+  for (SQLSMALLINT c = 0; read && c < count; ++c) {
+    std::string value;
+    int nullFlag = 0;
+    read = GetColumnData(c, value, nullFlag);
+    if (!read) Fail();
+    row.push_back(std::move(value));
+  }
+  SQLFreeStmt(statement_.get(), SQL_CLOSE);
+  if (!read) row.clear();
+  return read;
 }
 
 int DBStatement::CopyValuesByName(const ColumnSet& other) {

@@ -57,6 +57,10 @@ class DBStatement {
   // Executes the prepared statement with each text bound whole to the
   // marker of its position (long text, never cut).
   bool ExecuteWithTexts(const std::vector<std::string>& texts);
+  // As ExecuteWithTexts, for a statement whose result is one row: reads
+  // that row's values as texts (NULL as the empty text) into 'row', then
+  // closes the result. False when the execution fails or no row comes.
+  bool ExecuteWithTextsForRow(const std::vector<std::string>& texts, std::vector<std::string>& row);
   // Fills this set's values from another set by column name; entries without
   // a counterpart become NULL. Fails when a value does not fit the buffer of
   // a bound entry (oversizedColumn names it); nothing is cut.
@@ -99,6 +103,13 @@ class DBStatement {
   unsigned long rowLimit = 0;
   // Rows per fetch of the open query: 0 when values are read column by column.
   std::size_t boundRowset() const { return rowsetSize_; }
+  // Set before OpenQuery: a row fetched in a block leaves each value that
+  // its bound buffer holds where it lies, for CurrentValues, instead of
+  // copying it into 'columns' (whose values are then not the row's).
+  bool valuesInPlace = false;
+  // The current row's values (trailing blanks dropped as in 'columns'),
+  // valid until the next fetch.
+  const std::vector<ValueView>& CurrentValues();
 
  private:
   void Record(short returnCode);
@@ -133,6 +144,8 @@ class DBStatement {
   DiagnosticSlots pendingDiagnostics_;
   std::size_t rowInRowset_ = 0;
   bool valuesFitBuffers_ = false;  // the buffers hold every value: no value is read again
+  std::vector<ValueView> rowValues_;
+  bool rowInPlace_ = false;  // rowValues_ views the current row
 
   std::vector<std::string> boundTexts_;  // the texts OpenQuery binds, while its result is open
   std::vector<long> textLengths_;  // the lengths of the texts bound

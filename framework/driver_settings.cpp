@@ -142,6 +142,14 @@ void Append(std::string& text, const std::string& attribute) {
 
 }  // namespace
 
+std::vector<std::pair<std::string, std::string>> ConnectionAttributes(const std::string& connectionString) {
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (Attribute& attribute : ParseAttributes(connectionString)) {
+    pairs.emplace_back(std::move(attribute.key), std::move(attribute.value));
+  }
+  return pairs;
+}
+
 DriverFamily DriverFamilyOf(const std::string& connectionString) {
   return FamilyOfLibrary(TargetOf(ParseAttributes(connectionString)).library);
 }

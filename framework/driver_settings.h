@@ -17,6 +17,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace qex {
 
@@ -33,5 +35,9 @@ DriverFamily DriverFamilyOf(const std::string& connectionString);
 
 // The connection string with the settings above appended where they apply.
 std::string WithDriverSettings(const std::string& connectionString, int queryTimeoutSeconds);
+
+// The key=value parts of a connection string in order, each braced value
+// without its braces ("}}" a brace inside it), keys and plain values trimmed.
+std::vector<std::pair<std::string, std::string>> ConnectionAttributes(const std::string& connectionString);
 
 }  // namespace qex

@@ -32,20 +32,40 @@ bool StartsOption(std::string_view value, std::size_t i) {
   return IsWhiteSpace(before) || before == '{' || before == ';' || before == ',';
 }
 
-// Position just past an option value inside another value: a quoted value
-// ('...' with backslash escapes, as libpq writes them) to its closing quote,
-// otherwise up to a blank or the closing brace ("}}" is a brace of the
-// value itself). A ";" may belong to a password: it is masked with it.
-std::size_t EndOfOptionValue(std::string_view value, std::size_t i) {
-  if (i < value.size() && value[i] == '\'') {
-    for (++i; i < value.size() && value[i] != '\''; ++i) {
-      if (value[i] == '\\') ++i;
+// The index of the closing brace of a value that starts with a braced part
+// ("}}" is a brace of the value itself), else the value's size: a password
+// masked inside the braces never takes that brace with it, so the masked
+// text parses into the same parts as the text it came from.
+std::size_t ClosingBrace(std::string_view value) {
+  std::size_t i = 0;
+  while (i < value.size() && IsWhiteSpace(value[i])) ++i;
+  if (i >= value.size() || value[i] != '{') return value.size();
+  for (++i; i < value.size(); ++i) {
+    if (value[i] != '}') continue;
+    if (i + 1 < value.size() && value[i + 1] == '}') {
+      ++i;
+      continue;
     }
-    return i < value.size() ? i + 1 : value.size();
+    return i;
   }
-  while (i < value.size() && !IsWhiteSpace(value[i])) {
+  return value.size();
+}
+
+// Position just past an option value inside another value, at most 'limit':
+// a quoted value ('...' with backslash escapes, as libpq writes them) to its
+// closing quote, and then, as an unquoted value, up to a blank or a closing
+// brace ("}}" is a brace of the value itself). A ";" may belong to a
+// password: it is masked with it.
+std::size_t EndOfOptionValue(std::string_view value, std::size_t i, std::size_t limit) {
+  if (i < limit && value[i] == '\'') {
+    for (++i; i < limit && value[i] != '\''; ++i) {
+      if (value[i] == '\\' && i + 1 < limit) ++i;
+    }
+    if (i < limit) ++i;
+  }
+  while (i < limit && !IsWhiteSpace(value[i])) {
     if (value[i] == '}') {
-      if (i + 1 < value.size() && value[i + 1] == '}') {
+      if (i + 1 < limit && value[i + 1] == '}') {
         i += 2;
         continue;
       }
@@ -61,6 +81,7 @@ std::size_t EndOfOptionValue(std::string_view value, std::size_t i) {
 std::string MaskOptionsInValue(std::string_view value) {
   std::string masked;
   masked.reserve(value.size());
+  const std::size_t closing = ClosingBrace(value);
   std::size_t i = 0;
   while (i < value.size()) {
     if (!IsWordCharacter(value[i]) || !StartsOption(value, i)) {
@@ -76,7 +97,7 @@ std::string MaskOptionsInValue(std::string_view value) {
       masked.append("***");
       std::size_t start = equals + 1;
       while (start < value.size() && IsWhiteSpace(value[start])) ++start;
-      i = EndOfOptionValue(value, start);
+      i = EndOfOptionValue(value, start, start < closing ? closing : value.size());
     } else {
       masked.append(value.substr(i, wordEnd - i));
       i = wordEnd;

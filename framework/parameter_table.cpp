@@ -24,6 +24,7 @@ constexpr OptionWord kMessageOutput[] = {
     {"cerr", kConsoleOutput}, {"ErrorFile", kMessageFileOutput}, {"TargetDatabase", kMessageTableOutput}};
 constexpr OptionWord kYes[] = {{"Yes", 1}};
 constexpr OptionWord kYesNo[] = {{"Yes", 1}, {"No", 0}};
+constexpr OptionWord kBulkPath[] = {{"ODBC", 1}};
 
 template <std::size_t N>
 constexpr OptionWords WordsOf(const OptionWord (&words)[N]) {
@@ -172,6 +173,13 @@ const ParameterDef kParameters[] = {
           "a whole number; the records before it are read, not loaded",
           "1")
         .def,
+    Param("BulkPath", kQexu001, kShortOptionWidth, &P::BulkPath,
+          "ODBC: PostgreSQL data moves through ODBC only; otherwise through COPY where its result is that of "
+          "the ODBC path",
+          "COPY where proven")
+        .Words(WordsOf(kBulkPath))
+        .Code("ws_BulkPathOdbc", &P::ws_BulkPathOdbc)
+        .def,
     Param("QueryTimeout", kEveryProgram, kShortOptionWidth, &P::QueryTimeout,
           "seconds any one database call may take, a whole number up to 2147483; 0: no limit", "0")
         .Code("ws_QueryTimeout", &P::ws_QueryTimeout)
@@ -199,6 +207,7 @@ const OptionWords kDatabaseKindWords = WordsOf(kDatabaseKind);
 const OptionWords kMessageOutputWords = WordsOf(kMessageOutput);
 const OptionWords kYesWords = WordsOf(kYes);
 const OptionWords kYesNoWords = WordsOf(kYesNo);
+const OptionWords kBulkPathWords = WordsOf(kBulkPath);
 
 int CodeOf(std::string_view text, OptionWords words, int initial) {
   for (const OptionWord& word : words) {

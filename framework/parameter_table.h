@@ -73,5 +73,6 @@ extern const OptionWords kDatabaseKindWords;
 extern const OptionWords kMessageOutputWords;
 extern const OptionWords kYesWords;
 extern const OptionWords kYesNoWords;
+extern const OptionWords kBulkPathWords;
 
 }  // namespace qex

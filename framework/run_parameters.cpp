@@ -140,6 +140,7 @@ std::optional<ArgumentRefusal> ParseRunParameters(const std::vector<std::string>
   p.ws_QueryTimeout = WholeSeconds(p.QueryTimeout).value_or(0);
   p.ws_Progress = CodeOf(p.Progress, kYesNoWords, 1);
   p.ws_ProgressInterval = WholeSeconds(p.ProgressInterval).value_or(0);
+  p.ws_BulkPathOdbc = CodeOf(p.BulkPath, kBulkPathWords, 0);
   return std::nullopt;
 }
 

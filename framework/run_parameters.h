@@ -51,6 +51,9 @@ struct RunParameters {
   std::string RejectFileName = kNotSet;
   std::string MaxErrors = kNotSet;
   std::string FirstRecord = kNotSet;
+  // QEXU001's way to bulk data on PostgreSQL: ODBC forces the ODBC path;
+  // otherwise COPY through libpq wherever its result is that of the ODBC path.
+  std::string BulkPath = kNotSet;
 
   int ws_InsertUpdateOption = 1;
   int ws_DataMovementOption = 1;
@@ -64,6 +67,7 @@ struct RunParameters {
   int ws_QueryTimeout = 0;  // 0 also while QueryTimeout is not a valid value
   int ws_Progress = 1;
   int ws_ProgressInterval = 0;  // 0 also while ProgressInterval is not a valid value
+  int ws_BulkPathOdbc = 0;  // 1: BulkPath=ODBC
 
   // The arguments as typed, masked, each followed by "::", after a leading "::".
   std::string SubmittedParameters = "::";

@@ -21,20 +21,19 @@ bool WithinKeys(const ColumnSet& columns, const std::vector<std::string>& names)
   });
 }
 
-// The catalog lookup names the table as its qualified name does.
-TableKeys KeysOf(DBConnection& connection, const DBStatement& update) {
-  switch (update.databaseKind) {
+}  // namespace
+
+TableKeys KeysOf(DBConnection& connection, const DBStatement& named) {
+  switch (named.databaseKind) {
     case 1:
-      return ReadTableKeys(connection, update.catalogName, update.schemaName, update.tableName);
+      return ReadTableKeys(connection, named.catalogName, named.schemaName, named.tableName);
     case 3:
     case 4:
-      return ReadTableKeys(connection, "", update.schemaName, update.tableName);
+      return ReadTableKeys(connection, "", named.schemaName, named.tableName);
     default:
-      return ReadTableKeys(connection, "", "", update.tableName);
+      return ReadTableKeys(connection, "", "", named.tableName);
   }
 }
-
-}  // namespace
 
 std::string MultiRowUpdateText(const std::string& qualifiedName, const ColumnSet& columns, std::size_t rows,
                                const std::vector<std::string>& castTypes) {

@@ -33,6 +33,10 @@ std::string MultiRowUpdateText(const std::string& qualifiedName, const ColumnSet
 // the same as one update per record.
 bool KeysIdentifyRows(const TableKeys& keys, const ColumnSet& columns);
 
+// The keys of the table that 'named' names, looked up in the catalog as its
+// qualified name names it.
+TableKeys KeysOf(DBConnection& connection, const DBStatement& named);
+
 class BulkUpdate {
  public:
   // Null when the data source's dialect or the table does not allow it.

@@ -10,8 +10,8 @@ constexpr int kSqlBinary = -2;         // SQL_BINARY
 constexpr int kSqlVarBinary = -3;      // SQL_VARBINARY
 constexpr int kSqlLongVarBinary = -4;  // SQL_LONGVARBINARY
 
-// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or
-// values past U+10FFFF).
+}  // namespace
+
 bool ValidUtf8(const std::string& text) {
   std::size_t i = 0;
   while (i < text.size()) {
@@ -42,8 +42,6 @@ bool ValidUtf8(const std::string& text) {
   }
   return true;
 }
-
-}  // namespace
 
 void AppendJsonString(std::string& json, const std::string& text) {
   static const char kHex[] = "0123456789abcdef";

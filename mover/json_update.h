@@ -18,6 +18,10 @@
 
 namespace qex {
 
+// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or
+// values past U+10FFFF): all that the JSON functions promise to keep.
+bool ValidUtf8(const std::string& text);
+
 // Appends a JSON string holding the text exactly (quotes, backslashes and
 // control characters escaped).
 void AppendJsonString(std::string& json, const std::string& text);

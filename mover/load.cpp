@@ -216,6 +216,9 @@ int Mover::f2000_load_table() {
   restart.next = firstRecord_;
   if (LoadRecords(statements) == 0) return 0;
 
+  statements.copy.reset();
+  statements.copySession.reset();
+  statements.upsert.reset();
   statements.bulk.reset();
   statements.bulkUpdate.reset();
   statements.insert.Release();
@@ -229,9 +232,9 @@ int Mover::f2000_load_table() {
 
 int Mover::LoadRecords(LoadStatements& statements) {
   const RunParameters& p = run.parameters;
-  if (p.ws_CommitInterval >= 2 && target.dbms().groupsLoads() && PrepareGroups(statements)) {
-    return LoadGroups(statements);
-  }
+  const bool grouped = p.ws_CommitInterval >= 2 && target.dbms().groupsLoads() && PrepareGroups(statements);
+  if (run.tracing()) run.Trace("Load_Path=" + statements.path);
+  if (grouped) return LoadGroups(statements);
   while (!workFile.endOfFile) {
     loadingRecord_ = RecordNumber();
     loadingLine_ = &workFile.lineBuffer;

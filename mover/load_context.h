@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "bulk_insert.h"
+#include "bulk_upsert.h"
+#include "copy_load.h"
+#include "libpq_session.h"
 #include "bulk_update.h"
 #include "db_statement.h"
 #include "mover.h"
@@ -22,6 +25,19 @@ struct Mover::LoadStatements {
   std::vector<int> updateToInsert;  // and the other way
   std::unique_ptr<BulkInsert> bulk;        // grouped loads only
   std::unique_ptr<BulkUpdate> bulkUpdate;  // grouped loads where the table's keys allow it
+  // Grouped loads that insert new keys and update existing ones, where the
+  // table's keys allow one statement for both; dropped after it failed on
+  // groups in a row (the loader may not update, say), which then go the
+  // other ways.
+  std::unique_ptr<BulkUpsert> upsert;
+  int upsertFailures = 0;
+  // PostgreSQL: the groups through COPY on a libpq session of their own
+  // (copy_load.h), dropped as the upsert is, or when the session is lost.
+  std::unique_ptr<LibpqSession> copySession;
+  std::unique_ptr<CopyLoad> copy;
+  int copyFailures = 0;
+  // The path the load takes, for the trace: "COPY", or "ODBC" and why.
+  std::string path = "ODBC";
   // Whether a record's own statements gain from running in the group's
   // transaction: not where the driver wraps each of them in a savepoint.
   bool recordsInTransaction = true;

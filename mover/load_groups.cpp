@@ -25,7 +25,10 @@ namespace {
 
 constexpr short kNoData = 100;
 
-enum GroupOutcome { kGroupFailed = -1, kGroupRolledBack = 0, kGroupCommitted = 1 };
+enum GroupOutcome { kGroupFailed = -1, kGroupRolledBack = 0, kGroupCommitted = 1, kGroupNotCarried = 2 };
+
+// Failed upserts in a row after which the load stops trying them.
+constexpr int kUpsertFailuresAllowed = 2;
 
 }  // namespace
 
@@ -84,15 +87,18 @@ bool Mover::PrepareGroups(LoadStatements& statements) {
     std::vector<PostgresColumnType> types;
     if (dialect == Dialect::kPostgres) types = PostgresColumnTypes(target, statements.insert);
     if (policy == kInsertThenUpdate || policy == kUpdateThenInsert) {
+      statements.upsert = BulkUpsert::Create(target, statements.insert, dialect, types);
       statements.bulkUpdate = BulkUpdate::Create(target, statements.update, dialect, types);
     }
     if (policy != kUpdateThenInsert || statements.bulkUpdate) {
       statements.bulk = std::make_unique<BulkInsert>(target, statements.insert, types);
     }
+    if (dialect == Dialect::kPostgres) PrepareCopy(statements, types);
   }
   // InsertOnly stops at a record's first failure: its records in the
   // group's transaction gain nothing over their replay.
-  return statements.bulk != nullptr || (statements.recordsInTransaction && policy != kInsertOnly);
+  return statements.copy != nullptr || statements.upsert != nullptr || statements.bulk != nullptr ||
+         (statements.recordsInTransaction && policy != kInsertOnly);
 }
 
 int Mover::LoadGroups(LoadStatements& statements) {
@@ -138,7 +144,8 @@ int Mover::LoadGroups(LoadStatements& statements) {
       const std::size_t inserted = changed(counters.insertedToOutTable, before.insertedToOutTable);
       const std::size_t updated = changed(counters.updatedInOutTable, before.updatedInOutTable);
       const std::size_t deleted = changed(counters.deletedFromOutTable, before.deletedFromOutTable);
-      setBased = deleted == 0 && (inserted == group.size || updated == group.size);
+      // A mix of new and existing keys is the upsert's own case.
+      setBased = statements.upsert != nullptr || (deleted == 0 && (inserted == group.size || updated == group.size));
     }
     if (outcome == kGroupFailed) return 0;
     restart.next = groupEnd_;
@@ -154,6 +161,30 @@ int Mover::LoadGroups(LoadStatements& statements) {
 // resolves clashes by updates and the table's keys allow it, a group that
 // clashed goes again as multi-row updates.
 int Mover::LoadGroupSetBased(LoadStatements& statements, const RecordGroup& group) {
+  if (statements.copy) {
+    const int outcome = LoadGroupByCopy(statements, group);
+    if (outcome == kGroupCommitted) {
+      statements.copyFailures = 0;
+      return outcome;
+    }
+    const bool drop = !statements.copy->usable() ||
+                      (outcome == kGroupRolledBack && ++statements.copyFailures >= kUpsertFailuresAllowed);
+    if (drop) {
+      statements.copy.reset();
+      statements.copySession.reset();
+    }
+    // A group that failed is replayed; one COPY did not carry, or that the
+    // lost session could not, goes the ODBC ways.
+    if (outcome == kGroupRolledBack) return outcome;
+  }
+  if (statements.upsert) {
+    const int outcome = LoadGroupByUpsert(statements, group);
+    if (outcome == kGroupCommitted || outcome == kGroupFailed) {
+      statements.upsertFailures = 0;
+      return outcome;
+    }
+    if (outcome == kGroupRolledBack && ++statements.upsertFailures >= kUpsertFailuresAllowed) statements.upsert.reset();
+  }
   if (!statements.bulk) return kGroupRolledBack;
   const int policy = run.parameters.ws_InsertUpdateOption;
   // UpdateThenInsert inserts new keys at once only when its updates are
@@ -249,6 +280,95 @@ int Mover::LoadGroupByUpdates(LoadStatements& statements, const RecordGroup& gro
   return EndGroup(statements, loaded, start);
 }
 
+// The group as upserts in one transaction (bulk_upsert.h): every record
+// inserted or its row updated as its own statements would, and counted so.
+// A group whose values the statement cannot carry is not tried (nothing of
+// it has run); any failure rolls it back.
+int Mover::LoadGroupByUpsert(LoadStatements& statements, const RecordGroup& group) {
+  BulkUpsert& upsert = *statements.upsert;
+  DBStatement& insert = statements.insert;
+  const MoverCounters start = counters;
+  if (!BeginGroup()) return kGroupRolledBack;
+  std::size_t inserted = 0;
+  std::size_t updated = 0;
+  bool loaded = true;
+  bool carried = true;
+  for (std::size_t i = 0; i < group.size && loaded; ++i) {
+    loaded = FillInsertFromGroup(statements, group, i);
+    carried = !loaded || upsert.Carries(insert.columns);
+    loaded = loaded && carried;
+    if (loaded) upsert.Add(insert.columns);
+    if (loaded && upsert.Full()) loaded = upsert.Execute(inserted, updated);
+  }
+  loaded = loaded && upsert.Execute(inserted, updated);
+  if (loaded) {
+    counters.readFromWorkFile += static_cast<std::int32_t>(group.size);
+    counters.insertedToOutTable += static_cast<std::int32_t>(inserted);
+    counters.updatedInOutTable += static_cast<std::int32_t>(updated);
+  }
+  const bool anySent = inserted + updated > 0;
+  const int outcome = EndGroup(statements, loaded, start);
+  return outcome == kGroupRolledBack && !carried && !anySent ? kGroupNotCarried : outcome;
+}
+
+// PostgreSQL: a libpq session for the groups, where COPY is proven to give
+// the rows of the ODBC path (copy_load.h); statements.path says which is taken.
+void Mover::PrepareCopy(LoadStatements& statements, const std::vector<PostgresColumnType>& types) {
+  const RunParameters& p = run.parameters;
+  const int policy = p.ws_InsertUpdateOption;
+  std::string why;
+  if (p.ws_BulkPathOdbc) {
+    why = "BulkPath=ODBC";
+  } else if (policy == kInsertThenDeleteInsert) {
+    why = "InsertThenDeleteInsert";
+  } else if (policy != kInsertOnly && !statements.upsert) {
+    why = "the table's keys allow no upsert statement";
+  } else if (types.size() != statements.insert.columns.size()) {
+    why = "a column of a type COPY is not proven to read alike";
+  } else {
+    auto session = std::make_unique<LibpqSession>();
+    if (session->Open(target.completedConnectionString(), target, p.ws_QueryTimeout, why)) {
+      if (!OdbcSessionIdle(target, *session)) {
+        why = "the ODBC session holds a transaction";
+      } else {
+        statements.copy = CopyLoad::Create(*session, target, statements.insert, types, policy != kInsertOnly, why);
+      }
+      if (statements.copy) statements.copySession = std::move(session);
+    }
+  }
+  statements.path = statements.copy ? "COPY" : "ODBC (" + why + ")";
+}
+
+// The group on the libpq session, one transaction. Values COPY does not
+// carry alike, or a session lost, send it the ODBC ways (nothing of it was
+// committed); any other failure rolls it back for its replay.
+int Mover::LoadGroupByCopy(LoadStatements& statements, const RecordGroup& group) {
+  CopyLoad& copy = *statements.copy;
+  DBStatement& insert = statements.insert;
+  bool loaded = copy.Begin();
+  bool carried = true;
+  for (std::size_t i = 0; i < group.size && loaded; ++i) {
+    loaded = FillInsertFromGroup(statements, group, i);
+    carried = !loaded || copy.Carries(insert.columns);
+    loaded = loaded && carried && copy.Add(insert.columns);
+  }
+  std::size_t inserted = 0;
+  std::size_t updated = 0;
+  loaded = loaded && copy.Finish(group.size, inserted, updated);
+  if (!loaded) {
+    copy.Abandon();
+    for (DBStatement* statement : {&statements.insert, &statements.update, &statements.remove}) {
+      statement->ClearDiagnostics();
+      statement->oversizedColumn.clear();
+    }
+    return !carried || !copy.usable() ? kGroupNotCarried : kGroupRolledBack;
+  }
+  counters.readFromWorkFile += static_cast<std::int32_t>(group.size);
+  counters.insertedToOutTable += static_cast<std::int32_t>(inserted);
+  counters.updatedInOutTable += static_cast<std::int32_t>(updated);
+  return kGroupCommitted;
+}
+
 // Opens the group's transaction; where that fails the group goes record by
 // record, each statement committed on its own.
 bool Mover::BeginGroup() {
@@ -281,6 +401,7 @@ int Mover::EndGroup(LoadStatements& statements, bool loaded, const MoverCounters
   restart.groupLast = groupEnd_ - 1;
   counters = start;
   if (statements.bulk) statements.bulk->Discard();
+  if (statements.upsert) statements.upsert->Discard();
   for (DBStatement* statement : {&statements.insert, &statements.update, &statements.remove}) {
     statement->ClearDiagnostics();
     statement->oversizedColumn.clear();

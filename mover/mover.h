@@ -17,6 +17,9 @@
 
 namespace qex {
 
+struct PostgresColumnType;
+struct RowRefusal;
+
 enum DataMovement { kUnload = 1, kLoad = 2, kTransfer = 3 };
 enum InsertUpdatePolicy { kInsertOnly = 1, kInsertThenUpdate = 2, kInsertThenDeleteInsert = 3, kUpdateThenInsert = 4 };
 
@@ -65,6 +68,12 @@ class Mover {
   bool CheckLoadOptions();
   struct LoadStatements;
   struct RecordGroup;
+  // The unload's parts: the work file begun with its header (false after a
+  // failure's report), a row it cannot carry, the end of the step.
+  bool StartWorkFile(const ColumnSet& columns);
+  int RefuseRow(const RowRefusal& refusal, const ColumnSet& columns);
+  int EndUnload(DBStatement& statement, ProgressStep& step);
+  int UnloadByCopy(DBStatement& statement);
   int LoadRecords(LoadStatements& statements);
   int LoadRecord(LoadStatements& statements);
   // CommitInterval of 2 or more: records in groups of one transaction each,
@@ -75,6 +84,9 @@ class Mover {
   int LoadGroupAtOnce(LoadStatements& statements, const RecordGroup& group, bool multiRow);
   bool FillInsertFromGroup(LoadStatements& statements, const RecordGroup& group, std::size_t i);
   int LoadGroupByUpdates(LoadStatements& statements, const RecordGroup& group);
+  int LoadGroupByUpsert(LoadStatements& statements, const RecordGroup& group);
+  void PrepareCopy(LoadStatements& statements, const std::vector<PostgresColumnType>& types);
+  int LoadGroupByCopy(LoadStatements& statements, const RecordGroup& group);
   bool BeginGroup();
   int EndGroup(LoadStatements& statements, bool loaded, const MoverCounters& start);
   bool LoadRecordInGroup(LoadStatements& statements);

@@ -2,6 +2,10 @@
 // file, streamed one row at a time.
 #include <string>
 
+#include "copy_load.h"
+#include "copy_unload.h"
+#include "dialect.h"
+#include "libpq_session.h"
 #include "mask_connection_string.h"
 #include "mover.h"
 #include "work_file.h"
@@ -10,6 +14,7 @@ namespace qex {
 namespace {
 
 constexpr int kJobConnectionTimeout = 15;  // seconds
+constexpr int kUnloadNotCopied = 2;
 
 // "<table> row <n> column <name>" for the refusal of a row.
 std::string RowPlace(const std::string& table, std::int32_t row, const ColumnSet& columns, std::size_t column) {
@@ -41,46 +46,44 @@ int Mover::f1000_unload_table() {
 
   // Probe: a table without rows is refused before the work file is touched.
   // Its result, first row current, is the one unloaded: running the select
-  // a second time would only cost the source a second scan.
-  if (!statement.OpenQuery(selectText)) {
-    if (statement.lastReturnCode() == 100) {
-      return FailStep(kStatementDiagnostics, &statement.diagnostics, msg::QEXS0004, selectText);
+  // a second time would only cost the source a second scan. Where the rows
+  // may come through COPY, the probe asks for one row only.
+  const bool copyConsidered = DialectOf(source) == Dialect::kPostgres && !p.ws_BulkPathOdbc;
+  statement.rowLimit = copyConsidered ? 1 : 0;
+  // The lines are built from the fetched buffers themselves.
+  statement.valuesInPlace = true;
+  const auto probe = [&]() {
+    if (!statement.OpenQuery(selectText)) {
+      if (statement.lastReturnCode() == 100) {
+        return FailStep(kStatementDiagnostics, &statement.diagnostics, msg::QEXS0004, selectText);
+      }
+      return FailStep(kStatementDiagnostics, &statement.diagnostics, msg::QEXS0005, selectText);
     }
-    return FailStep(kStatementDiagnostics, &statement.diagnostics, msg::QEXS0005, selectText);
-  }
-  if (statement.ResultColumnCount() == 0) {
-    return FailStep(kStatementDiagnostics, &statement.diagnostics, msg::QEXS0006, selectText);
-  }
-  // Refused before the work file is touched: a load could not name the column.
-  if (const ColumnDescriptor* overlong = OverlongColumnName(statement.columns)) {
-    return FailStep(kNoDiagnostics, nullptr, msg::QEXS0231, inTableName + " column " + overlong->columnName);
+    if (statement.ResultColumnCount() == 0) {
+      return FailStep(kStatementDiagnostics, &statement.diagnostics, msg::QEXS0006, selectText);
+    }
+    // Refused before the work file is touched: a load could not name the column.
+    if (const ColumnDescriptor* overlong = OverlongColumnName(statement.columns)) {
+      return FailStep(kNoDiagnostics, nullptr, msg::QEXS0231, inTableName + " column " + overlong->columnName);
+    }
+    return 1;
+  };
+  if (probe() == 0) return 0;
+  if (copyConsidered) {
+    const int copied = UnloadByCopy(statement);
+    if (copied != kUnloadNotCopied) return copied == 0 ? 0 : EndUnload(statement, step);
+    // Through ODBC after all: the select once more, for all its rows.
+    statement.rowLimit = 0;
+    if (probe() == 0) return 0;
+  } else if (run.tracing()) {
+    run.Trace(std::string("Unload_Path=ODBC") + (p.ws_BulkPathOdbc ? " (BulkPath=ODBC)" : ""));
   }
 
-  workFile.mode = LineFile::kOutput;
-  if (!workFile.Open()) return FailStep(kNoDiagnostics, nullptr, msg::QEXS0007, p.WorkFileName);
-  // From here a failure abandons the new work file: the one of an earlier
-  // run stays as it was, and no half-written file takes its name.
-  if (!WriteHeader(workFile, statement.columns)) {
-    workFile.Abandon();
-    return FailStep(kNoDiagnostics, nullptr, msg::QEXS0008, p.WorkFileName);
-  }
-
+  if (!StartWorkFile(statement.columns)) return 0;
   while (!statement.endOfData && statement.succeeded) {
     ++counters.readFromInTable;
     RowRefusal refusal;
-    if (!WriteRecord(workFile, statement.columns, refusal)) {
-      workFile.Abandon();
-      const std::string place = RowPlace(inTableName, counters.readFromInTable, statement.columns, refusal.column);
-      switch (refusal.reason) {
-        case RowRefusal::kUncarriableCharacter:
-          return FailStep(kNoDiagnostics, nullptr, msg::QEXS0220, place);
-        case RowRefusal::kLineTooLong:
-          return FailStep(kNoDiagnostics, nullptr, msg::QEXS0221, place);
-        case RowRefusal::kNone:
-          break;
-      }
-      return FailStep(kNoDiagnostics, nullptr, msg::QEXS0009, p.WorkFileName);
-    }
+    if (!WriteRecord(workFile, statement.CurrentValues(), refusal)) return RefuseRow(refusal, statement.columns);
     ++counters.writtenToWorkFile;
     progress.Tick();
     statement.FetchNext();
@@ -91,11 +94,106 @@ int Mover::f1000_unload_table() {
     return FailStep(kStatementDiagnostics, &statement.diagnostics, msg::QEXS0222, selectText);
   }
 
+  return EndUnload(statement, step);
+}
+
+bool Mover::StartWorkFile(const ColumnSet& columns) {
+  const RunParameters& p = run.parameters;
+  workFile.mode = LineFile::kOutput;
+  if (!workFile.Open()) {
+    FailStep(kNoDiagnostics, nullptr, msg::QEXS0007, p.WorkFileName);
+    return false;
+  }
+  // From here a failure abandons the new work file: the one of an earlier
+  // run stays as it was, and no half-written file takes its name.
+  if (!WriteHeader(workFile, columns)) {
+    workFile.Abandon();
+    FailStep(kNoDiagnostics, nullptr, msg::QEXS0008, p.WorkFileName);
+    return false;
+  }
+  return true;
+}
+
+int Mover::RefuseRow(const RowRefusal& refusal, const ColumnSet& columns) {
+  workFile.Abandon();
+  const std::string place = RowPlace(inTableName, counters.readFromInTable, columns, refusal.column);
+  switch (refusal.reason) {
+    case RowRefusal::kUncarriableCharacter:
+      return FailStep(kNoDiagnostics, nullptr, msg::QEXS0220, place);
+    case RowRefusal::kLineTooLong:
+      return FailStep(kNoDiagnostics, nullptr, msg::QEXS0221, place);
+    case RowRefusal::kNone:
+      break;
+  }
+  return FailStep(kNoDiagnostics, nullptr, msg::QEXS0009, run.parameters.WorkFileName);
+}
+
+int Mover::EndUnload(DBStatement& statement, ProgressStep& step) {
   statement.Release();
   source.Disconnect();
-  if (!workFile.Close()) return FailStep(kNoDiagnostics, nullptr, msg::QEXS0223, p.WorkFileName);
+  if (!workFile.Close()) return FailStep(kNoDiagnostics, nullptr, msg::QEXS0223, run.parameters.WorkFileName);
   step.End();
   return run.EndFunction();
+}
+
+// The rows through COPY (copy_unload.h), where every column's type is
+// proven alike: 1 when unloaded, 0 after a failure's report, or
+// kUnloadNotCopied (nothing written, the counters as they were) where the
+// ODBC path is to unload the table instead.
+int Mover::UnloadByCopy(DBStatement& statement) {
+  const RunParameters& p = run.parameters;
+  const auto notCopied = [&](const std::string& why) {
+    if (run.tracing()) run.Trace("Unload_Path=ODBC (" + why + ")");
+    return kUnloadNotCopied;
+  };
+  LibpqSession session;
+  std::string why;
+  if (!session.Open(source.completedConnectionString(), source, p.ws_QueryTimeout, why)) return notCopied(why);
+  const std::string table = ResolvedTableName(source, inTableName);
+  if (table.empty()) return notCopied("the input table is not one the libpq session sees");
+  const std::string query = "SELECT * FROM " + table;
+  std::vector<unsigned> oids;
+  std::vector<CopyValueForm> forms;
+  if (!session.ResultTypes(query, oids)) return notCopied("its select: " + session.failure());
+  if (!CopyValueForms(oids, statement.columns, source.completedConnectionString(), forms, why)) return notCopied(why);
+  // The probe's cursor is closed; its description stays for the header.
+  statement.ReleaseHandle();
+  if (!session.StartCopyOut("COPY (" + query + ") TO STDOUT")) return notCopied("COPY: " + session.failure());
+  if (run.tracing()) run.Trace("Unload_Path=COPY");
+  if (!StartWorkFile(statement.columns)) return 0;
+  const MoverCounters start = counters;
+  std::string storage;
+  std::vector<ValueView> values;
+  std::string_view line;
+  int read;
+  while ((read = session.NextCopyLine(line)) == 1) {
+    std::size_t column = 0;
+    if (!ReadCopyLine(line, forms, storage, values, column)) {
+      // A value in a form the driver may give otherwise: the ODBC path
+      // unloads the table from the start.
+      workFile.Abandon();
+      session.Close();
+      const std::int32_t row = counters.readFromInTable - start.readFromInTable + 1;
+      counters = start;
+      return notCopied("row " + std::to_string(row) + " column " + statement.columns[column].columnName +
+                       " holds a value in a form COPY is not proven to give alike");
+    }
+    ++counters.readFromInTable;
+    RowRefusal refusal;
+    if (!WriteRecord(workFile, values, refusal)) return RefuseRow(refusal, statement.columns);
+    ++counters.writtenToWorkFile;
+    progress.Tick();
+  }
+  if (read < 0) {
+    workFile.Abandon();
+    return FailStep(kStatementDiagnostics, &session.diagnostics(), msg::QEXS0222, "SELECT * FROM " + inTableName);
+  }
+  if (counters.readFromInTable == start.readFromInTable) {
+    // The rows the probe saw are gone: the ODBC path tells what it finds.
+    workFile.Abandon();
+    return notCopied("COPY found no rows");
+  }
+  return 1;
 }
 
 }  // namespace qex

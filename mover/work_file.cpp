@@ -1,5 +1,6 @@
 #include "work_file.h"
 
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <string_view>
@@ -13,10 +14,15 @@ namespace {
 // whatever their size, this only spares reallocations for usual sizes.
 constexpr std::size_t kValueReserveLimit = 4096;
 
-// One pass over the text (a set search would scan the set per character).
+// One pass over the text, one table look-up per character.
 bool Carriable(std::string_view text) {
+  static const auto kRefused = [] {
+    std::array<bool, 256> refused{};
+    for (const unsigned char c : {'~', '\r', '\n', '\0'}) refused[c] = true;
+    return refused;
+  }();
   for (const char c : text) {
-    if (c == '~' || c == '\r' || c == '\n' || c == '\0') return false;
+    if (kRefused[static_cast<unsigned char>(c)]) return false;
   }
   return true;
 }
@@ -122,18 +128,24 @@ bool BuildHeaderLine(const ColumnSet& columns, std::string& line) {
   return line.size() <= kWorkFileLineLimit;
 }
 
-RowRefusal BuildRecordLine(const ColumnSet& columns, std::string& line) {
+RowRefusal BuildRecordLine(const std::vector<ValueView>& values, std::string& line) {
   line.clear();
-  AppendNumberField(line, static_cast<long long>(columns.size()));
-  for (std::size_t i = 0; i < columns.size(); ++i) {
-    const ColumnDescriptor& column = columns[i];
-    if (!Carriable(column.value)) return {RowRefusal::kUncarriableCharacter, i};
+  AppendNumberField(line, static_cast<long long>(values.size()));
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const std::string_view text = values[i].isNull ? std::string_view() : values[i].text;
+    if (!Carriable(text)) return {RowRefusal::kUncarriableCharacter, i};
     // A value longer than the limit is not appended at all: the check comes first.
-    if (line.size() + column.value.size() + 3 > kWorkFileLineLimit) return {RowRefusal::kLineTooLong, i};
-    AppendField(line, column.value);
-    AppendNumberField(line, column.nullFlag);
+    if (line.size() + text.size() + 3 > kWorkFileLineLimit) return {RowRefusal::kLineTooLong, i};
+    line.append(text);
+    line.append(values[i].isNull ? "~1~" : "~0~");
   }
   return {};
+}
+
+RowRefusal BuildRecordLine(const ColumnSet& columns, std::string& line) {
+  std::vector<ValueView> values(columns.size());
+  for (std::size_t i = 0; i < columns.size(); ++i) values[i] = {columns[i].value, columns[i].nullFlag == 1};
+  return BuildRecordLine(values, line);
 }
 
 bool WriteHeader(LineFile& file, const ColumnSet& columns) {
@@ -145,6 +157,13 @@ bool WriteHeader(LineFile& file, const ColumnSet& columns) {
 
 bool WriteRecord(LineFile& file, const ColumnSet& columns, RowRefusal& refusal) {
   refusal = BuildRecordLine(columns, file.lineBuffer);
+  if (refusal.reason != RowRefusal::kNone) return false;
+  file.lineBuffer.push_back('\n');
+  return file.WriteText(file.lineBuffer);
+}
+
+bool WriteRecord(LineFile& file, const std::vector<ValueView>& values, RowRefusal& refusal) {
+  refusal = BuildRecordLine(values, file.lineBuffer);
   if (refusal.reason != RowRefusal::kNone) return false;
   file.lineBuffer.push_back('\n');
   return file.WriteText(file.lineBuffer);

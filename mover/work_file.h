@@ -36,14 +36,16 @@ struct RowRefusal {
 // Assembles the header line in 'line'; false when a column name cannot be
 // carried (delimiter or line break) or the line would be too long.
 bool BuildHeaderLine(const ColumnSet& columns, std::string& line);
-// Assembles the data line of the current values in 'line'; the refusal says
-// why it could not be built.
+// Assembles the data line of the values in 'line'; the refusal says why it
+// could not be built.
+RowRefusal BuildRecordLine(const std::vector<ValueView>& values, std::string& line);
 RowRefusal BuildRecordLine(const ColumnSet& columns, std::string& line);
 
 // Writer. Each line is assembled in the file's line buffer and written in
 // one write; false when it cannot be carried or the write failed.
 bool WriteHeader(LineFile& file, const ColumnSet& columns);
 bool WriteRecord(LineFile& file, const ColumnSet& columns, RowRefusal& refusal);
+bool WriteRecord(LineFile& file, const std::vector<ValueView>& values, RowRefusal& refusal);
 
 // Reader. Both report success at the end of the file and set endOfFile. A
 // read error, a line longer than the buffer or a malformed header is a

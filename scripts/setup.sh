@@ -8,7 +8,7 @@ packages=(
   dpkg-dev file
   unixodbc unixodbc-dev odbcinst
   libsqliteodbc sqlite3
-  postgresql postgresql-client odbc-postgresql
+  postgresql postgresql-client odbc-postgresql libpq-dev
   mariadb-server mariadb-client odbc-mariadb
   googletest libgtest-dev
   clang libclang-rt-14-dev

@@ -283,7 +283,8 @@ TEST_P(DBStatementTest, ParameterBuffersGrowToTheValuesTheyTake) {
 
 // Fetching in blocks delivers exactly what reading column by column does:
 // long values past their buffers in any row of a block, NULLs, empty texts,
-// trailing blanks, numbers, across several blocks.
+// trailing blanks, numbers, across several blocks; so do the values left
+// in their buffers (valuesInPlace).
 TEST_P(DBStatementTest, BlockFetchReadsTheSameRowsAsColumnByColumn) {
   const bool sqlite = GetParam() == TestDatabase::kSqlite;
   db_->Execute({std::string("CREATE TABLE t (pk_id integer, short_text varchar(5), long_text ") +
@@ -301,10 +302,11 @@ TEST_P(DBStatementTest, BlockFetchReadsTheSameRowsAsColumnByColumn) {
   }
   ASSERT_TRUE(writer.Commit());
 
-  const auto readAll = [this](bool blocks) {
+  const auto readAll = [this](bool blocks, bool inPlace = false) {
     std::vector<std::vector<std::string>> rows;
     DBStatement statement(connection_);
     statement.blockFetch = blocks;
+    statement.valuesInPlace = inPlace;
     bool more = statement.OpenQuery("SELECT * FROM t ORDER BY pk_id");
     // SQLite's driver reads data of the current row only: its blocks are a
     // row; so are MariaDB's where a value (of the text column) may be longer
@@ -312,8 +314,8 @@ TEST_P(DBStatementTest, BlockFetchReadsTheSameRowsAsColumnByColumn) {
     EXPECT_EQ(statement.boundRowset(), blocks ? (GetParam() == TestDatabase::kPostgres ? 256u : 1u) : 0u);
     while (more) {
       std::vector<std::string> row;
-      for (const ColumnDescriptor& entry : statement.columns)
-        row.push_back(entry.nullFlag == 1 ? "<NULL>" : "[" + entry.value + "]");
+      for (const ValueView& value : statement.CurrentValues())
+        row.push_back(value.isNull ? "<NULL>" : "[" + std::string(value.text) + "]");
       rows.push_back(row);
       more = statement.FetchNext();
     }
@@ -324,6 +326,7 @@ TEST_P(DBStatementTest, BlockFetchReadsTheSameRowsAsColumnByColumn) {
   const auto byBlock = readAll(true);
   ASSERT_EQ(byColumn.size(), 700u);
   EXPECT_EQ(byBlock, byColumn);
+  EXPECT_EQ(readAll(true, true), byColumn);
   EXPECT_EQ(byColumn[96][2], "[" + std::string(3097, 'L') + "]");
   EXPECT_EQ(byColumn[6][1], "<NULL>");
   EXPECT_EQ(byColumn[4][2], "[]");

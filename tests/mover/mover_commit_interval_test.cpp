@@ -65,7 +65,16 @@ struct Outcome {
   Rows audit;
   std::string messages;
   std::string rejects = "";  // the reject file, or "(none)"
+  std::string path = "";  // the load's trace of the path it took
 };
+
+// The value of the trace line "Load_Path=...".
+std::string LoadPath(const ProgramResult& r) {
+  for (const std::string& line : r.OutLines()) {
+    if (line.rfind("Load_Path=", 0) == 0) return line.substr(10);
+  }
+  return "(no trace)";
+}
 
 // Loads work files into the table 'dst' of a test database, with and
 // without CommitInterval, and compares how the loads end.
@@ -77,7 +86,8 @@ class GroupedLoads {
   // shows the table's rows in the order of their first column. 'options'
   // are added to the load's connection string.
   Outcome LoadInto(const std::vector<std::string>& setup, const std::string& policy, const std::string& workFile,
-                   const std::string& interval, const std::string& options = "") const {
+                   const std::string& interval, const std::string& options = "",
+                   const std::string& bulkPath = "") const {
     db_.Execute({"DROP TABLE IF EXISTS dst", "DELETE FROM dw_audit_table"});
     db_.Execute(setup);
     WriteFile(work_, workFile);
@@ -87,24 +97,37 @@ class GroupedLoads {
     arguments[0] += options;
     if (!interval.empty()) arguments.push_back("CommitInterval=" + interval);
     arguments.insert(arguments.end(), extra.begin(), extra.end());
+    if (!bulkPath.empty()) arguments.push_back("BulkPath=" + bulkPath);
+    arguments.push_back("DebugLevel=1");
     ::unlink(rejectFile.c_str());
     const ProgramResult r = RunMover(arguments);
     return {r.exitStatus, db_.Query("SELECT * FROM dst ORDER BY " + orderBy),
             db_.Query("SELECT field_name, total_rows FROM dw_audit_table ORDER BY field_name"),
-            MessagesWithoutEcho(r.err), ::access(rejectFile.c_str(), F_OK) == 0 ? ReadFile(rejectFile) : "(none)"};
+            MessagesWithoutEcho(r.err), ::access(rejectFile.c_str(), F_OK) == 0 ? ReadFile(rejectFile) : "(none)",
+            LoadPath(r)};
   }
 
   // Loads the file without CommitInterval and with each interval: every
-  // grouped load must end as the plain one did.
+  // grouped load must end as the plain one did, on PostgreSQL through COPY
+  // and through ODBC alike.
   void ExpectGroupsEndAsWithout(const std::vector<std::string>& setup, const std::string& policy,
                                 const std::string& what, const std::string& workFile,
                                 std::initializer_list<const char*> intervals,
                                 const std::string& options = "") const {
     const Outcome plain = LoadInto(setup, policy, workFile, "", options);
     for (const char* interval : intervals) {
-      const Outcome grouped = LoadInto(setup, policy, workFile, interval, options);
-      ExpectSameEnd(plain, grouped, policy + ", " + what + ", CommitInterval=" + interval);
+      for (const std::string& path : BulkPaths()) {
+        const Outcome grouped = LoadInto(setup, policy, workFile, interval, options, path);
+        ExpectSameEnd(plain, grouped, policy + ", " + what + ", CommitInterval=" + interval + " BulkPath=" + path);
+      }
     }
+  }
+
+  // The ways the grouped loads may go: the default, and on PostgreSQL also
+  // ODBC forced, which the default leaves for COPY.
+  std::vector<std::string> BulkPaths() const {
+    if (db_.kind() == TestDatabase::kPostgres) return {"", "ODBC"};
+    return {""};
   }
 
   // The order in which the table's rows are compared.
@@ -294,6 +317,21 @@ TEST_P(MoverCommitInterval, MultiRowUpdatesGiveTheResultOfOneStatementPerCommit)
   mixed = record("1", "a", "1", "NULL") + record("20", "b", "2", "NULL") + record("2", "c", "NULL", "2012-12-12") +
           record("21", "d", "NULL", "NULL") + record("3", "e", "3.333", "NULL");
   sameNumber = record("30", "x", "NULL", "NULL") + record("030", "y", "NULL", "NULL") + record("31", "z", "1", "NULL");
+  // Old and new keys interleaved, as a nightly upsert brings them: one by
+  // one, in runs of each, and keys twice in a group on both sides of the
+  // boundary between old and new (a new key's second record updates the
+  // row its first inserted).
+  std::string alternating, runs, twiceAcross;
+  for (int i = 1; i <= 4; ++i) {
+    alternating += record(std::to_string(i), "old" + std::to_string(i), "NULL", "NULL") +
+                   record(std::to_string(40 + i), "new" + std::to_string(i), std::to_string(i) + ".25", "2009-09-09");
+  }
+  runs = record("1", "a", "1", "NULL") + record("2", "b", "2", "NULL") + record("50", "c", "NULL", "NULL") +
+         record("51", "d", "4", "NULL") + record("52", "e", "NULL", "2001-01-01") + record("3", "f", "NULL", "NULL") +
+         record("4", "g", "NULL", "NULL") + record("53", "h", "5", "NULL");
+  twiceAcross = record("1", "a", "1", "NULL") + record("2", "b", "NULL", "NULL") + record("60", "c", "3", "NULL") +
+                record("2", "again", "2", "NULL") + record("60", "again", "NULL", "NULL") + record("61", "d", "NULL", "NULL") +
+                record("3", "e", "NULL", "NULL") + record("061", "spelled", "6", "NULL") + record("4", "f", "NULL", "NULL");
   // A statement's worth of existing keys, then one of new keys.
   std::vector<std::string> many = {numbers[0]};
   many.push_back("INSERT INTO dst WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < 300) "
@@ -312,6 +350,9 @@ TEST_P(MoverCommitInterval, MultiRowUpdatesGiveTheResultOfOneStatementPerCommit)
       {"new keys", &numbers, numberHeader + fresh},
       {"keys again in the same group", &numbers, numberHeader + repeated},
       {"new and existing keys mixed", &numbers, numberHeader + mixed},
+      {"old and new keys alternating", &numbers, numberHeader + alternating},
+      {"runs of old and of new keys", &numbers, numberHeader + runs},
+      {"keys twice on both sides of the old and new boundary", &numbers, numberHeader + twiceAcross},
       {"one key in two spellings", &numbers, numberHeader + sameNumber},
       {"a key the table cannot hold", &numbers, numberHeader + existing + record("NULL", "k", "1", "NULL") + fresh},
       {"a value the table refuses", &numbers, numberHeader + existing + record("3", "k", "abc", "NULL") + existing},
@@ -330,6 +371,39 @@ TEST_P(MoverCommitInterval, MultiRowUpdatesGiveTheResultOfOneStatementPerCommit)
   const Outcome spelled = LoadInto(numbers, "UpdateThenInsert", numberHeader + sameNumber, "1000");
   EXPECT_EQ(spelled.exitStatus, 0) << spelled.messages;
   EXPECT_EQ(spelled.table.size(), 6u);  // 030 updated the row of 30
+  const Outcome interleaved = LoadInto(numbers, "InsertThenUpdate", numberHeader + twiceAcross, "1000");
+  EXPECT_EQ(interleaved.exitStatus, 0) << interleaved.messages;
+  ASSERT_EQ(interleaved.table.size(), 6u);
+  EXPECT_EQ(interleaved.table[4], (Row{"60", "again", std::nullopt, std::nullopt}));
+  ASSERT_EQ(interleaved.audit.size(), 4u);
+  EXPECT_EQ(interleaved.audit[1][1], "2");  // inserted: 60 and 61
+  EXPECT_EQ(interleaved.audit[3][1], "7");  // updated: 60 and 61 once more, and the old keys
+}
+
+// The driver's cursors (UseDeclareFetch) run in a transaction of their own
+// while they are open: none is open while a group runs on the libpq session
+// beside it, and a group loaded again through ODBC after its COPY was rolled
+// back (a key twice, a clash) waits for nothing either.
+TEST_P(MoverCommitInterval, CopyGroupsAndTheirReplaysWaitForNoOtherTransaction) {
+  if (db().kind() != TestDatabase::kPostgres) GTEST_SKIP() << "COPY is PostgreSQL's";
+  const std::vector<std::string> table = {
+      "CREATE TABLE dst (pk_id integer NOT NULL PRIMARY KEY, name varchar(30), amount numeric(12,2))",
+      "INSERT INTO dst VALUES (1, 'one', 1)", "INSERT INTO dst VALUES (2, 'two', 2)"};
+  const std::string header = "3~pk_id~1~4~10~0~0~name~0~12~30~0~1~amount~0~2~12~2~1~\n";
+  const std::string file = header + "3~1~0~a~0~1.5~0~\n3~10~0~b~0~~1~\n3~2~0~c~0~2.5~0~\n3~11~0~d~0~3~0~\n" +
+                           "3~10~0~again~0~4~0~\n3~12~0~e~0~5~0~\n";
+  const std::string options = "UseDeclareFetch=1;Fetch=2;";
+  for (const char* policy : {"InsertOnly", "InsertThenUpdate", "UpdateThenInsert"}) {
+    loads().ExpectGroupsEndAsWithout(table, policy, "a key twice", file, {"2", "1000"}, options);
+    const Outcome grouped = loads().LoadInto(table, policy, file, "1000", options);
+    EXPECT_EQ(grouped.path, "COPY") << policy;
+  }
+  const Outcome forced = loads().LoadInto(table, "InsertThenUpdate", file, "1000", options, "ODBC");
+  EXPECT_EQ(forced.path, "ODBC (BulkPath=ODBC)");
+  const Outcome plain = loads().LoadInto(table, "InsertThenUpdate", file, "", options);
+  EXPECT_EQ(plain.path, "ODBC");
+  EXPECT_EQ(plain.exitStatus, 0) << plain.messages;
+  EXPECT_EQ(plain.table.size(), 5u);
 }
 
 // Values of every form through the multi-row statements (on PostgreSQL
@@ -576,10 +650,11 @@ TEST_P(MoverCommitInterval, RandomTablesAndFilesEndAsWithoutCommitInterval) {
     if (!scenario.maxErrors.empty()) loads.extra.push_back("MaxErrors=" + scenario.maxErrors);
     if (!scenario.firstRecord.empty()) loads.extra.push_back("FirstRecord=" + scenario.firstRecord);
     const Outcome plain = loads.LoadInto(scenario.setup, scenario.policy, scenario.workFile, "", scenario.options);
-    const Outcome grouped =
-        loads.LoadInto(scenario.setup, scenario.policy, scenario.workFile, scenario.interval, scenario.options);
+    const std::vector<std::string> paths = loads.BulkPaths();
+    const Outcome grouped = loads.LoadInto(scenario.setup, scenario.policy, scenario.workFile, scenario.interval,
+                                           scenario.options, paths[seed % paths.size()]);
     ++scenarios;
-    GroupedLoads::ExpectSameEnd(plain, grouped, scenario.Describe());
+    GroupedLoads::ExpectSameEnd(plain, grouped, scenario.Describe() + "BulkPath=" + paths[seed % paths.size()]);
     if (HasFailure()) {
       ADD_FAILURE() << "replay with QEX_RANDOM_SEED=" << seed;
       break;

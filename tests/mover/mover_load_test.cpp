@@ -317,11 +317,11 @@ TEST_P(MoverLoad, TracesNameTheStepsAndTheOutputTable) {
   const ProgramResult r = Load("InsertOnly", kHeader + "3~1~0~a~0~b~0~\n", {"DebugLevel=1"});
   EXPECT_EQ(r.exitStatus, 0) << r.err;
   std::vector<std::string> out = r.OutLines();
-  ASSERT_GE(out.size(), 7u);
-  out.erase(out.begin(), out.end() - 7);
+  ASSERT_GE(out.size(), 8u);
+  out.erase(out.begin(), out.end() - 8);
   EXPECT_EQ(out, (std::vector<std::string>{"Begin QEXU001", "Begin f2000_load_table",
                                            "Out_Fully_Qualified_Table_Name=" + QualifiedName(db(), "dst"),
-                                           "End f2000_load_table", "Begin f4000_eoj", "End f4000_eoj",
+                                           "Load_Path=ODBC", "End f2000_load_table", "Begin f4000_eoj", "End f4000_eoj",
                                            "End QEXU001"}));
 }
 

@@ -1,0 +1,196 @@
+#include "bulk_upsert.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "array_insert.h"
+#include "bulk_update.h"
+#include "compare_no_case.h"
+#include "json_update.h"
+#include "load_statements.h"
+
+namespace qex {
+namespace {
+
+// "PK_A , PK_B", and "X = <X> , Y = <Y>" for the other columns.
+std::string KeyList(const ColumnSet& columns) {
+  std::string list;
+  for (const ColumnDescriptor& column : columns) {
+    if (column.keyFlag == 1) list += (list.empty() ? "" : " , ") + column.columnName;
+  }
+  return list;
+}
+
+std::string Assignments(const ColumnSet& columns, const std::string& from) {
+  std::string list;
+  for (const ColumnDescriptor& column : columns) {
+    if (column.keyFlag != 1) list += (list.empty() ? "" : " , ") + column.columnName + " = " + from + column.columnName;
+  }
+  return list;
+}
+
+// The insert's column list without its values: "INSERT INTO t (A , B )".
+std::string InsertHead(const std::string& qualifiedName, const ColumnSet& columns) {
+  std::string text = InsertText(qualifiedName, columns);
+  return text.erase(text.find(" VALUES ( "));
+}
+
+std::string JsonValue(std::size_t i) { return "json_extract(v.value, '$[" + std::to_string(i) + "]')"; }
+
+}  // namespace
+
+bool KeysAreThePrimaryKey(const TableKeys& keys, const ColumnSet& columns) {
+  std::size_t keyColumns = 0;
+  for (const ColumnDescriptor& column : columns) {
+    if (column.keyFlag != 1) continue;
+    ++keyColumns;
+    const bool inKey = std::any_of(keys.primaryKey.begin(), keys.primaryKey.end(),
+                                   [&column](const std::string& name) { return EqualsNoCase(name, column.columnName); });
+    if (!inKey) return false;
+  }
+  return keys.known && keyColumns > 0 && keys.primaryKey.size() == keyColumns;
+}
+
+std::string PostgresUpsertText(const std::string& qualifiedName, const ColumnSet& columns,
+                               const std::vector<std::string>& typeNames) {
+  return "WITH u AS (" + ArrayInsertText(qualifiedName, columns, typeNames) + " ON CONFLICT (" + KeyList(columns) +
+         ") DO UPDATE SET " + Assignments(columns, "EXCLUDED.") +
+         " RETURNING (xmax = 0) AS fresh) SELECT count(*) FILTER (WHERE fresh) , count(*) FROM u";
+}
+
+std::string SqliteUpsertText(const std::string& qualifiedName, const ColumnSet& columns) {
+  std::string values;
+  for (std::size_t i = 0; i < columns.size(); ++i) values += (i > 0 ? " , " : "") + JsonValue(i);
+  // "WHERE true" tells SQLite that ON starts the upsert, not a join's condition.
+  return InsertHead(qualifiedName, columns) + " SELECT " + values + " FROM json_each(?) AS v WHERE true ON CONFLICT (" +
+         KeyList(columns) + ") DO UPDATE SET " + Assignments(columns, "excluded.");
+}
+
+std::string SqliteRowsFoundText(const std::string& qualifiedName, const ColumnSet& columns, bool distinct) {
+  std::string keys;
+  std::string condition;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (columns[i].keyFlag != 1) continue;
+    keys += (keys.empty() ? "q." : " , q.") + columns[i].columnName;
+    condition += (condition.empty() ? "q." : " AND q.") + columns[i].columnName + " = " + JsonValue(i);
+  }
+  // CROSS JOIN: the records outside, each finding its row through the key.
+  const std::string join = " FROM json_each(?) AS v CROSS JOIN " + qualifiedName + " AS q ON " + condition;
+  if (!distinct) return "SELECT count(*)" + join;
+  return "SELECT count(*) FROM (SELECT DISTINCT " + keys + join + ")";
+}
+
+std::unique_ptr<BulkUpsert> BulkUpsert::Create(DBConnection& connection, const DBStatement& insert, Dialect dialect,
+                                               const std::vector<PostgresColumnType>& types) {
+  const ColumnSet& columns = insert.columns;
+  if (dialect == Dialect::kOther || KeysOnly(columns)) return nullptr;
+  if (dialect == Dialect::kPostgres && types.size() != columns.size()) return nullptr;
+  // JSON carries text only: a binary column's bytes go as markers' values.
+  if (dialect == Dialect::kSqlite &&
+      std::any_of(columns.begin(), columns.end(), [](const auto& c) { return IsBinaryType(c.sqlType); })) {
+    return nullptr;
+  }
+  const TableKeys keys = KeysOf(connection, insert);
+  if (!KeysAreThePrimaryKey(keys, columns) || !KeysIdentifyRows(keys, columns)) return nullptr;
+  auto upsert = std::make_unique<BulkUpsert>(connection, insert, dialect, types);
+  if (!upsert->upsert_.Prepare()) return nullptr;
+  if (dialect == Dialect::kSqlite && (!upsert->found_.Prepare() || !upsert->distinctRows_.Prepare())) return nullptr;
+  return upsert;
+}
+
+BulkUpsert::BulkUpsert(DBConnection& connection, const DBStatement& insert, Dialect dialect,
+                       const std::vector<PostgresColumnType>& types)
+    : dialect_(dialect), types_(types), upsert_(connection), found_(connection), distinctRows_(connection) {
+  const std::string& name = insert.qualifiedName;
+  for (DBStatement* statement : {&upsert_, &found_, &distinctRows_}) statement->qualifiedName = name;
+  if (dialect_ == Dialect::kPostgres) {
+    std::vector<std::string> castNames;
+    for (const PostgresColumnType& type : types_) castNames.push_back(type.castName);
+    upsert_.statementText = PostgresUpsertText(name, insert.columns, castNames);
+  } else {
+    upsert_.statementText = SqliteUpsertText(name, insert.columns);
+    found_.statementText = SqliteRowsFoundText(name, insert.columns, false);
+    distinctRows_.statementText = SqliteRowsFoundText(name, insert.columns, true);
+  }
+  arrays_.assign(insert.columns.size(), "{");
+  json_.assign(1, '[');
+}
+
+bool BulkUpsert::Carries(const ColumnSet& values) const {
+  for (std::size_t c = 0; c < values.size(); ++c) {
+    if (values[c].nullFlag == 1) continue;
+    const bool carried = dialect_ == Dialect::kPostgres ? InPlainForm(values[c].value, types_[c].kind)
+                                                        : ValidUtf8(values[c].value);
+    if (!carried) return false;
+  }
+  return true;
+}
+
+void BulkUpsert::Add(const ColumnSet& values) {
+  if (dialect_ == Dialect::kPostgres) {
+    for (std::size_t c = 0; c < arrays_.size(); ++c) {
+      AppendArrayElement(arrays_[c], values[c].value, values[c].nullFlag == 1);
+    }
+  } else {
+    json_ += pendingRows_ > 0 ? ",[" : "[";
+    for (std::size_t c = 0; c < values.size(); ++c) {
+      if (c > 0) json_ += ',';
+      if (values[c].nullFlag == 1) {
+        json_ += "null";
+      } else {
+        AppendJsonString(json_, values[c].value);
+      }
+    }
+    json_ += ']';
+  }
+  for (const ColumnDescriptor& value : values) pendingBytes_ += value.value.size();
+  ++pendingRows_;
+}
+
+void BulkUpsert::Discard() {
+  for (std::string& array : arrays_) array.assign(1, '{');
+  json_.assign(1, '[');
+  pendingRows_ = 0;
+  pendingBytes_ = 0;
+}
+
+bool BulkUpsert::Execute(std::size_t& inserted, std::size_t& updated) {
+  if (pendingRows_ == 0) return true;
+  const bool done = dialect_ == Dialect::kPostgres ? ExecutePostgres(inserted, updated) : ExecuteSqlite(inserted, updated);
+  for (DBStatement* statement : {&upsert_, &found_, &distinctRows_}) statement->ClearDiagnostics();
+  Discard();
+  return done;
+}
+
+long long BulkUpsert::Count(DBStatement& statement, const std::vector<std::string>& texts) {
+  std::vector<std::string> row;
+  if (!statement.ExecuteWithTextsForRow(texts, row) || row.size() != 1 || row[0].empty()) return -1;
+  return std::strtoll(row[0].c_str(), nullptr, 10);
+}
+
+bool BulkUpsert::ExecutePostgres(std::size_t& inserted, std::size_t& updated) {
+  for (std::string& array : arrays_) array += '}';
+  std::vector<std::string> row;
+  if (!upsert_.ExecuteWithTextsForRow(arrays_, row) || row.size() != 2) return false;
+  const long long fresh = std::strtoll(row[0].c_str(), nullptr, 10);
+  const long long rows = std::strtoll(row[1].c_str(), nullptr, 10);
+  // Every record inserted its row or updated one.
+  if (rows != static_cast<long long>(pendingRows_) || fresh < 0 || fresh > rows) return false;
+  inserted += static_cast<std::size_t>(fresh);
+  updated += static_cast<std::size_t>(rows - fresh);
+  return true;
+}
+
+bool BulkUpsert::ExecuteSqlite(std::size_t& inserted, std::size_t& updated) {
+  json_ += ']';
+  const std::vector<std::string> texts = {json_};
+  const long long n = static_cast<long long>(pendingRows_);
+  const long long found = Count(found_, texts);
+  if (found < 0 || found > n || !upsert_.ExecuteWithTexts(texts) || upsert_.RowCount() != n) return false;
+  if (Count(distinctRows_, texts) != n) return false;  // two records share a key
+  inserted += static_cast<std::size_t>(n - found);
+  updated += static_cast<std::size_t>(found);
+  return true;
+}
+
+}  // namespace qex

@@ -1,0 +1,91 @@
+// One statement for the records of a group under the policies that insert a
+// record whose key is new and update the row of one whose key exists
+// (InsertThenUpdate, UpdateThenInsert), whatever their mix, with the counts
+// of inserts and updates told exactly:
+//  - PostgreSQL, each column's values as one array (array_insert.h):
+//      "WITH u AS (INSERT INTO t (PK_A , X ) SELECT * FROM unnest(...)
+//       ON CONFLICT (PK_A) DO UPDATE SET X = EXCLUDED.X RETURNING (xmax = 0) AS fresh)
+//       SELECT count(*) FILTER (WHERE fresh) , count(*) FROM u"
+//    a row the statement inserted has no xmax yet, one it updated is locked
+//    by it; a key twice in one statement fails it ("cannot affect row a
+//    second time").
+//  - SQLite, the records as one JSON text (json_update.h):
+//      "INSERT INTO t (PK_A , X ) SELECT json_extract(v.value, '$[0]') , ...
+//       FROM json_each(?) AS v WHERE true ON CONFLICT (PK_A) DO UPDATE SET X = excluded.X"
+//    between two counts in the same transaction: the records that find a row
+//    by their keys before it (those it updates), and the distinct rows that
+//    the records find after it, which must be as many as the records: else
+//    two records share a key and the statement fails.
+// Only for a table whose primary key is exactly its PK_ columns and whose
+// every unique index lies within them (KeysIdentifyRows): then a record's
+// insert clashes exactly where its update by keys finds a row, and the
+// conflict target is that key, so any other clash fails the statement.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "column_set.h"
+#include "db_connection.h"
+#include "db_statement.h"
+#include "dialect.h"
+#include "table_keys.h"
+
+namespace qex {
+
+// Whether the table's primary key is exactly the key columns (as a set).
+bool KeysAreThePrimaryKey(const TableKeys& keys, const ColumnSet& columns);
+
+// The statement texts, for the insert's columns.
+std::string PostgresUpsertText(const std::string& qualifiedName, const ColumnSet& columns,
+                               const std::vector<std::string>& typeNames);
+std::string SqliteUpsertText(const std::string& qualifiedName, const ColumnSet& columns);
+// SQLite: the records of the JSON text that find a row by their keys; with
+// 'distinct', the distinct rows they find.
+std::string SqliteRowsFoundText(const std::string& qualifiedName, const ColumnSet& columns, bool distinct);
+
+class BulkUpsert {
+ public:
+  // Null unless the dialect, the table's keys and columns (and on
+  // PostgreSQL their 'types') allow it and the statements can be prepared.
+  // 'insert' is the load's prepared insert, its table named.
+  static std::unique_ptr<BulkUpsert> Create(DBConnection& connection, const DBStatement& insert, Dialect dialect,
+                                            const std::vector<PostgresColumnType>& types);
+  BulkUpsert(DBConnection& connection, const DBStatement& insert, Dialect dialect,
+             const std::vector<PostgresColumnType>& types);
+
+  static constexpr std::size_t kRowsPerStatement = 10000;
+  static constexpr std::size_t kBytesPerStatement = std::size_t{16} << 20;
+
+  // Whether the values of a set shaped like the insert's columns can go:
+  // PostgreSQL numbers and dates in their plain form, SQLite valid UTF-8.
+  bool Carries(const ColumnSet& values) const;
+  void Add(const ColumnSet& values);
+  std::size_t pendingRows() const { return pendingRows_; }
+  bool Full() const { return pendingRows_ >= kRowsPerStatement || pendingBytes_ >= kBytesPerStatement; }
+  // Runs the records added since the last execution and adds what they did
+  // to the counts; false when the statement failed or the counts cannot be
+  // told exactly. The statements' diagnostics are cleared either way.
+  bool Execute(std::size_t& inserted, std::size_t& updated);
+  void Discard();
+
+ private:
+  bool ExecutePostgres(std::size_t& inserted, std::size_t& updated);
+  bool ExecuteSqlite(std::size_t& inserted, std::size_t& updated);
+  // The count that 'statement' answers for the texts, -1 on failure.
+  static long long Count(DBStatement& statement, const std::vector<std::string>& texts);
+
+  Dialect dialect_;
+  std::vector<PostgresColumnType> types_;
+  DBStatement upsert_;
+  DBStatement found_;          // SQLite: records whose row is there
+  DBStatement distinctRows_;   // SQLite: distinct rows the records find
+  std::vector<std::string> arrays_;  // PostgreSQL: one literal per column, without the closing brace
+  std::string json_;                 // SQLite: the records, without the closing bracket
+  std::size_t pendingRows_ = 0;
+  std::size_t pendingBytes_ = 0;
+};
+
+}  // namespace qex
