@@ -10,7 +10,16 @@
 # measurements that run one statement per commit, where the peers
 # (isql, psql -f) run one INSERT per row too. Each figure is the median of
 # RUNS (default 3) runs, timed with /usr/bin/time (elapsed, peak memory).
-# Prints one line per measurement: ours, the peer's, and the ratio of rows/s.
+# Prints one line per measurement: ours, the peer's, and the ratio of rows/s;
+# then, for each, the client's CPU seconds (user + system of the program)
+# and the PostgreSQL server's (its backends', read from the postmaster's
+# children times), which tell what limits a ratio. Where QEXU001 takes COPY
+# on PostgreSQL, its figure through ODBC (BulkPath=ODBC) is shown beside it.
+# The upserts meet three shapes of output table: full (every key there),
+# half (the first half of the keys there: old keys, then new ones) and
+# interleaved (the odd keys there), against the peers that do the same work
+# (psql: staging + UPDATE ... FROM + INSERT of the rest, INSERT ... ON
+# CONFLICT, MERGE; sqlite3: .import into staging + INSERT ... ON CONFLICT).
 # The bulk loads and the transfer run with CommitInterval=${COMMIT_INTERVAL:-10000};
 # the unloads stream (UseDeclareFetch=1 on PostgreSQL, StepAPI=1 on SQLite), and
 # the bulk loads into PostgreSQL use UseDeclareFetch=1 too (as the README advises
@@ -31,6 +40,8 @@ cmake --build build-bench -j "$(nproc)" >/dev/null
 bin=$root/build-bench/bin
 
 work=$(mktemp -d /tmp/qex-bench.XXXXXX)
+# The driver's floor for the unload: a program that only fetches.
+c++ -O2 -o "$work/fetch_floor" bench/fetch_floor.cpp $(pkg-config --cflags --libs odbc)
 chmod 755 "$work"
 pgdir="$work/pg"
 mydir="$work/my"
@@ -77,20 +88,33 @@ empty_load_tables() {
   "${mariadb_cmd[@]}" -e "TRUNCATE t_load"
 }
 
-# Median of the runs of a command, after its preparation: "seconds peak_kb".
-# $1 preparation command (a function name or :), then the command.
+ticks=$(getconf CLK_TCK)
+# CPU seconds of the server's processes that ended (the backends of the
+# sessions), as the postmaster's children times count them.
+server_cpu() {
+  local pid
+  pid=$(head -n 1 "$pgdir/data/postmaster.pid")
+  awk -v t="$ticks" '{ printf "%.2f\n", ($16 + $17) / t }' "/proc/$pid/stat"
+}
+
+# Median (by elapsed time) of the runs of a command, after its preparation:
+# "seconds peak_kb client_cpu server_cpu". $1 preparation command (a
+# function name or :), then the command.
 measure() {
   local prepare=$1
   shift
   local results=()
   for _ in $(seq 1 "$runs"); do
     $prepare
-    /usr/bin/time -f "%e %M" -o "$work/time" bash -c '"$@"' bash "$@" >"$work/out" 2>"$work/err" || {
+    local before after
+    before=$(server_cpu)
+    /usr/bin/time -f "%e %M %U %S" -o "$work/time" bash -c '"$@"' bash "$@" >"$work/out" 2>"$work/err" || {
       echo "bench: failed: $*" >&2
       tail -n 5 "$work/err" >&2
       return 1
     }
-    results+=("$(cat "$work/time")")
+    after=$(server_cpu)
+    results+=("$(awk -v b="$before" -v a="$after" '{ printf "%s %s %.2f %.2f\n", $1, $2, $3 + $4, a - b }' "$work/time")")
   done
   printf '%s\n' "${results[@]}" | sort -n | sed -n "$(((runs + 1) / 2))p"
 }
@@ -102,9 +126,13 @@ report() {  # label rows ours peer peer_label
     label = ENVIRON["label"]; pl = ENVIRON["pl"];
     split(o, a, " "); split(p, b, " ");
     ra = (a[1] > 0) ? n / a[1] : 0; rb = (b[1] > 0) ? n / b[1] : 0;
-    printf "%-44s %10.0f rows/s %8d KB | %-22s %10.0f rows/s %8d KB | ratio %5.2f\n",
-      label, ra, a[2], pl, rb, b[2], (rb > 0) ? ra / rb : 0 }'
+    printf "%-44s %9.0f rows/s %7d KB | %-24s %9.0f rows/s %7d KB | ratio %5.2f | cpu %5.2f+%5.2f s vs %5.2f+%5.2f s\n",
+      label, ra, a[2], pl, rb, b[2], (rb > 0) ? ra / rb : 0, a[3], a[4], b[3], b[4] }'
 }
+
+# The fastest of the measurements given ("seconds ...", each with the
+# peer's name as its last field).
+fastest() { printf '%s\n' "$@" | sort -n | head -n 1; }
 
 qexu001() { "$bin/QEXU001" "$@" SourceDatabase=MSACCESS TargetDatabase=MSACCESS; }
 export bin work pg lite sqlite_db my
@@ -115,37 +143,84 @@ make_tables "$rows"
 file=$work/t.work
 
 # Unload.
-ours=$(measure : qexu001 "DBConnectionInParameter=$pg_big" InTableName=t "WorkFileName=$file" DataMovementOption=Unload)
 peer=$(measure : "${psql_cmd[@]}" -c "\\copy t to '$work/t.psql' with (delimiter '~')")
-report "QEXU001 Unload, PostgreSQL" "$rows" "$ours" "$peer" "psql \\copy to"
+ours=$(measure : qexu001 "DBConnectionInParameter=$pg_big" InTableName=t "WorkFileName=$file" DataMovementOption=Unload)
+report "QEXU001 Unload, PostgreSQL (COPY)" "$rows" "$ours" "$peer" "psql \\copy to"
+ours=$(measure : qexu001 "DBConnectionInParameter=$pg_big" InTableName=t "WorkFileName=$file" DataMovementOption=Unload \
+  BulkPath=ODBC)
+report "QEXU001 Unload, PostgreSQL (ODBC)" "$rows" "$ours" "$peer" "psql \\copy to"
 ours=$(measure : qexu001 "DBConnectionInParameter=$lite_big" InTableName=t "WorkFileName=$file" DataMovementOption=Unload)
 peer=$(measure : sqlite3 "$sqlite_db" ".mode list" ".separator ~" ".output $work/t.sqlite" "select * from t")
 report "QEXU001 Unload, SQLite" "$rows" "$ours" "$peer" "sqlite3 .mode list"
+floor=$(measure : "$work/fetch_floor" "$lite_big" t 1)
+report "QEXU001 Unload, SQLite" "$rows" "$ours" "$floor" "driver floor (fetch only)"
 
 # Bulk loads into an empty table, and the update path into a full one.
 qexu001 "DBConnectionInParameter=$pg_big" InTableName=t "WorkFileName=$file" DataMovementOption=Unload 2>/dev/null
 for policy in InsertOnly UpdateThenInsert; do
-  ours=$(measure empty_load_tables qexu001 "DBConnectionOutParameter=$pg_big" OutTableName=t_load "WorkFileName=$file" \
-    DataMovementOption=Load "InsertUpdateOption=$policy" "CommitInterval=${COMMIT_INTERVAL:-10000}")
   peer=$(measure empty_load_tables "${psql_cmd[@]}" -c "\\copy t_load from '$work/t.psql' with (delimiter '~')")
-  report "QEXU001 Load $policy, PostgreSQL" "$rows" "$ours" "$peer" "psql \\copy from"
+  for path in COPY ODBC; do
+    ours=$(measure empty_load_tables qexu001 "DBConnectionOutParameter=$pg_big" OutTableName=t_load "WorkFileName=$file" \
+      DataMovementOption=Load "InsertUpdateOption=$policy" "CommitInterval=${COMMIT_INTERVAL:-10000}" "BulkPath=$path")
+    report "QEXU001 Load $policy, PostgreSQL ($path)" "$rows" "$ours" "$peer" "psql \\copy from"
+  done
   ours=$(measure empty_load_tables qexu001 "DBConnectionOutParameter=$lite" OutTableName=t_load "WorkFileName=$file" \
     DataMovementOption=Load "InsertUpdateOption=$policy" "CommitInterval=${COMMIT_INTERVAL:-10000}")
   peer=$(measure empty_load_tables sqlite3 "$sqlite_db" ".mode list" ".separator ~" ".import $work/t.sqlite t_load")
   report "QEXU001 Load $policy, SQLite" "$rows" "$ours" "$peer" "sqlite3 .import"
 done
-fill_load_tables() {
-  "${psql_cmd[@]}" -c "TRUNCATE t_load; INSERT INTO t_load SELECT * FROM t"
-  sqlite3 "$sqlite_db" "DELETE FROM t_load; INSERT INTO t_load SELECT * FROM t"
+# Upserts into a table that holds keys of the file: all of them (full), the
+# first half (half: old keys, then new ones), or the odd ones (interleaved).
+# The rows there hold other values, which the load replaces.
+upsert_where() {
+  case $1 in
+    full) echo "true" ;;
+    half) echo "pk_id <= $((rows / 2))" ;;
+    interleaved) echo "pk_id % 2 = 1" ;;
+  esac
 }
-ours=$(measure fill_load_tables qexu001 "DBConnectionOutParameter=$pg_big" OutTableName=t_load "WorkFileName=$file" \
-  DataMovementOption=Load InsertUpdateOption=InsertThenUpdate "CommitInterval=${COMMIT_INTERVAL:-10000}")
-peer=$(measure empty_load_tables "${psql_cmd[@]}" -c "\\copy t_load from '$work/t.psql' with (delimiter '~')")
-report "QEXU001 Load InsertThenUpdate (full), PG" "$rows" "$ours" "$peer" "psql \\copy from"
-ours=$(measure fill_load_tables qexu001 "DBConnectionOutParameter=$lite" OutTableName=t_load "WorkFileName=$file" \
-  DataMovementOption=Load InsertUpdateOption=InsertThenUpdate "CommitInterval=${COMMIT_INTERVAL:-10000}")
-peer=$(measure empty_load_tables sqlite3 "$sqlite_db" ".mode list" ".separator ~" ".import $work/t.sqlite t_load")
-report "QEXU001 Load InsertThenUpdate (full), SQLite" "$rows" "$ours" "$peer" "sqlite3 .import"
+fill_shape() {
+  local where
+  where=$(upsert_where "$1")
+  "${psql_cmd[@]}" -c "TRUNCATE t_load; INSERT INTO t_load SELECT pk_id, 'old', 'old', 0, NULL, NULL FROM t WHERE $where;
+    ANALYZE t_load"
+  sqlite3 "$sqlite_db" "DELETE FROM t_load; INSERT INTO t_load SELECT pk_id, 'old', 'old', 0, NULL, NULL FROM t WHERE $where"
+}
+fill_full() { fill_shape full; }
+fill_half() { fill_shape half; }
+fill_interleaved() { fill_shape interleaved; }
+set_list="name1 = EXCLUDED.name1, name2 = EXCLUDED.name2, amount = EXCLUDED.amount, day = EXCLUDED.day, maybe = EXCLUDED.maybe"
+staging="CREATE TEMP TABLE s (LIKE t_load);
+\\copy s from '$work/t.psql' with (delimiter '~')"
+printf '%s\n' "$staging" "UPDATE t_load AS q SET name1 = s.name1, name2 = s.name2, amount = s.amount, day = s.day,
+  maybe = s.maybe FROM s WHERE q.pk_id = s.pk_id;" \
+  "INSERT INTO t_load SELECT * FROM s WHERE NOT EXISTS (SELECT 1 FROM t_load AS q WHERE q.pk_id = s.pk_id);" \
+  >"$work/update_from.sql"
+printf '%s\n' "$staging" "INSERT INTO t_load SELECT * FROM s ON CONFLICT (pk_id) DO UPDATE SET $set_list;" \
+  >"$work/on_conflict.sql"
+printf '%s\n' "$staging" "MERGE INTO t_load AS q USING s ON q.pk_id = s.pk_id
+  WHEN MATCHED THEN UPDATE SET name1 = s.name1, name2 = s.name2, amount = s.amount, day = s.day, maybe = s.maybe
+  WHEN NOT MATCHED THEN INSERT VALUES (s.pk_id, s.name1, s.name2, s.amount, s.day, s.maybe);" >"$work/merge.sql"
+for shape in full half interleaved; do
+  peers=()
+  for method in update_from on_conflict merge; do
+    peers+=("$(measure "fill_$shape" "${psql_cmd[@]}" -f "$work/$method.sql") $method")
+  done
+  best=$(fastest "${peers[@]}")
+  for path in COPY ODBC; do
+    ours=$(measure "fill_$shape" qexu001 "DBConnectionOutParameter=$pg_big" OutTableName=t_load "WorkFileName=$file" \
+      DataMovementOption=Load InsertUpdateOption=InsertThenUpdate "CommitInterval=${COMMIT_INTERVAL:-10000}" \
+      "BulkPath=$path")
+    report "QEXU001 InsertThenUpdate $shape, PG ($path)" "$rows" "$ours" "$best" "psql ${best##* }"
+  done
+  for peer in "${peers[@]}"; do report "   the peers: $shape, PG" "$rows" "$best" "$peer" "psql ${peer##* }"; done
+  peer=$(measure "fill_$shape" sqlite3 "$sqlite_db" ".mode list" ".separator ~" \
+    "CREATE TEMP TABLE s AS SELECT * FROM t_load WHERE 0" ".import $work/t.sqlite s" \
+    "INSERT INTO t_load SELECT * FROM s WHERE true ON CONFLICT (pk_id) DO UPDATE SET ${set_list//EXCLUDED/excluded}")
+  ours=$(measure "fill_$shape" qexu001 "DBConnectionOutParameter=$lite" OutTableName=t_load "WorkFileName=$file" \
+    DataMovementOption=Load InsertUpdateOption=InsertThenUpdate "CommitInterval=${COMMIT_INTERVAL:-10000}")
+  report "QEXU001 InsertThenUpdate $shape, SQLite" "$rows" "$ours" "$peer" "sqlite3 .import+upsert"
+done
 
 # One statement per commit, against single-row INSERTs in autocommit.
 "${psql_cmd[@]}" -c "\\copy (SELECT 'INSERT INTO t_load VALUES (' || pk_id || ', ' || quote_nullable(name1) || ', ' ||

@@ -53,9 +53,22 @@ bool KeysAreThePrimaryKey(const TableKeys& keys, const ColumnSet& columns) {
 
 std::string PostgresUpsertText(const std::string& qualifiedName, const ColumnSet& columns,
                                const std::vector<std::string>& typeNames) {
-  return "WITH u AS (" + ArrayInsertText(qualifiedName, columns, typeNames) + " ON CONFLICT (" + KeyList(columns) +
-         ") DO UPDATE SET " + Assignments(columns, "EXCLUDED.") +
-         " RETURNING (xmax = 0) AS fresh) SELECT count(*) FILTER (WHERE fresh) , count(*) FROM u";
+  return ArrayInsertText(qualifiedName, columns, typeNames) + " ON CONFLICT (" + KeyList(columns) +
+         ") DO UPDATE SET " + Assignments(columns, "EXCLUDED.");
+}
+
+std::string PostgresRowsFoundText(const std::string& qualifiedName, const ColumnSet& columns,
+                                  const std::vector<std::string>& typeNames) {
+  std::string arrays, names, condition;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (columns[i].keyFlag != 1) continue;
+    const std::string name = "k" + std::to_string(i + 1);
+    arrays += (arrays.empty() ? "" : " , ") + ("CAST(? AS " + typeNames[i] + "[])");
+    names += (names.empty() ? "" : " , ") + name;
+    condition += (condition.empty() ? "q." : " AND q.") + columns[i].columnName + " = v." + name;
+  }
+  return "SELECT count(*) FROM unnest(" + arrays + ") AS v(" + names + ") JOIN " + qualifiedName + " AS q ON " +
+         condition;
 }
 
 std::string SqliteUpsertText(const std::string& qualifiedName, const ColumnSet& columns) {
@@ -93,8 +106,8 @@ std::unique_ptr<BulkUpsert> BulkUpsert::Create(DBConnection& connection, const D
   const TableKeys keys = KeysOf(connection, insert);
   if (!KeysAreThePrimaryKey(keys, columns) || !KeysIdentifyRows(keys, columns)) return nullptr;
   auto upsert = std::make_unique<BulkUpsert>(connection, insert, dialect, types);
-  if (!upsert->upsert_.Prepare()) return nullptr;
-  if (dialect == Dialect::kSqlite && (!upsert->found_.Prepare() || !upsert->distinctRows_.Prepare())) return nullptr;
+  if (!upsert->upsert_.Prepare() || !upsert->found_.Prepare()) return nullptr;
+  if (dialect == Dialect::kSqlite && !upsert->distinctRows_.Prepare()) return nullptr;
   return upsert;
 }
 
@@ -107,6 +120,10 @@ BulkUpsert::BulkUpsert(DBConnection& connection, const DBStatement& insert, Dial
     std::vector<std::string> castNames;
     for (const PostgresColumnType& type : types_) castNames.push_back(type.castName);
     upsert_.statementText = PostgresUpsertText(name, insert.columns, castNames);
+    found_.statementText = PostgresRowsFoundText(name, insert.columns, castNames);
+    for (std::size_t c = 0; c < insert.columns.size(); ++c) {
+      if (insert.columns[c].keyFlag == 1) keyColumns_.push_back(c);
+    }
   } else {
     upsert_.statementText = SqliteUpsertText(name, insert.columns);
     found_.statementText = SqliteRowsFoundText(name, insert.columns, false);
@@ -170,14 +187,15 @@ long long BulkUpsert::Count(DBStatement& statement, const std::vector<std::strin
 
 bool BulkUpsert::ExecutePostgres(std::size_t& inserted, std::size_t& updated) {
   for (std::string& array : arrays_) array += '}';
-  std::vector<std::string> row;
-  if (!upsert_.ExecuteWithTextsForRow(arrays_, row) || row.size() != 2) return false;
-  const long long fresh = std::strtoll(row[0].c_str(), nullptr, 10);
-  const long long rows = std::strtoll(row[1].c_str(), nullptr, 10);
-  // Every record inserted its row or updated one.
-  if (rows != static_cast<long long>(pendingRows_) || fresh < 0 || fresh > rows) return false;
-  inserted += static_cast<std::size_t>(fresh);
-  updated += static_cast<std::size_t>(rows - fresh);
+  std::vector<std::string> keys;
+  for (const std::size_t c : keyColumns_) keys.push_back(arrays_[c]);
+  const long long n = static_cast<long long>(pendingRows_);
+  const long long found = Count(found_, keys);
+  // A key twice in the statement fails it; else every record inserted its
+  // row or updated one.
+  if (found < 0 || found > n || !upsert_.ExecuteWithTexts(arrays_) || upsert_.RowCount() != n) return false;
+  inserted += static_cast<std::size_t>(n - found);
+  updated += static_cast<std::size_t>(found);
   return true;
 }
 

@@ -19,8 +19,8 @@ class BulkUpsertTables : public test::WarehouseTest {
     }
   }
   // The load's insert into table t, prepared on 'connection'.
-  void PrepareTheInsert(DBConnection& connection, DBStatement& insert) const {
-    ASSERT_TRUE(connection.Connect(db().connectionString()));
+  void PrepareTheInsert(DBConnection& connection, DBStatement& insert, const std::string& options = "") const {
+    ASSERT_TRUE(connection.Connect(db().connectionString() + options));
     if (db().kind() == test::TestDatabase::kSqlite) {
       insert.NameTable("", "", "t", 2);
     } else {
@@ -38,52 +38,57 @@ class BulkUpsertTables : public test::WarehouseTest {
 
 // Each execution counts what its records did as their own statements would
 // have: a key inserted by an earlier execution of the group is updated by a
-// later one; a key twice in one execution fails it.
+// later one; a key twice in one execution fails it. On PostgreSQL also where
+// psqlODBC reads results through cursors.
 TEST_P(BulkUpsertTables, CountsInsertsAndUpdatesAsTheRecordsOneByOne) {
-  db().Execute({"DROP TABLE IF EXISTS t", "CREATE TABLE t (pk_id integer NOT NULL PRIMARY KEY, name varchar(30))",
-                "INSERT INTO t VALUES (1, 'old1')", "INSERT INTO t VALUES (2, 'old2')"});
-  DBConnection connection;
-  DBStatement insert(connection);
-  PrepareTheInsert(connection, insert);
-  const std::unique_ptr<BulkUpsert> upsert = CreateAsTheLoadDoes(connection, insert);
-  ASSERT_NE(upsert, nullptr);
-  const auto add = [&](const char* key, const char* name) {
-    insert.columns[0].value = key;
-    insert.columns[0].nullFlag = 0;
-    insert.columns[1].value = name == nullptr ? "" : name;
-    insert.columns[1].nullFlag = name == nullptr ? 1 : 0;
-    ASSERT_TRUE(upsert->Carries(insert.columns));
-    upsert->Add(insert.columns);
-  };
-  ASSERT_TRUE(connection.SetAutoCommit(false));
-  std::size_t inserted = 0, updated = 0;
-  add("2", "new2");
-  add("3", "new3");
-  add("1", nullptr);
-  EXPECT_TRUE(upsert->Execute(inserted, updated));
-  EXPECT_EQ(inserted, 1u);
-  EXPECT_EQ(updated, 2u);
-  add("4", "new4");
-  add("3", "again3");
-  EXPECT_TRUE(upsert->Execute(inserted, updated));
-  EXPECT_EQ(inserted, 2u);
-  EXPECT_EQ(updated, 3u);
-  ASSERT_TRUE(connection.Commit());
-  ASSERT_TRUE(connection.SetAutoCommit(true));
-  EXPECT_EQ(db().Query("SELECT * FROM t ORDER BY 1"),
-            (test::Rows{{"1", std::nullopt}, {"2", "new2"}, {"3", "again3"}, {"4", "new4"}}));
-  // A key twice: a new one, and an existing one in another spelling.
-  const std::pair<const char*, const char*> pairs[] = {{"5", "5"}, {"4", "04"}};
-  for (const auto& [first, second] : pairs) {
+  const bool pg = db().kind() == test::TestDatabase::kPostgres;
+  for (const std::string& options : {std::string(), std::string(pg ? "UseDeclareFetch=1;Fetch=2;" : "")}) {
+    SCOPED_TRACE(options);
+    db().Execute({"DROP TABLE IF EXISTS t", "CREATE TABLE t (pk_id integer NOT NULL PRIMARY KEY, name varchar(30))",
+                  "INSERT INTO t VALUES (1, 'old1')", "INSERT INTO t VALUES (2, 'old2')"});
+    DBConnection connection;
+    DBStatement insert(connection);
+    PrepareTheInsert(connection, insert, options);
+    const std::unique_ptr<BulkUpsert> upsert = CreateAsTheLoadDoes(connection, insert);
+    ASSERT_NE(upsert, nullptr);
+    const auto add = [&](const char* key, const char* name) {
+      insert.columns[0].value = key;
+      insert.columns[0].nullFlag = 0;
+      insert.columns[1].value = name == nullptr ? "" : name;
+      insert.columns[1].nullFlag = name == nullptr ? 1 : 0;
+      ASSERT_TRUE(upsert->Carries(insert.columns));
+      upsert->Add(insert.columns);
+    };
     ASSERT_TRUE(connection.SetAutoCommit(false));
-    add(first, "first");
-    add(second, "second");
-    EXPECT_FALSE(upsert->Execute(inserted, updated)) << second;
-    EXPECT_EQ(inserted + updated, 5u);
-    ASSERT_TRUE(connection.Rollback());
+    std::size_t inserted = 0, updated = 0;
+    add("2", "new2");
+    add("3", "new3");
+    add("1", nullptr);
+    EXPECT_TRUE(upsert->Execute(inserted, updated));
+    EXPECT_EQ(inserted, 1u);
+    EXPECT_EQ(updated, 2u);
+    add("4", "new4");
+    add("3", "again3");
+    EXPECT_TRUE(upsert->Execute(inserted, updated));
+    EXPECT_EQ(inserted, 2u);
+    EXPECT_EQ(updated, 3u);
+    ASSERT_TRUE(connection.Commit());
     ASSERT_TRUE(connection.SetAutoCommit(true));
+    EXPECT_EQ(db().Query("SELECT * FROM t ORDER BY 1"),
+              (test::Rows{{"1", std::nullopt}, {"2", "new2"}, {"3", "again3"}, {"4", "new4"}}));
+    // A key twice: a new one, and an existing one in another spelling.
+    const std::pair<const char*, const char*> pairs[] = {{"5", "5"}, {"4", "04"}};
+    for (const auto& [first, second] : pairs) {
+      ASSERT_TRUE(connection.SetAutoCommit(false));
+      add(first, "first");
+      add(second, "second");
+      EXPECT_FALSE(upsert->Execute(inserted, updated)) << second;
+      EXPECT_EQ(inserted + updated, 5u);
+      ASSERT_TRUE(connection.Rollback());
+      ASSERT_TRUE(connection.SetAutoCommit(true));
+    }
+    EXPECT_EQ(db().Scalar("SELECT count(*) FROM t"), "4");
   }
-  EXPECT_EQ(db().Scalar("SELECT count(*) FROM t"), "4");
 }
 
 // Only where the conflict target, the primary key, is exactly the PK_
