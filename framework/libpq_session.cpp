@@ -314,21 +314,7 @@ bool LibpqSession::ResultTypes(const std::string& query, std::vector<unsigned>& 
   return !failed_;
 }
 
-bool LibpqSession::StartCopyIn(const std::string& sql) {
-  failed_ = false;
-  ClearDiagnostics(diagnostics_);
-  if (connection_ == nullptr || PQsendQuery(connection_, sql.c_str()) == 0 || !Flush()) {
-    if (!failed_) RecordConnectionFailure("08S01");
-    return false;
-  }
-  PGresult* result = NextResult();
-  if (result == nullptr) return false;
-  const bool copying = PQresultStatus(result) == PGRES_COPY_IN;
-  if (!copying) RecordResultFailure(result);
-  PQclear(result);
-  if (!copying) DrainResults();
-  return copying;
-}
+bool LibpqSession::StartCopyIn(const std::string& sql) { return StartCopy(sql, PGRES_COPY_IN); }
 
 bool LibpqSession::PutCopyData(std::string_view data) {
   if (connection_ == nullptr) return false;
@@ -385,7 +371,11 @@ void LibpqSession::AbandonCopyIn() {
   diagnostics_ = kept;
 }
 
-bool LibpqSession::StartCopyOut(const std::string& sql) {
+bool LibpqSession::StartCopyOut(const std::string& sql) { return StartCopy(sql, PGRES_COPY_OUT); }
+
+// Sends a COPY statement; true once the server is in the copy state it
+// starts (in or out), else with the reason recorded.
+bool LibpqSession::StartCopy(const std::string& sql, int copyState) {
   failed_ = false;
   ClearDiagnostics(diagnostics_);
   if (connection_ == nullptr || PQsendQuery(connection_, sql.c_str()) == 0 || !Flush()) {
@@ -394,7 +384,7 @@ bool LibpqSession::StartCopyOut(const std::string& sql) {
   }
   PGresult* result = NextResult();
   if (result == nullptr) return false;
-  const bool copying = PQresultStatus(result) == PGRES_COPY_OUT;
+  const bool copying = PQresultStatus(result) == copyState;
   if (!copying) RecordResultFailure(result);
   PQclear(result);
   if (!copying) DrainResults();

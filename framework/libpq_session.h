@@ -76,6 +76,7 @@ class LibpqSession {
   std::string failure() const;
 
  private:
+  bool StartCopy(const std::string& sql, int copyState);
   bool Verify(DBConnection& odbc, std::string& why);
   bool TakeSettings(DBConnection& odbc, int queryTimeoutSeconds, std::string& why);
   // Waits until the socket can be read (and written, with 'write');
