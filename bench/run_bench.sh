@@ -113,6 +113,8 @@ measure() {
       tail -n 5 "$work/err" >&2
       return 1
     }
+    # A backend ends after its client: its time counts once it is reaped.
+    sleep 0.5
     after=$(server_cpu)
     results+=("$(awk -v b="$before" -v a="$after" '{ printf "%s %s %.2f %.2f\n", $1, $2, $3 + $4, a - b }' "$work/time")")
   done
@@ -213,7 +215,10 @@ for shape in full half interleaved; do
       "BulkPath=$path")
     report "QEXU001 InsertThenUpdate $shape, PG ($path)" "$rows" "$ours" "$best" "psql ${best##* }"
   done
-  for peer in "${peers[@]}"; do report "   the peers: $shape, PG" "$rows" "$best" "$peer" "psql ${peer##* }"; done
+  for peer in "${peers[@]}"; do
+    awk -v n="$rows" -v shape="$shape" '{ printf "  peer %-39s %9.0f rows/s %7d KB | cpu %5.2f+%5.2f s\n",
+      shape ", PG: psql " $5, n / $1, $2, $3, $4 }' <<<"$peer"
+  done
   peer=$(measure "fill_$shape" sqlite3 "$sqlite_db" ".mode list" ".separator ~" \
     "CREATE TEMP TABLE s AS SELECT * FROM t_load WHERE 0" ".import $work/t.sqlite s" \
     "INSERT INTO t_load SELECT * FROM s WHERE true ON CONFLICT (pk_id) DO UPDATE SET ${set_list//EXCLUDED/excluded}")

@@ -651,6 +651,41 @@ bool DBStatement::ExecuteWithTextsForRow(const std::vector<std::string>& texts, 
   return read;
 }
 
+bool DBStatement::ExecuteWithTextsSumming(const std::vector<std::string>& texts, long long& rows, long long& sum) {
+  rows = 0;
+  sum = 0;
+  if (!ExecuteWithTexts(texts)) return false;
+  constexpr SQLULEN kBlock = 1024;
+  std::vector<SQLBIGINT> values(kBlock);
+  std::vector<SQLLEN> indicators(kBlock);
+  SQLULEN fetched = 0;
+  SQLHSTMT handle = statement_.get();
+  bool read = SQL_SUCCEEDED(SQLSetStmtAttr(handle, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(kBlock), 0)) &&
+              SQL_SUCCEEDED(SQLSetStmtAttr(handle, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0)) &&
+              SQL_SUCCEEDED(SQLBindCol(handle, 1, SQL_C_SBIGINT, values.data(), 0, indicators.data()));
+  while (read) {
+    SQLRETURN rc;
+    {
+      WatchedCall call(connection_.watchdog(), handle);
+      rc = SQLFetchScroll(handle, SQL_FETCH_NEXT, 0);
+    }
+    if (rc == SQL_NO_DATA) break;
+    Record(rc);
+    read = callSucceeded;
+    for (SQLULEN r = 0; read && r < fetched; ++r) {
+      if (indicators[r] == SQL_NULL_DATA) read = false;
+      sum += values[r];
+    }
+    rows += static_cast<long long>(fetched);
+  }
+  if (!read && !callSucceeded) Fail();
+  SQLFreeStmt(handle, SQL_CLOSE);
+  SQLFreeStmt(handle, SQL_UNBIND);
+  SQLSetStmtAttr(handle, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(1)), 0);
+  SQLSetStmtAttr(handle, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
+  return read;
+}
+
 int DBStatement::CopyValuesByName(const ColumnSet& other) {
   for (ColumnDescriptor& entry : columns) {
     entry.value.clear();

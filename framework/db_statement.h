@@ -61,6 +61,10 @@ class DBStatement {
   // that row's values as texts (NULL as the empty text) into 'row', then
   // closes the result. False when the execution fails or no row comes.
   bool ExecuteWithTextsForRow(const std::vector<std::string>& texts, std::vector<std::string>& row);
+  // As ExecuteWithTexts, for a statement whose result is one column of
+  // whole numbers (as an INSERT ... RETURNING gives it): reads them in
+  // blocks of rows, and tells how many rows came and the sum of the values.
+  bool ExecuteWithTextsSumming(const std::vector<std::string>& texts, long long& rows, long long& sum);
   // Fills this set's values from another set by column name; entries without
   // a counterpart become NULL. Fails when a value does not fit the buffer of
   // a bound entry (oversizedColumn names it); nothing is cut.

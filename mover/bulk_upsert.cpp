@@ -54,21 +54,7 @@ bool KeysAreThePrimaryKey(const TableKeys& keys, const ColumnSet& columns) {
 std::string PostgresUpsertText(const std::string& qualifiedName, const ColumnSet& columns,
                                const std::vector<std::string>& typeNames) {
   return ArrayInsertText(qualifiedName, columns, typeNames) + " ON CONFLICT (" + KeyList(columns) +
-         ") DO UPDATE SET " + Assignments(columns, "EXCLUDED.");
-}
-
-std::string PostgresRowsFoundText(const std::string& qualifiedName, const ColumnSet& columns,
-                                  const std::vector<std::string>& typeNames) {
-  std::string arrays, names, condition;
-  for (std::size_t i = 0; i < columns.size(); ++i) {
-    if (columns[i].keyFlag != 1) continue;
-    const std::string name = "k" + std::to_string(i + 1);
-    arrays += (arrays.empty() ? "" : " , ") + ("CAST(? AS " + typeNames[i] + "[])");
-    names += (names.empty() ? "" : " , ") + name;
-    condition += (condition.empty() ? "q." : " AND q.") + columns[i].columnName + " = v." + name;
-  }
-  return "SELECT count(*) FROM unnest(" + arrays + ") AS v(" + names + ") JOIN " + qualifiedName + " AS q ON " +
-         condition;
+         ") DO UPDATE SET " + Assignments(columns, "EXCLUDED.") + " RETURNING CAST(xmax = 0 AS integer)";
 }
 
 std::string SqliteUpsertText(const std::string& qualifiedName, const ColumnSet& columns) {
@@ -106,8 +92,8 @@ std::unique_ptr<BulkUpsert> BulkUpsert::Create(DBConnection& connection, const D
   const TableKeys keys = KeysOf(connection, insert);
   if (!KeysAreThePrimaryKey(keys, columns) || !KeysIdentifyRows(keys, columns)) return nullptr;
   auto upsert = std::make_unique<BulkUpsert>(connection, insert, dialect, types);
-  if (!upsert->upsert_.Prepare() || !upsert->found_.Prepare()) return nullptr;
-  if (dialect == Dialect::kSqlite && !upsert->distinctRows_.Prepare()) return nullptr;
+  if (!upsert->upsert_.Prepare()) return nullptr;
+  if (dialect == Dialect::kSqlite && (!upsert->found_.Prepare() || !upsert->distinctRows_.Prepare())) return nullptr;
   return upsert;
 }
 
@@ -120,10 +106,6 @@ BulkUpsert::BulkUpsert(DBConnection& connection, const DBStatement& insert, Dial
     std::vector<std::string> castNames;
     for (const PostgresColumnType& type : types_) castNames.push_back(type.castName);
     upsert_.statementText = PostgresUpsertText(name, insert.columns, castNames);
-    found_.statementText = PostgresRowsFoundText(name, insert.columns, castNames);
-    for (std::size_t c = 0; c < insert.columns.size(); ++c) {
-      if (insert.columns[c].keyFlag == 1) keyColumns_.push_back(c);
-    }
   } else {
     upsert_.statementText = SqliteUpsertText(name, insert.columns);
     found_.statementText = SqliteRowsFoundText(name, insert.columns, false);
@@ -187,15 +169,16 @@ long long BulkUpsert::Count(DBStatement& statement, const std::vector<std::strin
 
 bool BulkUpsert::ExecutePostgres(std::size_t& inserted, std::size_t& updated) {
   for (std::string& array : arrays_) array += '}';
-  std::vector<std::string> keys;
-  for (const std::size_t c : keyColumns_) keys.push_back(arrays_[c]);
-  const long long n = static_cast<long long>(pendingRows_);
-  const long long found = Count(found_, keys);
+  long long rows = 0;
+  long long fresh = 0;
   // A key twice in the statement fails it; else every record inserted its
-  // row or updated one.
-  if (found < 0 || found > n || !upsert_.ExecuteWithTexts(arrays_) || upsert_.RowCount() != n) return false;
-  inserted += static_cast<std::size_t>(n - found);
-  updated += static_cast<std::size_t>(found);
+  // row (1) or updated one (0).
+  if (!upsert_.ExecuteWithTextsSumming(arrays_, rows, fresh) || rows != static_cast<long long>(pendingRows_) ||
+      fresh < 0 || fresh > rows) {
+    return false;
+  }
+  inserted += static_cast<std::size_t>(fresh);
+  updated += static_cast<std::size_t>(rows - fresh);
   return true;
 }
 

@@ -4,18 +4,19 @@
 // of inserts and updates told exactly:
 //  - PostgreSQL, each column's values as one array (array_insert.h):
 //      "INSERT INTO t (PK_A , X ) SELECT * FROM unnest(...)
-//       ON CONFLICT (PK_A) DO UPDATE SET X = EXCLUDED.X"
-//    a key twice in one statement fails it ("cannot affect row a second
-//    time"). The libpq path counts by RETURNING (xmax = 0) (copy_load.h);
-//    psqlODBC refuses that form where it reads results through cursors
-//    (UseDeclareFetch), so here it is the count below;
+//       ON CONFLICT (PK_A) DO UPDATE SET X = EXCLUDED.X RETURNING CAST(xmax = 0 AS integer)"
+//    a row the statement inserted has no xmax yet (1), one it updated is
+//    locked by it (0); a key twice in one statement fails it ("cannot
+//    affect row a second time"). (Not "WITH u AS (INSERT ...) SELECT
+//    count(*) ...", which psqlODBC refuses where it reads results through
+//    cursors, UseDeclareFetch.)
 //  - SQLite, the records as one JSON text (json_update.h):
 //      "INSERT INTO t (PK_A , X ) SELECT json_extract(v.value, '$[0]') , ...
 //       FROM json_each(?) AS v WHERE true ON CONFLICT (PK_A) DO UPDATE SET X = excluded.X"
 //    after which the distinct rows that the records find must be as many as
 //    the records: else two records share a key and the statement fails.
-// Before the statement, in the same transaction, the records that find a
-// row by their keys are counted: those it updates; it inserts the others.
+//    Before it, in the same transaction, the records that find a row by
+//    their keys are counted: those it updates; it inserts the others.
 // Only for a table whose primary key is exactly its PK_ columns and whose
 // every unique index lies within them (KeysIdentifyRows): then a record's
 // insert clashes exactly where its update by keys finds a row, and the
@@ -41,9 +42,6 @@ bool KeysAreThePrimaryKey(const TableKeys& keys, const ColumnSet& columns);
 // The statement texts, for the insert's columns.
 std::string PostgresUpsertText(const std::string& qualifiedName, const ColumnSet& columns,
                                const std::vector<std::string>& typeNames);
-// PostgreSQL: the records whose key arrays find a row.
-std::string PostgresRowsFoundText(const std::string& qualifiedName, const ColumnSet& columns,
-                                  const std::vector<std::string>& typeNames);
 std::string SqliteUpsertText(const std::string& qualifiedName, const ColumnSet& columns);
 // SQLite: the records of the JSON text that find a row by their keys; with
 // 'distinct', the distinct rows they find.
@@ -83,8 +81,7 @@ class BulkUpsert {
   Dialect dialect_;
   std::vector<PostgresColumnType> types_;
   DBStatement upsert_;
-  DBStatement found_;          // records whose row is there
-  std::vector<std::size_t> keyColumns_;  // PostgreSQL: the key arrays, in the order found_ binds them
+  DBStatement found_;          // SQLite: records whose row is there
   DBStatement distinctRows_;   // SQLite: distinct rows the records find
   std::vector<std::string> arrays_;  // PostgreSQL: one literal per column, without the closing brace
   std::string json_;                 // SQLite: the records, without the closing bracket

@@ -73,8 +73,9 @@ std::unique_ptr<CopyLoad> CopyLoad::Create(LibpqSession& session, DBConnection& 
     return nullptr;
   }
   auto load = std::make_unique<CopyLoad>(session, types);
+  load->directText_ = "COPY " + table + " (" + ColumnList(columns) + ") FROM STDIN";
   if (!upsert) {
-    load->copyText_ = "COPY " + table + " (" + ColumnList(columns) + ") FROM STDIN";
+    load->copyText_ = load->directText_;
     return load;
   }
   // The staging table: the columns' bare types, as the arrays carry them.
@@ -107,11 +108,12 @@ bool CopyLoad::Carries(const ColumnSet& values) const {
   return true;
 }
 
-bool CopyLoad::Begin() {
+bool CopyLoad::Begin(bool direct) {
   buffer_.clear();
+  direct_ = direct;
   inTransaction_ = session_.Run("BEGIN");
   if (!inTransaction_) return false;
-  copying_ = session_.StartCopyIn(copyText_);
+  copying_ = session_.StartCopyIn(direct_ ? directText_ : copyText_);
   return copying_;
 }
 
@@ -136,7 +138,7 @@ bool CopyLoad::Finish(std::size_t records, std::size_t& inserted, std::size_t& u
   copying_ = false;
   if (copied != static_cast<long long>(records)) return false;
   std::size_t fresh = records;
-  if (!upsertText_.empty()) {
+  if (!upsertText_.empty() && !direct_) {
     std::vector<std::vector<std::string>> rows;
     if (!session_.Run(upsertText_, {}, &rows) || rows.size() != 1 || rows[0].size() != 2) return false;
     const long long newRows = std::strtoll(rows[0][0].c_str(), nullptr, 10);

@@ -60,12 +60,14 @@ class CopyLoad {
   bool Carries(const ColumnSet& values) const;
   // A group: Begin, Add each record, then Finish, which commits and tells
   // what the records did; after a failure of any, Abandon rolls it back.
-  bool Begin();
+  // 'direct': a plain COPY into the table, also where groups are upserts.
+  bool Begin(bool direct);
   bool Add(const ColumnSet& values);
   bool Finish(std::size_t records, std::size_t& inserted, std::size_t& updated);
   void Abandon();
   // Whether the session is still there for the next group.
   bool usable() const { return session_.open(); }
+  bool upserts() const { return !upsertText_.empty(); }
   const LibpqSession& session() const { return session_; }
 
  private:
@@ -73,8 +75,10 @@ class CopyLoad {
 
   LibpqSession& session_;
   std::vector<PostgresColumnType> types_;
-  std::string copyText_;    // the COPY statement
+  std::string directText_;  // COPY into the table
+  std::string copyText_;    // COPY into the table, or for upserts into the staging table
   std::string upsertText_;  // empty for InsertOnly
+  bool direct_ = false;     // the group goes by directText_
   std::string buffer_;      // records not yet sent
   bool copying_ = false;
   bool inTransaction_ = false;

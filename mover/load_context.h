@@ -36,6 +36,8 @@ struct Mover::LoadStatements {
   std::unique_ptr<LibpqSession> copySession;
   std::unique_ptr<CopyLoad> copy;
   int copyFailures = 0;
+  // Whether the next upsert group tries a plain COPY first (copy_load.h).
+  bool copyInsertsFirst = false;
   // The path the load takes, for the trace: "COPY", or "ODBC" and why.
   std::string path = "ODBC";
   // Whether a record's own statements gain from running in the group's

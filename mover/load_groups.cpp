@@ -341,32 +341,54 @@ void Mover::PrepareCopy(LoadStatements& statements, const std::vector<PostgresCo
 
 // The group on the libpq session, one transaction. Values COPY does not
 // carry alike, or a session lost, send it the ODBC ways (nothing of it was
-// committed); any other failure rolls it back for its replay.
+// committed); any other failure rolls it back for its replay. After a group
+// whose records were all new, an upsert group goes first as a plain COPY
+// into the table, which succeeds only where every record is new, and so
+// inserted as its own statements would have inserted it (under
+// UpdateThenInsert once upserts have shown that the updates may run);
+// where it clashes, the upsert follows.
 int Mover::LoadGroupByCopy(LoadStatements& statements, const RecordGroup& group) {
   CopyLoad& copy = *statements.copy;
+  std::size_t inserted = 0;
+  std::size_t updated = 0;
+  const bool direct = copy.upserts() && statements.copyInsertsFirst;
+  int outcome = direct ? CopyGroup(statements, group, true, inserted, updated) : kGroupRolledBack;
+  const bool upserted = outcome == kGroupRolledBack && copy.usable();
+  if (upserted) outcome = CopyGroup(statements, group, false, inserted, updated);
+  if (outcome != kGroupCommitted) return outcome;
+  // An upsert that ran had the right to update: so would the records' updates.
+  if (upserted && copy.upserts()) statements.updatesRun = true;
+  statements.copyInsertsFirst =
+      copy.upserts() && inserted == group.size &&
+      (run.parameters.ws_InsertUpdateOption != kUpdateThenInsert || statements.updatesRun);
+  counters.readFromWorkFile += static_cast<std::int32_t>(group.size);
+  counters.insertedToOutTable += static_cast<std::int32_t>(inserted);
+  counters.updatedInOutTable += static_cast<std::int32_t>(updated);
+  return kGroupCommitted;
+}
+
+// One attempt at the group on the libpq session: 'direct' a plain COPY
+// into the table, else the policy's own statement.
+int Mover::CopyGroup(LoadStatements& statements, const RecordGroup& group, bool direct, std::size_t& inserted,
+                     std::size_t& updated) {
+  CopyLoad& copy = *statements.copy;
   DBStatement& insert = statements.insert;
-  bool loaded = copy.Begin();
+  bool loaded = copy.Begin(direct);
   bool carried = true;
   for (std::size_t i = 0; i < group.size && loaded; ++i) {
     loaded = FillInsertFromGroup(statements, group, i);
     carried = !loaded || copy.Carries(insert.columns);
     loaded = loaded && carried && copy.Add(insert.columns);
   }
-  std::size_t inserted = 0;
-  std::size_t updated = 0;
   loaded = loaded && copy.Finish(group.size, inserted, updated);
-  if (!loaded) {
-    copy.Abandon();
-    for (DBStatement* statement : {&statements.insert, &statements.update, &statements.remove}) {
-      statement->ClearDiagnostics();
-      statement->oversizedColumn.clear();
-    }
-    return !carried || !copy.usable() ? kGroupNotCarried : kGroupRolledBack;
+  if (loaded) return kGroupCommitted;
+  copy.Abandon();
+  inserted = updated = 0;
+  for (DBStatement* statement : {&statements.insert, &statements.update, &statements.remove}) {
+    statement->ClearDiagnostics();
+    statement->oversizedColumn.clear();
   }
-  counters.readFromWorkFile += static_cast<std::int32_t>(group.size);
-  counters.insertedToOutTable += static_cast<std::int32_t>(inserted);
-  counters.updatedInOutTable += static_cast<std::int32_t>(updated);
-  return kGroupCommitted;
+  return !carried || !copy.usable() ? kGroupNotCarried : kGroupRolledBack;
 }
 
 // Opens the group's transaction; where that fails the group goes record by

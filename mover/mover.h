@@ -87,6 +87,8 @@ class Mover {
   int LoadGroupByUpsert(LoadStatements& statements, const RecordGroup& group);
   void PrepareCopy(LoadStatements& statements, const std::vector<PostgresColumnType>& types);
   int LoadGroupByCopy(LoadStatements& statements, const RecordGroup& group);
+  int CopyGroup(LoadStatements& statements, const RecordGroup& group, bool direct, std::size_t& inserted,
+                std::size_t& updated);
   bool BeginGroup();
   int EndGroup(LoadStatements& statements, bool loaded, const MoverCounters& start);
   bool LoadRecordInGroup(LoadStatements& statements);

@@ -329,6 +329,12 @@ TEST_P(MoverCommitInterval, MultiRowUpdatesGiveTheResultOfOneStatementPerCommit)
   runs = record("1", "a", "1", "NULL") + record("2", "b", "2", "NULL") + record("50", "c", "NULL", "NULL") +
          record("51", "d", "4", "NULL") + record("52", "e", "NULL", "2001-01-01") + record("3", "f", "NULL", "NULL") +
          record("4", "g", "NULL", "NULL") + record("53", "h", "5", "NULL");
+  // Groups of new keys, then a group that meets old ones: on PostgreSQL the
+  // plain COPY that follows all-new groups clashes there.
+  std::string newThenOld;
+  for (const char* key : {"10", "11", "12", "13", "14", "15", "1", "2", "16", "3"}) {
+    newThenOld += record(key, std::string("k") + key, "NULL", "NULL");
+  }
   twiceAcross = record("1", "a", "1", "NULL") + record("2", "b", "NULL", "NULL") + record("60", "c", "3", "NULL") +
                 record("2", "again", "2", "NULL") + record("60", "again", "NULL", "NULL") + record("61", "d", "NULL", "NULL") +
                 record("3", "e", "NULL", "NULL") + record("061", "spelled", "6", "NULL") + record("4", "f", "NULL", "NULL");
@@ -352,6 +358,7 @@ TEST_P(MoverCommitInterval, MultiRowUpdatesGiveTheResultOfOneStatementPerCommit)
       {"new and existing keys mixed", &numbers, numberHeader + mixed},
       {"old and new keys alternating", &numbers, numberHeader + alternating},
       {"runs of old and of new keys", &numbers, numberHeader + runs},
+      {"groups of new keys, then old keys", &numbers, numberHeader + newThenOld},
       {"keys twice on both sides of the old and new boundary", &numbers, numberHeader + twiceAcross},
       {"one key in two spellings", &numbers, numberHeader + sameNumber},
       {"a key the table cannot hold", &numbers, numberHeader + existing + record("NULL", "k", "1", "NULL") + fresh},
