@@ -9,7 +9,9 @@
 //    columns' bare types, then
 //      "WITH u AS (INSERT INTO s.t (A , B ) SELECT c1 , c2 FROM pg_temp.qex_staging
 //       ON CONFLICT (A) DO UPDATE SET B = EXCLUDED.B RETURNING (xmax = 0) AS fresh)
-//       SELECT count(*) FILTER (WHERE fresh) , count(*) FROM u".
+//       SELECT count(*) FILTER (WHERE fresh) , count(*) FROM u";
+//    or, where the mover asks for it (after all-new groups), a plain COPY
+//    into the table, which succeeds only where every record is new.
 // Each value meets the input function of its type as an array element of
 // the ODBC path's multi-row statements does (array_insert.h), and goes only
 // in the same plain forms, so that the rows are those of the ODBC path. The
