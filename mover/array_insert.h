@@ -15,6 +15,7 @@
 #include "column_set.h"
 #include "db_connection.h"
 #include "db_statement.h"
+#include "execution_limits.h"
 #include "dialect.h"
 
 namespace qex {
@@ -35,8 +36,8 @@ class ArrayInsert {
   ArrayInsert(DBConnection& connection, const DBStatement& insert, const std::vector<PostgresColumnType>& types);
 
   // Records, and bytes of values, per execution at most.
-  static constexpr std::size_t kRowsPerStatement = 10000;
-  static constexpr std::size_t kBytesPerStatement = std::size_t{16} << 20;
+  static constexpr std::size_t kRowsPerStatement = kRowsPerExecution;
+  static constexpr std::size_t kBytesPerStatement = kBytesPerExecution;
   // Whether the values of a set shaped like the insert's columns can go.
   bool Carries(const ColumnSet& values) const;
   // Adds such values.

@@ -31,6 +31,7 @@
 #include "column_set.h"
 #include "db_connection.h"
 #include "db_statement.h"
+#include "execution_limits.h"
 #include "dialect.h"
 #include "table_keys.h"
 
@@ -57,8 +58,8 @@ class BulkUpsert {
   BulkUpsert(DBConnection& connection, const DBStatement& insert, Dialect dialect,
              const std::vector<PostgresColumnType>& types);
 
-  static constexpr std::size_t kRowsPerStatement = 10000;
-  static constexpr std::size_t kBytesPerStatement = std::size_t{16} << 20;
+  static constexpr std::size_t kRowsPerStatement = kRowsPerExecution;
+  static constexpr std::size_t kBytesPerStatement = kBytesPerExecution;
 
   // Whether the values of a set shaped like the insert's columns can go:
   // PostgreSQL numbers and dates in their plain form, SQLite valid UTF-8.

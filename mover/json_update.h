@@ -15,6 +15,7 @@
 #include "column_set.h"
 #include "db_connection.h"
 #include "db_statement.h"
+#include "execution_limits.h"
 
 namespace qex {
 
@@ -35,7 +36,7 @@ class JsonUpdate {
   static std::unique_ptr<JsonUpdate> Create(DBConnection& connection, const DBStatement& update);
   JsonUpdate(DBConnection& connection, const DBStatement& update);
 
-  static constexpr std::size_t kRowsPerStatement = 10000;
+  static constexpr std::size_t kRowsPerStatement = kRowsPerExecution;
   // Fills record 'row' of the next execution (0 starts a new one).
   void Set(std::size_t row, const ColumnSet& values);
   // Whether every text set since the start of the execution is valid UTF-8,
