@@ -58,38 +58,7 @@ ProgramResult RunOnTerminal(const std::string& program, const std::vector<std::s
     return result;
   }
 
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
-  std::array<pollfd, 2> fds{{{outPipe[0], POLLIN, 0}, {master, POLLIN, 0}}};
-  int open = 2;
-  std::array<char, 65536> buffer{};
-  while (open > 0) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-      kill(pid, SIGKILL);
-      ADD_FAILURE() << program << " did not end within " << timeoutSeconds << " seconds";
-      break;
-    }
-    if (poll(fds.data(), fds.size(), static_cast<int>(left.count())) < 0 && errno != EINTR) break;
-    for (std::size_t i = 0; i < fds.size(); ++i) {
-      if (fds[i].fd < 0 || (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
-      // The terminal reads EIO once the program and all its children closed it.
-      const ssize_t n = read(fds[i].fd, buffer.data(), buffer.size());
-      if (n <= 0) {
-        close(fds[i].fd);
-        fds[i].fd = -1;
-        --open;
-      } else {
-        (i == 0 ? result.out : result.err).append(buffer.data(), static_cast<std::size_t>(n));
-      }
-    }
-  }
-  for (pollfd& fd : fds) {
-    if (fd.fd >= 0) close(fd.fd);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return result;
+  return CollectOutput(pid, outPipe[0], master, program, timeoutSeconds);
 }
 
 TerminalStream ReadTerminalStream(const std::string& raw) {

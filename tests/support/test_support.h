@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/types.h>
+
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -35,6 +37,10 @@ struct ProgramResult {
   std::vector<std::string> ErrLines() const;
 };
 
+// Reads a started program's standard output and standard error (any two
+// descriptors) until both close, then waits for it; kills it after
+// timeoutSeconds. The descriptors are closed.
+ProgramResult CollectOutput(pid_t pid, int outFd, int errFd, const std::string& program, int timeoutSeconds);
 // Path of a built program (QEXU001, QEXBM01, ...).
 std::string ProgramPath(const std::string& program);
 // Runs a program with the arguments, in workDir when given, with extra
