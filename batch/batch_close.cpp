@@ -3,25 +3,8 @@
 namespace qex {
 
 int BatchClose::Run(int argc, char** argv) {
-  if (run_.AnswersInfoRequest(argc, argv)) return 0;
-  if (!run_.ParseArguments(argc, argv)) return 1;
-  if (!run_.Start(EchoList::kBatchControl)) return 1;
-
-  if (control_.f1000_initialise_part1() == 0) {
-    run_.ExitStatus = 1;
-  } else {
-    DBStatement statement(control_.connection);
-    statement.databaseKind = run_.parameters.ws_TargetDataBase;
-    if (control_.f1000_initialise_part2(statement) == 0) {
-      control_.EndAfterFailedValidation(statement);
-      return 1;
-    }
-    if (f2000_close_batch_record() == 0) run_.ExitStatus = 1;
-    statement.Release();
-  }
-  f4000_eoj();
-  run_.EndProgram();
-  return run_.ExitStatus;
+  return control_.RunProgram(
+      argc, argv, [this](DBStatement&) { return f2000_close_batch_record() != 0; }, [this] { f4000_eoj(); });
 }
 
 int BatchClose::f2000_close_batch_record() {

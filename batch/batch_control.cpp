@@ -4,6 +4,29 @@
 
 namespace qex {
 
+int BatchControl::RunProgram(int argc, char** argv, const std::function<bool(DBStatement&)>& steps,
+                             const std::function<void()>& endOfJob) {
+  if (run.AnswersInfoRequest(argc, argv)) return 0;
+  if (!run.ParseArguments(argc, argv)) return 1;
+  if (!run.Start(EchoList::kBatchControl)) return 1;
+
+  if (f1000_initialise_part1() == 0) {
+    run.ExitStatus = 1;
+  } else {
+    DBStatement statement(connection);
+    statement.databaseKind = run.parameters.ws_TargetDataBase;
+    if (f1000_initialise_part2(statement) == 0) {
+      EndAfterFailedValidation(statement);
+      return 1;
+    }
+    if (!steps(statement)) run.ExitStatus = 1;
+    statement.Release();
+  }
+  endOfJob();
+  run.EndProgram();
+  return run.ExitStatus;
+}
+
 int BatchControl::f1000_initialise_part1() {
   run.BeginFunction("f1000_initialise_part1");
   connection.SetConnectionTimeout(15);

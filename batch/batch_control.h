@@ -2,6 +2,7 @@
 // against the batch control table and its two start-up steps.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "db_connection.h"
@@ -12,6 +13,12 @@ namespace qex {
 
 struct BatchControl {
   explicit BatchControl(ProgramRun& programRun) : run(programRun) {}
+
+  // The run both programs make: the arguments, the two start-up steps, then
+  // the program's own steps on the validated table ('steps', false when one
+  // failed), then its end-of-job step. Returns the exit status.
+  int RunProgram(int argc, char** argv, const std::function<bool(DBStatement&)>& steps,
+                 const std::function<void()>& endOfJob);
 
   // Connects to the warehouse database.
   int f1000_initialise_part1();

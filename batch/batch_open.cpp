@@ -5,34 +5,15 @@
 namespace qex {
 
 int BatchOpen::Run(int argc, char** argv) {
-  if (run_.AnswersInfoRequest(argc, argv)) return 0;
-  if (!run_.ParseArguments(argc, argv)) return 1;
-  if (!run_.Start(EchoList::kBatchControl)) return 1;
-
-  if (control_.f1000_initialise_part1() == 0) {
-    run_.ExitStatus = 1;
-  } else {
-    DBStatement statement(control_.connection);
-    statement.databaseKind = run_.parameters.ws_TargetDataBase;
-    if (control_.f1000_initialise_part2(statement) == 0) {
-      control_.EndAfterFailedValidation(statement);
-      return 1;
-    }
+  const auto steps = [this](DBStatement& statement) {
     // The validation described the table: the type of batch_date decides
     // how the database counts a day on from it.
     for (const ColumnDescriptor& column : statement.columns) {
       if (EqualsNoCase(column.columnName, "batch_date")) batchDateType_ = column.sqlType;
     }
-    if (f2000_check_batch_finished(statement) == 0) {
-      run_.ExitStatus = 1;
-    } else if (f3000_insert_new_batch_record() == 0) {
-      run_.ExitStatus = 1;
-    }
-    statement.Release();
-  }
-  f4000_eoj();
-  run_.EndProgram();
-  return run_.ExitStatus;
+    return f2000_check_batch_finished(statement) != 0 && f3000_insert_new_batch_record() != 0;
+  };
+  return control_.RunProgram(argc, argv, steps, [this] { f4000_eoj(); });
 }
 
 int BatchOpen::f2000_check_batch_finished(DBStatement& statement) {

@@ -44,6 +44,7 @@
 #include <vector>
 
 #include "compare_no_case.h"
+#include "connection_attributes.h"
 #include "db_connection.h"
 #include "dbms.h"
 #include "diagnostic_slots.h"
@@ -52,50 +53,6 @@ namespace qex {
 namespace {
 
 constexpr unsigned long kFoundRows = 2;  // the driver's option bit "found rows"
-
-std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
-// One "key=value" part of a connection string, by its place in the text.
-struct Attribute {
-  std::string_view key;
-  std::string_view value;
-  std::size_t valueStart = 0;
-  std::size_t valueEnd = 0;
-};
-
-// The attributes in order; a braced value ("{a;b}") may hold semicolons.
-std::vector<Attribute> Attributes(std::string_view text) {
-  std::vector<Attribute> attributes;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const std::size_t equals = text.find('=', at);
-    std::size_t semicolon = text.find(';', at);
-    if (equals == std::string_view::npos || (semicolon != std::string_view::npos && semicolon < equals)) {
-      if (semicolon == std::string_view::npos) break;
-      at = semicolon + 1;
-      continue;
-    }
-    std::size_t start = equals + 1;
-    while (start < text.size() && (text[start] == ' ' || text[start] == '\t')) ++start;
-    std::size_t end = start;
-    if (end < text.size() && text[end] == '{') {
-      const std::size_t close = text.find('}', end);
-      end = close == std::string_view::npos ? text.size() : close + 1;
-    }
-    semicolon = text.find(';', end);
-    end = semicolon == std::string_view::npos ? text.size() : semicolon;
-    attributes.push_back({TrimBlanks(text.substr(at, equals - at)), TrimBlanks(text.substr(start, end - start)),
-                          start, end});
-    at = end + 1;
-  }
-  return attributes;
-}
-
-bool IsOptionsKey(std::string_view key) { return EqualsNoCase(key, "OPTION") || EqualsNoCase(key, "OPTIONS"); }
 
 unsigned long OptionBits(std::string_view value) {
   const std::string text(value);
@@ -120,14 +77,11 @@ class MariaDb final : public Dbms {
   const char* name() const override { return "MariaDB"; }
 
   std::string ReconnectionString(const std::string& given) const override {
-    const std::vector<Attribute> attributes = Attributes(given);
+    const std::vector<ConnectionAttribute> attributes = ParseConnectionAttributes(given);
     // The last setting of a key is the one the driver keeps.
-    const Attribute* options = nullptr;
-    std::string dataSource;
-    for (const Attribute& attribute : attributes) {
-      if (IsOptionsKey(attribute.key)) options = &attribute;
-      if (EqualsNoCase(attribute.key, "DSN")) dataSource.assign(attribute.value);
-    }
+    const ConnectionAttribute* options = LastAttribute(attributes, {"OPTION", "OPTIONS"});
+    const ConnectionAttribute* dsn = LastAttribute(attributes, {"DSN"});
+    const std::string dataSource = dsn != nullptr ? dsn->value : std::string();
     if (options != nullptr) {
       const unsigned long bits = OptionBits(options->value);
       if ((bits & kFoundRows) != 0) return std::string();

@@ -8,67 +8,15 @@
 #include <vector>
 
 #include "compare_no_case.h"
+#include "connection_attributes.h"
 
 namespace qex {
 namespace {
 
-struct Attribute {
-  std::string key;
-  std::string value;  // without its braces
-};
-
-std::string Trimmed(const std::string& text) {
-  std::size_t begin = 0, end = text.size();
-  while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
-  while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
-  return text.substr(begin, end - begin);
-}
-
-// key=value parts separated by ";"; a braced value may hold ";" ("}}" is a
-// brace inside it).
-std::vector<Attribute> ParseAttributes(const std::string& text) {
-  std::vector<Attribute> attributes;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const std::size_t keyStart = i;
-    while (i < text.size() && text[i] != '=' && text[i] != ';') ++i;
-    Attribute attribute{Trimmed(text.substr(keyStart, i - keyStart)), std::string()};
-    if (i < text.size() && text[i] == '=') {
-      ++i;
-      while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-      if (i < text.size() && text[i] == '{') {
-        for (++i; i < text.size(); ++i) {
-          if (text[i] == '}') {
-            if (i + 1 < text.size() && text[i + 1] == '}') {
-              attribute.value.push_back('}');
-              ++i;
-              continue;
-            }
-            ++i;
-            break;
-          }
-          attribute.value.push_back(text[i]);
-        }
-        while (i < text.size() && text[i] != ';') ++i;
-      } else {
-        const std::size_t valueStart = i;
-        while (i < text.size() && text[i] != ';') ++i;
-        attribute.value = Trimmed(text.substr(valueStart, i - valueStart));
-      }
-    }
-    if (!attribute.key.empty()) attributes.push_back(std::move(attribute));
-    if (i < text.size()) ++i;  // the ";"
-  }
-  return attributes;
-}
+using Attribute = ConnectionAttribute;
 
 const Attribute* Find(const std::vector<Attribute>& attributes, std::initializer_list<const char*> keys) {
-  for (const Attribute& attribute : attributes) {
-    for (const char* key : keys) {
-      if (EqualsNoCase(attribute.key, key)) return &attribute;
-    }
-  }
-  return nullptr;
+  return FindAttribute(attributes, keys);
 }
 
 std::string Profile(const std::string& section, const char* key, const char* file) {
@@ -142,20 +90,12 @@ void Append(std::string& text, const std::string& attribute) {
 
 }  // namespace
 
-std::vector<std::pair<std::string, std::string>> ConnectionAttributes(const std::string& connectionString) {
-  std::vector<std::pair<std::string, std::string>> pairs;
-  for (Attribute& attribute : ParseAttributes(connectionString)) {
-    pairs.emplace_back(std::move(attribute.key), std::move(attribute.value));
-  }
-  return pairs;
-}
-
 DriverFamily DriverFamilyOf(const std::string& connectionString) {
-  return FamilyOfLibrary(TargetOf(ParseAttributes(connectionString)).library);
+  return FamilyOfLibrary(TargetOf(ParseConnectionAttributes(connectionString)).library);
 }
 
 std::string WithDriverSettings(const std::string& connectionString, int queryTimeoutSeconds) {
-  const std::vector<Attribute> attributes = ParseAttributes(connectionString);
+  const std::vector<Attribute> attributes = ParseConnectionAttributes(connectionString);
   const Target target = TargetOf(attributes);
   std::string completed = connectionString;
   switch (FamilyOfLibrary(target.library)) {

@@ -17,8 +17,6 @@
 #pragma once
 
 #include <string>
-#include <utility>
-#include <vector>
 
 namespace qex {
 
@@ -35,9 +33,5 @@ DriverFamily DriverFamilyOf(const std::string& connectionString);
 
 // The connection string with the settings above appended where they apply.
 std::string WithDriverSettings(const std::string& connectionString, int queryTimeoutSeconds);
-
-// The key=value parts of a connection string in order, each braced value
-// without its braces ("}}" a brace inside it), keys and plain values trimmed.
-std::vector<std::pair<std::string, std::string>> ConnectionAttributes(const std::string& connectionString);
 
 }  // namespace qex

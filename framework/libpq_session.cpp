@@ -10,6 +10,7 @@
 #include "call_watchdog.h"
 #include "catalog_query.h"
 #include "compare_no_case.h"
+#include "connection_attributes.h"
 #include "driver_settings.h"
 
 namespace qex {
@@ -72,7 +73,9 @@ std::vector<LibpqParameter> LibpqParameters(const std::string& completedOdbcStri
                {"PWD", "password"},       {"Password", "password"},       {"SSLmode", "sslmode"},
                {"KeepaliveTime", "keepalives_idle"},                      {"D1", "keepalives_idle"},
                {"KeepaliveInterval", "keepalives_interval"},              {"D2", "keepalives_interval"}};
-  for (const auto& [key, value] : ConnectionAttributes(completedOdbcString)) {
+  for (const ConnectionAttribute& attribute : ParseConnectionAttributes(completedOdbcString)) {
+    const std::string& key = attribute.key;
+    const std::string& value = attribute.value;
     if (EqualsNoCase(key, "pqopt")) {
       options = value;
       continue;

@@ -1,7 +1,7 @@
 #include "copy_unload.h"
 
 #include "compare_no_case.h"
-#include "driver_settings.h"
+#include "connection_attributes.h"
 
 namespace qex {
 namespace {
@@ -122,10 +122,9 @@ bool CopyValueForms(const std::vector<unsigned>& oids, const ColumnSet& describe
     why = "the COPY result's columns are not those of the select";
     return false;
   }
-  bool trueIsMinusOne = false;
-  for (const auto& [key, value] : ConnectionAttributes(completedOdbcString)) {
-    if (EqualsNoCase(key, "TrueIsMinus1")) trueIsMinusOne = value != "0";
-  }
+  const std::vector<ConnectionAttribute> attributes = ParseConnectionAttributes(completedOdbcString);
+  const ConnectionAttribute* trueForm = LastAttribute(attributes, {"TrueIsMinus1"});
+  const bool trueIsMinusOne = trueForm != nullptr && trueForm->value != "0";
   for (std::size_t c = 0; c < oids.size(); ++c) {
     const ProvenType* proven = nullptr;
     for (const ProvenType& type : ProvenTypes()) {

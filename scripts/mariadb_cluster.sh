@@ -23,7 +23,7 @@ as_owner() {
   if [ "$(id -u)" -eq 0 ]; then runuser -u mysql -- "$@"; else "$@"; fi
 }
 
-port_is_free() { ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+. "$(dirname "$0")/free_port.sh"
 
 # Small and not synced to disk (the data is thrown away with DIR), but a
 # committed transaction survives a killed server.
@@ -63,6 +63,7 @@ kill_server() {
   done
   rm -f "$dir/server.pid"
 }
+kill_server_hard() { kill_server KILL; }
 
 case "$action" in
   start)
@@ -90,18 +91,7 @@ EOF
       --extra-file="$dir/init.sql" >"$dir/install.log" 2>&1 ||
       { rm -f "$dir/init.sql"; cat "$dir/install.log" >&2; exit 1; }
     rm -f "$dir/init.sql"
-    # Other servers start at the same time: a port free when probed may be
-    # taken before the server binds it, so a failed start tries another.
-    started=no
-    for _ in $(seq 1 5); do
-      for _ in $(seq 1 50); do
-        port=$((20000 + RANDOM % 30000))
-        port_is_free "$port" && break
-      done
-      if start_server "$port"; then started=yes; break; fi
-      kill_server KILL
-    done
-    [ "$started" = yes ] || { cat "$dir/server.log" >&2; exit 1; }
+    start_on_free_port start_server kill_server_hard || { cat "$dir/server.log" >&2; exit 1; }
     printf '%s\n' "$port" >"$dir/port"
     printf 'Driver=MariaDB Unicode;Server=127.0.0.1;Port=%s;Database=qex;UID=%s;PWD=%s;CHARSET=utf8mb4;\n' \
       "$port" "$user" "$password"

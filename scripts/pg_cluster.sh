@@ -18,7 +18,7 @@ as_owner() {
   if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi
 }
 
-port_is_free() { ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+. "$(dirname "$0")/free_port.sh"
 
 start_server() {
   as_owner "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
@@ -36,17 +36,7 @@ case "$action" in
     as_owner "$bindir/initdb" -D "$dir/data" -U qex --auth=scram-sha-256 --pwfile="$dir/pwfile" \
       -E UTF8 --locale=C.UTF-8 >"$dir/initdb.log" 2>&1 || { cat "$dir/initdb.log" >&2; exit 1; }
     rm -f "$dir/pwfile"
-    # Other clusters start at the same time: a port free when probed may be
-    # taken before the server binds it, so a failed start tries another.
-    started=no
-    for _ in $(seq 1 5); do
-      for _ in $(seq 1 50); do
-        port=$((20000 + RANDOM % 30000))
-        port_is_free "$port" && break
-      done
-      if start_server "$port"; then started=yes; break; fi
-    done
-    [ "$started" = yes ] || { cat "$dir/server.log" >&2; exit 1; }
+    start_on_free_port start_server || { cat "$dir/server.log" >&2; exit 1; }
     printf '%s\n' "$port" > "$dir/port"
     printf 'Driver=PostgreSQL ANSI;Server=127.0.0.1;Port=%s;Database=postgres;UID=qex;PWD=%s;\n' "$port" "$password"
     ;;
