@@ -85,13 +85,19 @@ bool DBStatement::AllocateAndExecute(const std::string& text, unsigned long limi
     // A plain character type: a long one (text) compares with few others.
     if (!BindTexts(boundTexts_, SQL_VARCHAR)) return false;
   }
+  long block = -1;
   if (limit > 0) {
     // A driver that cannot limit the rows just sends them all.
     SQLSetStmtAttr(statement_.get(), SQL_ATTR_MAX_ROWS, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(limit)), 0);
+    // One that reads through a cursor would read a whole block with the first row.
+    block = connection_.dbms().LimitFetchBlock(connectionHandle_, static_cast<long>(limit));
   }
   std::string copy = text;
-  WatchedCall call(connection_.watchdog(), statement_.get());
-  Record(SQLExecDirect(statement_.get(), reinterpret_cast<SQLCHAR*>(copy.data()), SQL_NTS));
+  {
+    WatchedCall call(connection_.watchdog(), statement_.get());
+    Record(SQLExecDirect(statement_.get(), reinterpret_cast<SQLCHAR*>(copy.data()), SQL_NTS));
+  }
+  if (block > 0) connection_.dbms().RestoreFetchBlock(connectionHandle_, block);
   return callSucceeded;
 }
 
@@ -120,6 +126,8 @@ bool DBStatement::OpenQuery(const std::string& text, const std::vector<std::stri
   endOfData = false;
   firstRowPending = true;
   UnbindResultColumns();
+  queryLimit_ = rowLimit;
+  rowsDelivered_ = 1;
   if (!AllocateAndExecute(text, rowLimit, textParameters)) return Fail();
   DescribeColumns();
   if (blockFetch) BindResultColumns();
@@ -129,6 +137,15 @@ bool DBStatement::OpenQuery(const std::string& text, const std::vector<std::stri
 
 bool DBStatement::FetchNext() {
   firstRowPending = false;
+  // A limited query ends at its limit, also where the driver would go on
+  // reading through its cursor.
+  if (queryLimit_ > 0 && rowsDelivered_ >= queryLimit_) {
+    ClearDiagnostics();
+    Record(SQL_NO_DATA);
+    endOfData = true;
+    return false;
+  }
+  ++rowsDelivered_;
   const bool inRowset = rowsetSize_ > 0 && rowInRowset_ + 1 < rowsFetched_;
   if (!inRowset && pendingFailure_) {
     // The rows before the failing one have been delivered: now the failure.
@@ -750,6 +767,7 @@ bool DBStatement::Release() {
   columns.clear();
   endOfData = false;
   firstRowPending = false;
+  queryLimit_ = 0;
   succeeded = callSucceeded;
   return succeeded;
 }

@@ -151,6 +151,8 @@ class DBStatement {
   std::vector<ValueView> rowValues_;
   bool rowInPlace_ = false;  // rowValues_ views the current row
 
+  unsigned long queryLimit_ = 0;  // the open query's rowLimit
+  unsigned long rowsDelivered_ = 0;
   std::vector<std::string> boundTexts_;  // the texts OpenQuery binds, while its result is open
   std::vector<long> textLengths_;  // the lengths of the texts bound
   bool preparedUpdateOrDelete_ = false;

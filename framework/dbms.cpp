@@ -18,6 +18,10 @@ std::string Dbms::ReconnectionString(const std::string&) const { return std::str
 // checked for a product the toolkit does not know: one row per fetch.
 Dbms::BlockReading Dbms::blockReading() const { return BlockReading::kOneRow; }
 
+long Dbms::LimitFetchBlock(void*, long) const { return -1; }
+
+void Dbms::RestoreFetchBlock(void*, long) const {}
+
 std::string Dbms::NextDay(const std::string& value, int) const { return value + " + 1"; }
 
 bool Dbms::groupsLoads() const { return true; }

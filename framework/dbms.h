@@ -40,6 +40,14 @@ class Dbms {
   };
   virtual BlockReading blockReading() const;
 
+  // Where the driver reads a query's rows in blocks through a cursor
+  // (psqlODBC's UseDeclareFetch with its Fetch size), limits the block of
+  // the queries run next on the connection to 'rows' and gives the block it
+  // had, for RestoreFetchBlock once the query ran; -1 where nothing was
+  // changed (no such setting, or a block no larger already).
+  virtual long LimitFetchBlock(void* connectionHandle, long rows) const;
+  virtual void RestoreFetchBlock(void* connectionHandle, long rows) const;
+
   // The expression of the day after 'value' (an expression of a column of
   // SQL type 'sqlType'): "value + 1" where that is the next day.
   virtual std::string NextDay(const std::string& value, int sqlType) const;

@@ -5,6 +5,9 @@
 // The driver describes a type without a length by a default that looks like
 // a declared one (8190 for text, 255 for varchar, a long type for a
 // varchar(300)): the catalog tells them apart.
+#include <sql.h>
+#include <sqlext.h>
+
 #include "db_statement.h"
 #include "dbms.h"
 #include "dbms_catalog.h"
@@ -20,6 +23,23 @@ class Postgres final : public Dbms {
   Dialect dialect() const override { return Dialect::kPostgres; }
   // psqlODBC sets and releases a savepoint around each statement of a transaction.
   bool savepointPerStatement() const override { return true; }
+
+  // psqlODBC's own connection attribute: the rows of each FETCH of a
+  // cursor, read when a query is executed (UseDeclareFetch).
+  static constexpr SQLINTEGER kFetchRows = 65541;
+
+  long LimitFetchBlock(void* connectionHandle, long rows) const override {
+    SQLINTEGER block = 0;
+    if (!SQL_SUCCEEDED(SQLGetConnectAttr(connectionHandle, kFetchRows, &block, sizeof block, nullptr)) ||
+        block <= rows) {
+      return -1;
+    }
+    RestoreFetchBlock(connectionHandle, rows);
+    return block;
+  }
+  void RestoreFetchBlock(void* connectionHandle, long rows) const override {
+    SQLSetConnectAttr(connectionHandle, kFetchRows, reinterpret_cast<SQLPOINTER>(static_cast<SQLLEN>(rows)), 0);
+  }
 
   bool PlanStatementsAlike(DBConnection& connection) const override {
     // The generic plan, from the first execution on (PostgreSQL 12 and later).

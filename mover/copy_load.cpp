@@ -9,8 +9,21 @@
 namespace qex {
 namespace {
 
-// Records are sent in pieces of about this size.
-constexpr std::size_t kSendBytes = 256 * 1024;
+// Records are sent in pieces of about this size: small enough that the
+// server loads while the next ones are read, large enough to be few.
+constexpr std::size_t kSendBytes = 64 * 1024;
+
+// The characters COPY's text format escapes, and their escapes' letters.
+struct CopyEscapes {
+  char letter[256] = {};
+  CopyEscapes() {
+    letter[static_cast<unsigned char>('\\')] = '\\';
+    letter[static_cast<unsigned char>('\t')] = 't';
+    letter[static_cast<unsigned char>('\n')] = 'n';
+    letter[static_cast<unsigned char>('\r')] = 'r';
+  }
+};
+const CopyEscapes kCopyEscapes;
 
 std::string ColumnList(const ColumnSet& columns) {
   std::string list;
@@ -27,11 +40,11 @@ void AppendCopyValue(std::string& line, const std::string& value, bool isNull) {
   }
   std::size_t run = 0;  // start of the characters that go as they are
   for (std::size_t i = 0; i < value.size(); ++i) {
-    const char c = value[i];
-    const char* escape = c == '\\' ? "\\\\" : c == '\t' ? "\\t" : c == '\n' ? "\\n" : c == '\r' ? "\\r" : nullptr;
-    if (escape == nullptr) continue;
+    const char letter = kCopyEscapes.letter[static_cast<unsigned char>(value[i])];
+    if (letter == 0) continue;
     line.append(value, run, i - run);
-    line += escape;
+    line += '\\';
+    line += letter;
     run = i + 1;
   }
   line.append(value, run, std::string::npos);

@@ -1,5 +1,7 @@
 #include "copy_unload.h"
 
+#include <cstring>
+
 #include "compare_no_case.h"
 #include "connection_attributes.h"
 
@@ -146,44 +148,45 @@ bool CopyValueForms(const std::vector<unsigned>& oids, const ColumnSet& describe
 bool ReadCopyLine(std::string_view line, const std::vector<CopyValueForm>& forms, std::string& storage,
                   std::vector<ValueView>& values, std::size_t& column) {
   if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
-  storage.clear();
-  values.assign(forms.size(), ValueView{});
-  // Each field's place in 'storage' first: its views follow once it is whole.
-  std::vector<std::size_t> starts;
-  starts.reserve(forms.size() + 1);
-  std::size_t at = 0;
+  // One pass: a field without escapes is viewed where it lies in the line;
+  // one with escapes is decoded into 'storage', which holds the whole line
+  // (no decoded text is longer than its field), so no view moves.
   column = 0;
-  for (;;) {
-    if (column >= forms.size()) return false;
-    std::size_t end = line.find('\t', at);
-    if (end == std::string_view::npos) end = line.size();
-    const std::string_view raw = line.substr(at, end - at);
-    starts.push_back(storage.size());
-    if (raw == "\\N") {
-      values[column].isNull = true;
-    } else {
-      std::size_t run = 0;
-      for (std::size_t i = 0; i < raw.size(); ++i) {
-        if (raw[i] != '\\') continue;
-        storage.append(raw, run, i - run);
-        // COPY writes no octal or hexadecimal escape: one would be no form proven.
-        if (i + 1 >= raw.size() || (raw[i + 1] >= '0' && raw[i + 1] <= '7') || raw[i + 1] == 'x') return false;
-        storage += Unescaped(raw[++i]);
-        run = i + 1;
-      }
-      storage.append(raw, run, std::string_view::npos);
-    }
-    if (end == line.size()) break;
-    at = end + 1;
-    ++column;
-  }
-  if (column + 1 != forms.size()) return false;
-  starts.push_back(storage.size());
+  if (forms.empty()) return false;
+  storage.clear();
+  storage.reserve(line.size());
+  values.resize(forms.size());
+  const char* const data = line.data();
+  const std::size_t size = line.size();
+  std::size_t at = 0;
   for (column = 0; column < forms.size(); ++column) {
-    if (values[column].isNull) continue;
-    std::string_view text(storage.data() + starts[column], starts[column + 1] - starts[column]);
-    if (!Converted(text, forms[column])) return false;
-    values[column].text = text;
+    const void* tab = std::memchr(data + at, '\t', size - at);
+    const std::size_t end = tab == nullptr ? size : static_cast<std::size_t>(static_cast<const char*>(tab) - data);
+    // Every field but the last ends in a tab; the last ends the line.
+    if ((tab == nullptr) != (column + 1 == forms.size())) return false;
+    std::string_view text(data + at, end - at);
+    ValueView& value = values[column];
+    value.isNull = text == "\\N";
+    if (value.isNull) {
+      value.text = std::string_view();
+    } else {
+      if (std::memchr(text.data(), '\\', text.size()) != nullptr) {
+        const std::size_t from = storage.size();
+        for (std::size_t i = 0; i < text.size(); ++i) {
+          if (text[i] != '\\') {
+            storage += text[i];
+            continue;
+          }
+          // COPY writes no octal or hexadecimal escape: one would be no form proven.
+          if (i + 1 >= text.size() || (text[i + 1] >= '0' && text[i + 1] <= '7') || text[i + 1] == 'x') return false;
+          storage += Unescaped(text[++i]);
+        }
+        text = std::string_view(storage.data() + from, storage.size() - from);
+      }
+      if (!Converted(text, forms[column])) return false;
+      value.text = text;
+    }
+    at = end + 1;
   }
   return true;
 }

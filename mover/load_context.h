@@ -38,6 +38,16 @@ struct Mover::LoadStatements {
   int copyFailures = 0;
   // Whether the next upsert group tries a plain COPY first (copy_load.h).
   bool copyInsertsFirst = false;
+  // The group's first COPY, begun before its records are read and given
+  // each record as it is read, so that the server loads while the file is
+  // read: whether it runs, in which form, and whether every record read so
+  // far went into it (and was carried).
+  struct CopyStream {
+    bool running = false;
+    bool direct = false;
+    bool loaded = true;
+    bool carried = true;
+  } copyStream;
   // The path the load takes, for the trace: "COPY", or "ODBC" and why.
   std::string path = "ODBC";
   // Whether a record's own statements gain from running in the group's

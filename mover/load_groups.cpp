@@ -115,8 +115,10 @@ int Mover::LoadGroups(LoadStatements& statements) {
     group.size = 0;
     group.first = RecordNumber();
     bool readFailed = false;
+    if (setBased && statements.copy) StartCopyStream(statements);
     while (!workFile.endOfFile && group.size < interval) {
       group.Add(workFile.columns);
+      if (statements.copyStream.running) StreamRecord(statements, group);
       progress.Tick();
       if (rejects.isOpen()) group.AddLine(workFile.lineBuffer);
       if (!ReadRecord(workFile)) {
@@ -135,6 +137,7 @@ int Mover::LoadGroups(LoadStatements& statements) {
     // and multi-row statements wait for a group whose records were all
     // inserted or all updated.
     int outcome = setBased ? LoadGroupSetBased(statements, group) : kGroupRolledBack;
+    EndCopyStream(statements);
     if (outcome == kGroupRolledBack) {
       const MoverCounters before = counters;
       if (policy != kInsertOnly && statements.recordsInTransaction) outcome = LoadGroupAtOnce(statements, group, false);
@@ -367,18 +370,57 @@ int Mover::LoadGroupByCopy(LoadStatements& statements, const RecordGroup& group)
   return kGroupCommitted;
 }
 
+// The group's first attempt on the libpq session begins before its records
+// are read, in the form LoadGroupByCopy tries first; nothing of it is
+// committed before the whole group has been read and sent.
+void Mover::StartCopyStream(LoadStatements& statements) {
+  LoadStatements::CopyStream& stream = statements.copyStream;
+  stream.direct = statements.copy->upserts() && statements.copyInsertsFirst;
+  stream.running = true;
+  stream.carried = true;
+  stream.loaded = statements.copy->Begin(stream.direct);
+}
+
+// The record just added to the group into the running COPY, as CopyGroup
+// would send it; after the first that fails, the others wait for the group.
+void Mover::StreamRecord(LoadStatements& statements, const RecordGroup& group) {
+  LoadStatements::CopyStream& stream = statements.copyStream;
+  if (!stream.loaded) return;
+  DBStatement& insert = statements.insert;
+  stream.loaded = FillInsertFromGroup(statements, group, group.size - 1);
+  stream.carried = !stream.loaded || statements.copy->Carries(insert.columns);
+  stream.loaded = stream.loaded && stream.carried && statements.copy->Add(insert.columns);
+}
+
+// A COPY begun for the group that no attempt took up is given up.
+void Mover::EndCopyStream(LoadStatements& statements) {
+  if (!statements.copyStream.running) return;
+  statements.copyStream.running = false;
+  if (statements.copy) statements.copy->Abandon();
+}
+
 // One attempt at the group on the libpq session: 'direct' a plain COPY
-// into the table, else the policy's own statement.
+// into the table, else the policy's own statement. The COPY begun while the
+// group was read is this attempt where it has the same form.
 int Mover::CopyGroup(LoadStatements& statements, const RecordGroup& group, bool direct, std::size_t& inserted,
                      std::size_t& updated) {
   CopyLoad& copy = *statements.copy;
   DBStatement& insert = statements.insert;
-  bool loaded = copy.Begin(direct);
+  LoadStatements::CopyStream& stream = statements.copyStream;
+  bool loaded = false;
   bool carried = true;
-  for (std::size_t i = 0; i < group.size && loaded; ++i) {
-    loaded = FillInsertFromGroup(statements, group, i);
-    carried = !loaded || copy.Carries(insert.columns);
-    loaded = loaded && carried && copy.Add(insert.columns);
+  if (stream.running && stream.direct == direct) {
+    stream.running = false;
+    loaded = stream.loaded;
+    carried = stream.carried;
+  } else {
+    EndCopyStream(statements);
+    loaded = copy.Begin(direct);
+    for (std::size_t i = 0; i < group.size && loaded; ++i) {
+      loaded = FillInsertFromGroup(statements, group, i);
+      carried = !loaded || copy.Carries(insert.columns);
+      loaded = loaded && carried && copy.Add(insert.columns);
+    }
   }
   loaded = loaded && copy.Finish(group.size, inserted, updated);
   if (loaded) return kGroupCommitted;

@@ -87,6 +87,9 @@ class Mover {
   int LoadGroupByUpsert(LoadStatements& statements, const RecordGroup& group);
   void PrepareCopy(LoadStatements& statements, const std::vector<PostgresColumnType>& types);
   int LoadGroupByCopy(LoadStatements& statements, const RecordGroup& group);
+  void StartCopyStream(LoadStatements& statements);
+  void StreamRecord(LoadStatements& statements, const RecordGroup& group);
+  void EndCopyStream(LoadStatements& statements);
   int CopyGroup(LoadStatements& statements, const RecordGroup& group, bool direct, std::size_t& inserted,
                 std::size_t& updated);
   bool BeginGroup();

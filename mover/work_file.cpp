@@ -136,8 +136,8 @@ RowRefusal BuildRecordLine(const std::vector<ValueView>& values, std::string& li
     if (!Carriable(text)) return {RowRefusal::kUncarriableCharacter, i};
     // A value longer than the limit is not appended at all: the check comes first.
     if (line.size() + text.size() + 3 > kWorkFileLineLimit) return {RowRefusal::kLineTooLong, i};
-    line.append(text);
-    line.append(values[i].isNull ? "~1~" : "~0~");
+    line.append(text.data(), text.size());
+    line.append(values[i].isNull ? "~1~" : "~0~", 3);
   }
   return {};
 }

@@ -188,6 +188,32 @@ TEST_P(DBStatementTest, ARowLimitHoldsForTheQueryItIsSetFor) {
   EXPECT_EQ(statement.columns[0].value, "3");
 }
 
+// Where psqlODBC reads through a cursor (UseDeclareFetch), a query limited
+// to one row fetches that row alone, not a block of the Fetch size: a row
+// after it that cannot be computed fails only the queries that read it.
+TEST(DBStatementPostgres, ARowLimitFetchesOneRowThroughTheDriversCursor) {
+  QEX_REQUIRE_DATABASE(TestDatabase::kPostgres);
+  TestDatabase db(TestDatabase::kPostgres);
+  db.Execute({"CREATE VIEW v AS SELECT 1 / (2 - i) AS k FROM generate_series(1, 3) AS i"});
+  DBConnection connection;
+  ASSERT_TRUE(connection.Connect(db.connectionString() + "UseDeclareFetch=1;Fetch=100;"));
+  DBStatement statement(connection);
+  for (int run = 0; run < 2; ++run) {
+    statement.rowLimit = 1;
+    ASSERT_TRUE(statement.OpenQuery("SELECT * FROM v")) << run;
+    EXPECT_EQ(statement.columns[0].value, "1");
+    EXPECT_FALSE(statement.FetchNext());
+    EXPECT_TRUE(statement.endOfData);
+    statement.Release();
+    // The connection's block is the given one again.
+    statement.rowLimit = 0;
+    EXPECT_FALSE(statement.OpenQuery("SELECT * FROM v"));
+    ASSERT_GE(statement.diagnostics.count(), 1u);
+    EXPECT_EQ(statement.diagnostics.records[0].sqlState, "22012");
+    statement.Release();
+  }
+}
+
 TEST_P(DBStatementTest, PreparedStatementsSendNullsAndRefuseWhatDoesNotFit) {
   db_->Execute({"CREATE TABLE t (pk_id integer, name varchar(5))"});
   DBStatement target(connection_);

@@ -4,10 +4,54 @@
 // values the driver gives in another form send the unload the ODBC way.
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "copy_unload.h"
 #include "mover_test_support.h"
 
 namespace qex::test {
 namespace {
+
+// A line of COPY's text format as the driver's values: escapes decoded
+// wherever they stand, \N as NULL, trailing blanks dropped; a line of
+// another count of fields, or with an escape COPY does not write, is refused.
+TEST(ReadCopyLine, DecodesTheLineOrRefusesIt) {
+  const std::vector<CopyValueForm> forms(3, CopyValueForm::kAsIs);
+  const std::vector<CopyValueForm> withBool = {CopyValueForm::kAsIs, CopyValueForm::kBool, CopyValueForm::kAsIs};
+  struct Case {
+    std::string line;
+    const std::vector<CopyValueForm>* forms;
+    std::vector<std::optional<std::string>> values;  // empty: refused
+  };
+  const std::vector<Case> cases = {
+      {"1\t\\N\tab\n", &forms, {"1", std::nullopt, "ab"}},
+      {"a\\tb\tc  \t\\\\\n", &forms, {"a\tb", "c", "\\"}},
+      {"\\n\\r x \t\t\\b\\f\\v\\q\n", &forms, {"\n\r x", "", "\b\f\vq"}},
+      {"k\tt\t\\N", &withBool, {"k", "1", std::nullopt}},
+      {"1\t2\n", &forms, {}},
+      {"1\t2\t3\t4\n", &forms, {}},
+      {"\\001\t2\t3\n", &forms, {}},
+      {"a\t\\x41\t3\n", &forms, {}},
+      {"a\tb\tc\\\n", &forms, {}},
+      {"a\tyes\tc\n", &withBool, {}},
+  };
+  std::string storage;
+  std::vector<ValueView> values;
+  for (const Case& c : cases) {
+    std::size_t column = 0;
+    const bool read = ReadCopyLine(c.line, *c.forms, storage, values, column);
+    ASSERT_EQ(read, !c.values.empty()) << c.line;
+    if (!read) {
+      EXPECT_LT(column, c.forms->size()) << c.line;
+      continue;
+    }
+    std::vector<std::optional<std::string>> got;
+    for (const ValueView& value : values) {
+      got.push_back(value.isNull ? std::nullopt : std::optional<std::string>(std::string(value.text)));
+    }
+    EXPECT_EQ(got, c.values) << c.line;
+  }
+}
 
 class MoverCopyUnload : public ::testing::Test {
  protected:

@@ -365,6 +365,45 @@ TEST_P(MoverLoad, SetupAndReadingFailuresAreReported) {
 
 QEX_ON_EVERY_DATABASE(MoverLoad);
 
+// The load's checks of the output table through psqlODBC's cursors
+// (UseDeclareFetch, as the README advises for large tables) read one row,
+// not a block of the Fetch size: they pass for an empty and a full table
+// and fail for a missing one exactly as without cursors.
+TEST(MoverLoadPostgres, TheTableChecksThroughCursorsEndAsWithout) {
+  QEX_REQUIRE_DATABASE(Kind::kPostgres);
+  TestDatabase db(Kind::kPostgres);
+  TempDir dir;
+  const std::string work = dir.File("t.dat");
+  std::string file = kHeader;
+  for (int key = 1001; key <= 1020; ++key) file += "3~" + std::to_string(key) + "~0~n~0~t~0~\n";
+  WriteFile(work, file);
+  const auto load = [&](const std::string& table, const std::string& options, const std::string& interval) {
+    return RunMover(Join(TableArguments(db, "Out", table),
+                         {"DBConnectionOutParameter=" + db.connectionString() + options, "WorkFileName=" + work,
+                          "DataMovementOption=Load", "InsertUpdateOption=InsertThenUpdate",
+                          "CommitInterval=" + interval}));
+  };
+  const ProgramResult missingBefore = load("nosuchtable", "", "1");
+  EXPECT_EQ(missingBefore.exitStatus, 1);
+  EXPECT_NE(missingBefore.err.find("Number=QEXS0011;"), std::string::npos) << missingBefore.err;
+  for (const char* interval : {"1", "10"}) {
+    SCOPED_TRACE(std::string("CommitInterval=") + interval);
+    const std::string cursors = "UseDeclareFetch=1;Fetch=5;";
+    const ProgramResult missing = load("nosuchtable", cursors, "1");
+    EXPECT_EQ(missing.exitStatus, 1);
+    EXPECT_EQ(MessageNumbers(missing.err), MessageNumbers(missingBefore.err));
+    EXPECT_EQ(missing.err.substr(missing.err.find("Number=QEXS9001;")),
+              missingBefore.err.substr(missingBefore.err.find("Number=QEXS9001;")));
+    db.Execute({"DROP TABLE IF EXISTS dst", "CREATE TABLE dst (pk_id integer PRIMARY KEY, name varchar(30), note varchar(30))"});
+    const ProgramResult empty = load("dst", cursors, interval);
+    EXPECT_EQ(empty.exitStatus, 0) << empty.err;
+    db.Execute({"UPDATE dst SET name = 'old'"});
+    const ProgramResult full = load("dst", cursors, interval);
+    EXPECT_EQ(full.exitStatus, 0) << full.err;
+    EXPECT_EQ(db.Scalar("SELECT count(*) FROM dst WHERE name = 'n'"), Value("20"));
+  }
+}
+
 TEST(MoverLoadSqlite, StatementsTheDataSourceRefusesFailTheirPreparation) {
   TestDatabase db(TestDatabase::kSqlite);
   TempDir dir;
