@@ -506,7 +506,10 @@ TEST_P(MoverCommitInterval, AnIntervalThatIsNoNumberIsRefusedBeforeAnyWork) {
 // its scenario, which QEX_RANDOM_SEED replays first.
 class RandomScenario {
  public:
-  RandomScenario(std::uint64_t seed, bool lite) : random_(seed), lite_(lite) { Build(); }
+  RandomScenario(std::uint64_t seed, Kind kind)
+      : random_(seed), lite_(kind == Kind::kSqlite), maria_(kind == Kind::kMariaDb) {
+    Build();
+  }
 
   std::vector<std::string> setup;
   std::string options;
@@ -565,7 +568,7 @@ class RandomScenario {
     create += ", note varchar(20)";
     if (selfReference) {
       create += ", ref integer REFERENCES dst (pk_a)";
-      if (Chance(30)) create += " DEFERRABLE INITIALLY DEFERRED";
+      if (Chance(30) && !maria_) create += " DEFERRABLE INITIALLY DEFERRED";
     }
     const std::string keys = twoKeys ? "pk_a, pk_b" : "pk_a";
     const std::vector<std::string> resolutions = {"IGNORE", "REPLACE", "ROLLBACK", "FAIL", "ABORT"};
@@ -578,12 +581,18 @@ class RandomScenario {
     } else if (keyShape == 2) {
       create += ", UNIQUE (" + keys + ")" + conflict;
     }
-    setup.push_back(create + ")");
+    // MariaDB: now and then an engine without transactions.
+    setup.push_back(create + ")" + (maria_ && Chance(15) ? " ENGINE=MyISAM" : ""));
     if (twoKeys && keyShape == 0 && Chance(10)) {
-      setup.push_back("CREATE UNIQUE INDEX dst_p ON dst (pk_a) WHERE amount > 0");
+      // MariaDB has no partial index: a unique index over a prefix instead.
+      setup.push_back(maria_ ? "CREATE UNIQUE INDEX dst_p ON dst (name(2))"
+                             : "CREATE UNIQUE INDEX dst_p ON dst (pk_a) WHERE amount > 0");
     }
     if (Chance(10)) {
-      if (lite_) {
+      if (maria_) {
+        setup.push_back("CREATE TRIGGER dst_t BEFORE INSERT ON dst FOR EACH ROW SET NEW.note = "
+                        "(SELECT count(*) FROM dst)");
+      } else if (lite_) {
         setup.push_back("CREATE TRIGGER dst_t AFTER INSERT ON dst BEGIN UPDATE dst SET note = "
                         "(SELECT count(*) FROM dst) WHERE rowid = new.rowid; END");
       } else {
@@ -637,10 +646,10 @@ class RandomScenario {
 
   std::mt19937_64 random_;
   bool lite_;
+  bool maria_;
 };
 
 TEST_P(MoverCommitInterval, RandomTablesAndFilesEndAsWithoutCommitInterval) {
-  if (db().kind() == TestDatabase::kMariaDb) GTEST_SKIP() << "MariaDB loads one statement per commit whatever CommitInterval says";
   const char* secondsText = std::getenv("QEX_RANDOM_SECONDS");
   const char* seedText = std::getenv("QEX_RANDOM_SEED");
   const auto budget = std::chrono::seconds(secondsText != nullptr ? std::atoi(secondsText) : 3);
@@ -650,7 +659,7 @@ TEST_P(MoverCommitInterval, RandomTablesAndFilesEndAsWithoutCommitInterval) {
   int scenarios = 0;
   for (bool first = true; first || std::chrono::steady_clock::now() - start < budget; first = false) {
     const std::uint64_t seed = first && seedText != nullptr ? std::strtoull(seedText, nullptr, 10) : seeds();
-    const RandomScenario scenario(seed, db().kind() == TestDatabase::kSqlite);
+    const RandomScenario scenario(seed, db().kind());
     loads.orderBy = scenario.orderBy;
     loads.extra.clear();
     if (scenario.rejects) loads.extra.push_back("RejectFileName=" + loads.rejectFile);
@@ -717,7 +726,15 @@ struct Shape {
   std::string workFile;
   std::string sqliteOptions = "";  // added to the SQLite connection string
   std::string postgresWorkFile = "";  // where it differs
+  std::vector<std::string> mariadb = {};
 };
+
+// A shape only MariaDB has.
+Shape OnMariaDb(const char* name, std::vector<std::string> setup, std::string workFile) {
+  Shape shape{name, {}, {}, std::move(workFile)};
+  shape.mariadb = std::move(setup);
+  return shape;
+}
 
 const std::string kTwoColumns = "2~pk_id~1~4~10~0~0~name~0~12~30~0~1~\n";
 
@@ -822,6 +839,56 @@ const std::vector<Shape>& Shapes() {
         "UPDATE dst SET seen = coalesce(seen, 0) + 100 WHERE pk_id = 1; RETURN NULL; END $$",
         "CREATE TRIGGER dst_count AFTER INSERT ON dst FOR EACH STATEMENT EXECUTE FUNCTION dst_count()"},
        kTwoColumns + Line({"2", "a"}) + Line({"3", "b"}) + Line({"1", "c"}) + Line({"4", "d"}) + Line({"5", "e"})},
+      // MariaDB: an engine without transactions keeps the rows of a group
+      // rolled back, and its multi-row insert adjusts a later row's bad value.
+      OnMariaDb("TableWithoutTransactions",
+                {"CREATE TABLE dst (pk_id integer NOT NULL PRIMARY KEY, name varchar(30), note varchar(30) UNIQUE) "
+                 "ENGINE=MyISAM",
+                 "INSERT INTO dst VALUES (1, 'old1', 'o1')", "INSERT INTO dst VALUES (50, 'old50', 'u50')"},
+                kHeader + Records("3~10~0~x~0~u50~0~\n", "3~13~0~" + std::string(40, 'y') + "~0~z~0~\n")),
+      OnMariaDb("Triggers",
+                {"CREATE TABLE dst (pk_id integer PRIMARY KEY, name varchar(30), seen integer)",
+                 "INSERT INTO dst VALUES (1, 'old1', NULL)",
+                 "CREATE TRIGGER dst_seen BEFORE INSERT ON dst FOR EACH ROW SET NEW.seen = (SELECT count(*) FROM dst)"},
+                kTwoColumns + Line({"2", "a"}) + Line({"3", "b"}) + Line({"1", "c"}) + Line({"4", "d"}) +
+                    Line({"5", "e"})),
+      OnMariaDb("ForeignKeyToItself",
+                {"CREATE TABLE dst (pk_id integer PRIMARY KEY, parent integer REFERENCES dst (pk_id), name varchar(30))",
+                 "INSERT INTO dst VALUES (1, NULL, 'root')"},
+                kForwardReference),
+      // Keys the column's collation holds equal that the check tells apart.
+      OnMariaDb("CheckOverTheKey",
+                {"CREATE TABLE dst (pk_code varchar(5) PRIMARY KEY CHECK (pk_code = BINARY UPPER(pk_code)), "
+                 "name varchar(30))",
+                 "INSERT INTO dst VALUES ('AB', 'old')", "INSERT INTO dst VALUES ('CD', 'old')"},
+                "2~pk_code~1~12~5~0~0~name~0~12~30~0~1~\n" + Line({"CD", "a"}) + Line({"ab", "b"}) + Line({"EF", "c"})),
+      // Numbers a rollback does not give back.
+      OnMariaDb("AutoIncrementColumn",
+                {"CREATE TABLE dst (pk_id integer PRIMARY KEY, seq integer AUTO_INCREMENT UNIQUE, name varchar(30))",
+                 "INSERT INTO dst (pk_id, name) VALUES (1, 'old1')", "INSERT INTO dst (pk_id, name) VALUES (2, 'old2')"},
+                kClashes),
+      OnMariaDb("UniqueIndexOverAPrefix",
+                {"CREATE TABLE dst (pk_id integer PRIMARY KEY, name varchar(30), UNIQUE KEY u (name(2)))",
+                 "INSERT INTO dst VALUES (1, 'old1')", "INSERT INTO dst VALUES (2, 'xy')"},
+                kTwoColumns + Line({"3", "abc"}) + Line({"4", "abd"}) + Line({"1", "o"}) + Line({"2", "xyz"}) +
+                    Line({"5", "e"})),
+      // Keys that differ by case or trailing blanks, which the key's
+      // collation holds equal (or, NO PAD, does not).
+      OnMariaDb("KeysACollationHoldsEqual",
+                {"CREATE TABLE dst (pk_code varchar(5) NOT NULL PRIMARY KEY, name varchar(30))",
+                 "INSERT INTO dst VALUES ('ab', 'old')", "INSERT INTO dst VALUES ('CD', 'old')"},
+                "2~pk_code~1~12~5~0~0~name~0~12~30~0~1~\n" + Line({"AB", "a"}) + Line({"x", "b"}) + Line({"cd ", "c"}) +
+                    Line({"X", "d"}) + Line({"ef", "e"}) + Line({"ab", "f"}) + Line({"EF ", "g"})),
+      OnMariaDb("CharKeysThatDoNotPad",
+                {"CREATE TABLE dst (pk_code char(5) COLLATE utf8mb4_nopad_bin NOT NULL PRIMARY KEY, name varchar(30))",
+                 "INSERT INTO dst VALUES ('ab', 'old')", "INSERT INTO dst VALUES ('cd', 'old')"},
+                "2~pk_code~1~1~5~0~0~name~0~12~30~0~1~\n" + Line({"ab ", "a"}) + Line({"x", "b"}) + Line({"cd", "c"}) +
+                    Line({"x ", "d"}) + Line({"ef", "e"})),
+      OnMariaDb("BinaryColumn",
+                {"CREATE TABLE dst (pk_id integer PRIMARY KEY, data varbinary(100))",
+                 "INSERT INTO dst VALUES (1, x'01')", "INSERT INTO dst VALUES (2, NULL)"},
+                "2~pk_id~1~4~10~0~0~data~0~-3~100~0~1~\n" + Line({"1", "ABCD"}) + Line({"3", "00FF"}) +
+                    Line({"2", "0A0B"}) + Line({"4", "41"}) + Line({"3", ""})),
   };
   return shapes;
 }
@@ -839,7 +906,9 @@ class MoverGroupedShapes : public ::testing::TestWithParam<std::tuple<TestDataba
 TEST_P(MoverGroupedShapes, EndsAsWithoutCommitInterval) {
   const Shape& shape = Shapes()[std::get<1>(GetParam())];
   const bool lite = db_->kind() == TestDatabase::kSqlite;
-  const std::vector<std::string>& setup = lite ? shape.sqlite : shape.postgres;
+  const std::vector<std::string>& setup = lite                                  ? shape.sqlite
+                                          : db_->kind() == TestDatabase::kPostgres ? shape.postgres
+                                                                                   : shape.mariadb;
   const GroupedLoads loads(*db_);
   for (const char* policy : {"InsertOnly", "InsertThenUpdate", "InsertThenDeleteInsert", "UpdateThenInsert"}) {
     const std::string& file = lite || shape.postgresWorkFile.empty() ? shape.workFile : shape.postgresWorkFile;
@@ -853,6 +922,7 @@ std::vector<std::tuple<TestDatabase::Kind, std::size_t>> ShapesOnDatabases() {
   for (std::size_t i = 0; i < Shapes().size(); ++i) {
     if (!Shapes()[i].sqlite.empty()) cases.emplace_back(TestDatabase::kSqlite, i);
     if (!Shapes()[i].postgres.empty()) cases.emplace_back(TestDatabase::kPostgres, i);
+    if (!Shapes()[i].mariadb.empty()) cases.emplace_back(TestDatabase::kMariaDb, i);
   }
   return cases;
 }
