@@ -462,32 +462,49 @@ TEST_P(MoverCommitInterval, ValuesOfEveryFormGiveTheResultOfOneStatementPerCommi
 // stops at the first record's update; the groups must not insert instead.
 TEST_P(MoverCommitInterval, UpdatesTheLoaderMayNotRunStopTheLoadAsWithoutGroups) {
   if (db().kind() == TestDatabase::kSqlite) GTEST_SKIP() << "SQLite has no rights";
-  if (db().kind() == TestDatabase::kMariaDb) GTEST_SKIP() << "MariaDB loads one statement per commit: no group to compare";
+  const bool maria = db().kind() == TestDatabase::kMariaDb;
   const std::string role = "qex_append_" + std::to_string(::getpid());
-  db().Execute({"DROP TABLE IF EXISTS dst", "DROP ROLE IF EXISTS " + role,
-                "CREATE ROLE " + role + " LOGIN PASSWORD 'append1'",
-                "CREATE TABLE dst (pk_id integer NOT NULL PRIMARY KEY, name varchar(30))",
-                "GRANT SELECT, INSERT ON dst TO " + role,
-                "GRANT INSERT, SELECT ON dw_message_table, dw_audit_table TO " + role});
+  if (maria) {
+    // Temporary tables too: the load's proof that a rollback undoes its changes.
+    db().Execute({"DROP TABLE IF EXISTS dst", "DROP USER IF EXISTS " + role,
+                  "CREATE USER " + role + " IDENTIFIED BY 'append1'",
+                  "CREATE TABLE dst (pk_id integer NOT NULL PRIMARY KEY, name varchar(30))",
+                  "GRANT SELECT, INSERT ON dst TO " + role, "GRANT INSERT, SELECT ON dw_message_table TO " + role,
+                  "GRANT INSERT, SELECT ON dw_audit_table TO " + role,
+                  "GRANT CREATE TEMPORARY TABLES, TRIGGER ON " + db().catalog() + ".* TO " + role});
+  } else {
+    db().Execute({"DROP TABLE IF EXISTS dst", "DROP ROLE IF EXISTS " + role,
+                  "CREATE ROLE " + role + " LOGIN PASSWORD 'append1'",
+                  "CREATE TABLE dst (pk_id integer NOT NULL PRIMARY KEY, name varchar(30))",
+                  "GRANT SELECT, INSERT ON dst TO " + role,
+                  "GRANT INSERT, SELECT ON dw_message_table, dw_audit_table TO " + role});
+  }
   std::string connection = db().connectionString();
   const std::size_t uid = connection.find("UID=");
   connection = connection.substr(0, uid) + "UID=" + role + ";PWD=append1;";
   WriteFile(work_, "2~pk_id~1~4~10~0~0~name~0~12~30~0~1~\n2~1~0~a~0~\n2~2~0~b~0~\n2~3~0~c~0~\n");
   std::vector<ProgramResult> runs;
   for (const char* interval : {"", "2", "1000"}) {
-    std::vector<std::string> arguments = {"DBConnectionOutParameter=" + connection, "OutCatalogName=" + db().catalog(),
-                                          "OutSchemaName=public", "OutTableName=dst", "WorkFileName=" + work_,
-                                          "DataMovementOption=Load", "InsertUpdateOption=UpdateThenInsert"};
+    std::vector<std::string> arguments = Join(TableArguments(db(), "Out", "dst"),
+                                              {"WorkFileName=" + work_, "DataMovementOption=Load",
+                                               "InsertUpdateOption=UpdateThenInsert"});
+    arguments[0] = "DBConnectionOutParameter=" + connection;
     if (*interval != '\0') arguments.push_back(std::string("CommitInterval=") + interval);
     runs.push_back(RunMover(arguments));
     EXPECT_EQ(runs.back().exitStatus, 1) << interval;
-    EXPECT_NE(runs.back().err.find("Number=QEXS0029;"), std::string::npos) << interval << runs.back().err;
+    // MariaDB refuses the update when it is prepared, before any record.
+    EXPECT_NE(runs.back().err.find(maria ? "Number=QEXS0014;" : "Number=QEXS0029;"), std::string::npos)
+        << interval << runs.back().err;
     EXPECT_EQ(db().Scalar("SELECT count(*) FROM dst"), "0") << interval;
   }
   for (const ProgramResult& grouped : runs) {
     EXPECT_EQ(MessagesWithoutEcho(grouped.err), MessagesWithoutEcho(runs[0].err));
   }
-  db().Execute({"DROP TABLE dst", "REVOKE ALL ON dw_message_table, dw_audit_table FROM " + role, "DROP ROLE " + role});
+  if (maria) {
+    db().Execute({"DROP TABLE dst", "DROP USER " + role});
+  } else {
+    db().Execute({"DROP TABLE dst", "REVOKE ALL ON dw_message_table, dw_audit_table FROM " + role, "DROP ROLE " + role});
+  }
 }
 
 TEST_P(MoverCommitInterval, AnIntervalThatIsNoNumberIsRefusedBeforeAnyWork) {
@@ -932,6 +949,71 @@ INSTANTIATE_TEST_SUITE_P(Tables, MoverGroupedShapes, ::testing::ValuesIn(ShapesO
                            return std::string(Shapes()[std::get<1>(param.param)].name) + "_" +
                                   KindName(std::get<0>(param.param));
                          });
+
+// MariaDB: the grouped loads really go as multi-row statements (the
+// server's statistics of the loader's account count its data-changing
+// statements and commits), and a table of an engine without transactions
+// keeps one statement per commit; both end as the plain load does.
+TEST(MoverCommitIntervalMariaDb, GroupsGoAsMultiRowStatementsWhereTheTableAllows) {
+  QEX_REQUIRE_DATABASE(Kind::kMariaDb);
+  TestDatabase db(Kind::kMariaDb);
+  db.CreateLogTables();
+  const std::string user = "qex_stat_" + std::to_string(::getpid());
+  const std::string admin = std::getenv("QEX_TEST_MARIADB_CONN");
+  Execute(admin, {"SET GLOBAL userstat = 1", "DROP USER IF EXISTS " + user,
+                  "CREATE USER " + user + " IDENTIFIED BY 'stat1'", "GRANT ALL ON " + db.catalog() + ".* TO " + user});
+  std::string login = db.connectionString();
+  login = login.substr(0, login.find("UID=")) + "UID=" + user + ";PWD=stat1;";
+  // Forty new records (InsertOnly); for the others old and new keys
+  // alternating, and a key twice.
+  std::string fresh = kTwoColumns;
+  for (int i = 1; i <= 40; ++i) fresh += Line({std::to_string(i).c_str(), ("n" + std::to_string(i)).c_str()});
+  const std::string mixed = fresh + Line({"7", "again"});
+  TempDir dir;
+  const std::string work = dir.File("t.dat");
+  struct Load {
+    Outcome outcome;
+    long long commands;  // data-changing statements
+  };
+  const auto load = [&](const std::string& engine, const char* policy, const char* interval) {
+    const bool insertOnly = std::string(policy) == "InsertOnly";
+    WriteFile(work, insertOnly ? fresh : mixed);
+    db.Execute({"DROP TABLE IF EXISTS dst", "DELETE FROM dw_audit_table",
+                "CREATE TABLE dst (pk_id integer NOT NULL PRIMARY KEY, name varchar(30)) ENGINE=" + engine});
+    if (!insertOnly) db.Execute({"INSERT INTO dst VALUES (2, 'old'), (4, 'old'), (6, 'old'), (8, 'old')"});
+    Execute(admin, {"FLUSH USER_STATISTICS"});
+    std::vector<std::string> arguments = Join(TableArguments(db, "Out", "dst"),
+                                              {"WorkFileName=" + work, "DataMovementOption=Load", "Audit=Yes",
+                                               std::string("InsertUpdateOption=") + policy});
+    arguments[0] = "DBConnectionOutParameter=" + login;
+    if (*interval != '\0') arguments.push_back(std::string("CommitInterval=") + interval);
+    const ProgramResult r = RunMover(arguments);
+    const Rows stats =
+        Query(admin, "SELECT UPDATE_COMMANDS FROM information_schema.USER_STATISTICS WHERE USER = '" + user + "'");
+    EXPECT_EQ(stats.size(), 1u);
+    Load result{{r.exitStatus, db.Query("SELECT * FROM dst ORDER BY 1"),
+                 db.Query("SELECT field_name, total_rows FROM dw_audit_table ORDER BY field_name"),
+                 MessagesWithoutEcho(r.err)},
+                stats.empty() ? -1 : std::stoll(stats[0][0].value_or("-1"))};
+    return result;
+  };
+  for (const char* policy : {"InsertOnly", "InsertThenUpdate", "InsertThenDeleteInsert", "UpdateThenInsert"}) {
+    const Load plain = load("InnoDB", policy, "");
+    const Load grouped = load("InnoDB", policy, "1000");
+    GroupedLoads::ExpectSameEnd(plain.outcome, grouped.outcome, policy);
+    EXPECT_EQ(plain.outcome.exitStatus, 0) << policy << plain.outcome.messages;
+    EXPECT_GE(plain.commands, 40) << policy;
+    // The audit rows aside, a few statements (InsertThenDeleteInsert: the
+    // records' own in the group's transaction, as its clashes need them).
+    if (std::string(policy) != "InsertThenDeleteInsert") {
+      EXPECT_LT(grouped.commands, 10) << policy;
+    }
+    const Load myisam = load("MyISAM", policy, "1000");
+    GroupedLoads::ExpectSameEnd(plain.outcome, myisam.outcome, std::string(policy) + " MyISAM");
+    EXPECT_GE(myisam.commands, 40) << policy;
+  }
+  Execute(admin, {"DROP USER " + user});
+}
 
 }  // namespace
 }  // namespace qex::test
