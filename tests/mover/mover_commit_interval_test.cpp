@@ -744,12 +744,14 @@ struct Shape {
   std::string sqliteOptions = "";  // added to the SQLite connection string
   std::string postgresWorkFile = "";  // where it differs
   std::vector<std::string> mariadb = {};
+  bool rejects = false;  // loaded with a reject file, so that the load goes past refused records
 };
 
 // A shape only MariaDB has.
-Shape OnMariaDb(const char* name, std::vector<std::string> setup, std::string workFile) {
+Shape OnMariaDb(const char* name, std::vector<std::string> setup, std::string workFile, bool rejects = false) {
   Shape shape{name, {}, {}, std::move(workFile)};
   shape.mariadb = std::move(setup);
+  shape.rejects = rejects;
   return shape;
 }
 
@@ -901,6 +903,30 @@ const std::vector<Shape>& Shapes() {
                  "INSERT INTO dst VALUES ('ab', 'old')", "INSERT INTO dst VALUES ('cd', 'old')"},
                 "2~pk_code~1~1~5~0~0~name~0~12~30~0~1~\n" + Line({"ab ", "a"}) + Line({"x", "b"}) + Line({"cd", "c"}) +
                     Line({"x ", "d"}) + Line({"ef", "e"})),
+      // Values the server refuses in its strict mode, in the middle of groups:
+      // too many bytes for a TINYTEXT, a number out of range, dates that do
+      // not exist, a NULL for a NOT NULL column.
+      OnMariaDb("ValuesTheServerRefuses",
+                {"CREATE TABLE dst (pk_id integer PRIMARY KEY, note tinytext, amount numeric(4,1), "
+                 "day date NOT NULL DEFAULT '2000-01-01')",
+                 "INSERT INTO dst VALUES (1, 'old', 1, '2001-01-01')"},
+                [] {
+                  std::string accents;
+                  for (int i = 0; i < 150; ++i) accents += "\xc3\xa9";
+                  std::string file = "4~pk_id~1~4~10~0~0~note~0~12~255~0~1~amount~0~2~4~1~1~day~0~91~10~0~1~\n";
+                  const std::vector<std::vector<const char*>> lines = {
+                      {"2", "a", "1.5", "2002-02-02"}, {"3", accents.c_str(), "1", "2002-02-02"},
+                      {"1", "b", "12345", "2002-02-02"}, {"4", "c", "2", "2001-02-30"},
+                      {"5", "d", "3", "0000-00-00"},     {"6", "e", "4", nullptr},
+                      {"1", "f", "5", "2003-03-03"},     {"7", "g", "6.25", "2004-04-04"}};
+                  for (const auto& line : lines) {
+                    file += "4";
+                    for (const char* value : line) file += value == nullptr ? std::string("~~1") : std::string("~") + value + "~0";
+                    file += "~\n";
+                  }
+                  return file;
+                }(),
+                true),
       OnMariaDb("BinaryColumn",
                 {"CREATE TABLE dst (pk_id integer PRIMARY KEY, data varbinary(100))",
                  "INSERT INTO dst VALUES (1, x'01')", "INSERT INTO dst VALUES (2, NULL)"},
@@ -926,7 +952,8 @@ TEST_P(MoverGroupedShapes, EndsAsWithoutCommitInterval) {
   const std::vector<std::string>& setup = lite                                  ? shape.sqlite
                                           : db_->kind() == TestDatabase::kPostgres ? shape.postgres
                                                                                    : shape.mariadb;
-  const GroupedLoads loads(*db_);
+  GroupedLoads loads(*db_);
+  if (shape.rejects) loads.extra = {"RejectFileName=" + loads.rejectFile};
   for (const char* policy : {"InsertOnly", "InsertThenUpdate", "InsertThenDeleteInsert", "UpdateThenInsert"}) {
     const std::string& file = lite || shape.postgresWorkFile.empty() ? shape.workFile : shape.postgresWorkFile;
     loads.ExpectGroupsEndAsWithout(setup, policy, shape.name, file, {"2", "1000"}, lite ? shape.sqliteOptions : "");
