@@ -6,8 +6,8 @@
 #include "bulk_insert.h"
 #include "bulk_upsert.h"
 #include "compare_no_case.h"
-#include "dialect.h"
 #include "diagnostic_slots.h"
+#include "dialect.h"
 #include "load_statements.h"
 #include "mariadb_catalog.h"
 
@@ -71,7 +71,8 @@ std::unique_ptr<DuplicateKeyUpsert> DuplicateKeyUpsert::Create(DBConnection& con
     const MariaDbColumn* type = Named(types, column.columnName);
     if (type == nullptr) return nullptr;
     const bool integer = IsIntegerType(type->dataType);
-    const bool text = type->dataType == "varchar" || (type->dataType == "char" && type->collation.find("nopad") == std::string::npos);
+    const bool text =
+        type->dataType == "varchar" || (type->dataType == "char" && type->collation.find("nopad") == std::string::npos);
     if (column.keyFlag == 1 && !integer && !text) return nullptr;
     integerKeys.push_back(column.keyFlag == 1 && integer);
   }

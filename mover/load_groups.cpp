@@ -109,8 +109,7 @@ bool Mover::PrepareGroups(LoadStatements& statements) {
   // InsertOnly stops at a record's first failure: its records in the
   // group's transaction gain nothing over their replay.
   return statements.copy != nullptr || statements.upsert != nullptr || statements.keyUpsert != nullptr ||
-         statements.bulk != nullptr ||
-         (statements.recordsInTransaction && policy != kInsertOnly);
+         statements.bulk != nullptr || (statements.recordsInTransaction && policy != kInsertOnly);
 }
 
 int Mover::LoadGroups(LoadStatements& statements) {
@@ -157,7 +156,8 @@ int Mover::LoadGroups(LoadStatements& statements) {
       const std::size_t updated = changed(counters.updatedInOutTable, before.updatedInOutTable);
       const std::size_t deleted = changed(counters.deletedFromOutTable, before.deletedFromOutTable);
       // A mix of new and existing keys is the upsert's own case.
-      setBased = statements.upsert != nullptr || statements.keyUpsert != nullptr || (deleted == 0 && (inserted == group.size || updated == group.size));
+      const bool upserts = statements.upsert != nullptr || statements.keyUpsert != nullptr;
+      setBased = upserts || (deleted == 0 && (inserted == group.size || updated == group.size));
     }
     if (outcome == kGroupFailed) return 0;
     restart.next = groupEnd_;

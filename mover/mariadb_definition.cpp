@@ -33,7 +33,8 @@ namespace qex {
 namespace {
 
 std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return text;
 }
 
@@ -58,10 +59,11 @@ bool SeesTriggers(DBConnection& connection, const MariaDbTable& table, bool& see
   if (!Count(connection,
              "SELECT count(*) FROM (SELECT 1 AS g FROM information_schema.USER_PRIVILEGES WHERE GRANTEE = " + grantee +
                  " AND PRIVILEGE_TYPE = 'TRIGGER' UNION ALL SELECT 1 FROM information_schema.SCHEMA_PRIVILEGES WHERE "
-                 "GRANTEE = " + grantee +
+                 "GRANTEE = " +
+                 grantee +
                  " AND PRIVILEGE_TYPE = 'TRIGGER' AND TABLE_SCHEMA = ? UNION ALL SELECT 1 FROM "
-                 "information_schema.TABLE_PRIVILEGES WHERE GRANTEE = " + grantee +
-                 " AND PRIVILEGE_TYPE = 'TRIGGER' AND TABLE_SCHEMA = ? AND TABLE_NAME = ?) AS p",
+                 "information_schema.TABLE_PRIVILEGES WHERE GRANTEE = " +
+                 grantee + " AND PRIVILEGE_TYPE = 'TRIGGER' AND TABLE_SCHEMA = ? AND TABLE_NAME = ?) AS p",
              {table.schema, table.schema, table.name}, grants)) {
     return false;
   }
@@ -110,9 +112,10 @@ bool Read(DBConnection& connection, const DBStatement& named, TableDefinition& d
   bool seesTriggers = false;
   long long triggers = 0;
   if (!SeesTriggers(connection, table, seesTriggers) || !seesTriggers ||
-      !Count(connection,
-             "SELECT count(*) FROM information_schema.TRIGGERS WHERE EVENT_OBJECT_SCHEMA = ? AND EVENT_OBJECT_TABLE = ?",
-             names, triggers)) {
+      !Count(
+          connection,
+          "SELECT count(*) FROM information_schema.TRIGGERS WHERE EVENT_OBJECT_SCHEMA = ? AND EVENT_OBJECT_TABLE = ?",
+          names, triggers)) {
     return false;
   }
   definition.triggers = triggers > 0;
@@ -134,9 +137,10 @@ bool Read(DBConnection& connection, const DBStatement& named, TableDefinition& d
   }
   definition.keyChecks = ChecksKeys(rows, named);
 
-  if (!QueryTexts(connection,
-                  "SELECT IS_GENERATED, EXTRA FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = ? AND TABLE_NAME = ?",
-                  names, rows) ||
+  if (!QueryTexts(
+          connection,
+          "SELECT IS_GENERATED, EXTRA FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = ? AND TABLE_NAME = ?", names,
+          rows) ||
       rows.empty()) {
     return false;
   }
@@ -151,10 +155,11 @@ bool Read(DBConnection& connection, const DBStatement& named, TableDefinition& d
 
   // Unique indexes over whole columns, B-trees: a key compares as its
   // columns compare (MariaDB's indexes take their columns' collations).
-  if (!QueryTexts(connection,
-                  "SELECT COALESCE(SUB_PART, ''), INDEX_TYPE, COALESCE(COLUMN_NAME, '') FROM information_schema.STATISTICS "
-                  "WHERE TABLE_SCHEMA = ? AND TABLE_NAME = ? AND NON_UNIQUE = 0",
-                  names, rows)) {
+  if (!QueryTexts(
+          connection,
+          "SELECT COALESCE(SUB_PART, ''), INDEX_TYPE, COALESCE(COLUMN_NAME, '') FROM information_schema.STATISTICS "
+          "WHERE TABLE_SCHEMA = ? AND TABLE_NAME = ? AND NON_UNIQUE = 0",
+          names, rows)) {
     return false;
   }
   definition.plainUniqueness = std::all_of(rows.begin(), rows.end(), [](const TextRow& row) {

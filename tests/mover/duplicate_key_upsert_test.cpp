@@ -33,9 +33,10 @@ class DuplicateKeyUpserts : public ::testing::Test {
 // to the values a row holds counts as an update; keys compare as the
 // column's collation compares them.
 TEST_F(DuplicateKeyUpserts, CountsInsertsAndUpdatesAsTheRecordsOneByOne) {
-  db_->Execute({"CREATE TABLE t (pk_id integer NOT NULL, pk_code varchar(4) NOT NULL, name varchar(30), "
-                "PRIMARY KEY (pk_id, pk_code))",
-                "INSERT INTO t VALUES (1, 'a', 'old1'), (2, 'b', 'old2')"});
+  db_->Execute(
+      {"CREATE TABLE t (pk_id integer NOT NULL, pk_code varchar(4) NOT NULL, name varchar(30), "
+       "PRIMARY KEY (pk_id, pk_code))",
+       "INSERT INTO t VALUES (1, 'a', 'old1'), (2, 'b', 'old2')"});
   DBConnection connection;
   DBStatement insert(connection);
   const std::unique_ptr<DuplicateKeyUpsert> upsert = Create(connection, insert);
@@ -52,7 +53,7 @@ TEST_F(DuplicateKeyUpserts, CountsInsertsAndUpdatesAsTheRecordsOneByOne) {
   std::size_t inserted = 0, updated = 0;
   add("2", "b", "old2");  // found, nothing changes
   add("3", "c", "new3");
-  add("1", "A", nullptr);  // row (1, 'a') in a case-blind collation
+  add("1", "A", nullptr);    // row (1, 'a') in a case-blind collation
   add("3", "c ", "again3");  // the same key: trailing blanks pad
   EXPECT_TRUE(upsert->Execute(inserted, updated));
   EXPECT_EQ(inserted, 1u);
@@ -71,9 +72,10 @@ TEST_F(DuplicateKeyUpserts, CountsInsertsAndUpdatesAsTheRecordsOneByOne) {
   EXPECT_EQ(updated, 4u);
   ASSERT_TRUE(connection.Commit());
   ASSERT_TRUE(connection.SetAutoCommit(true));
-  EXPECT_EQ(db_->Query("SELECT * FROM t ORDER BY 1"),
-            (test::Rows{{"1", "a", std::nullopt}, {"2", "b", "old2"}, {"3", "c", "again3"}, {"4", "d", "new4"},
-                        {"5", "e", "new5"}}));
+  EXPECT_EQ(
+      db_->Query("SELECT * FROM t ORDER BY 1"),
+      (test::Rows{
+          {"1", "a", std::nullopt}, {"2", "b", "old2"}, {"3", "c", "again3"}, {"4", "d", "new4"}, {"5", "e", "new5"}}));
 }
 
 // Integer keys go only in their plain form within 15 digits, where a
@@ -84,9 +86,14 @@ TEST_F(DuplicateKeyUpserts, IntegerKeysOnlyInTheirPlainForm) {
   DBStatement insert(connection);
   const std::unique_ptr<DuplicateKeyUpsert> upsert = Create(connection, insert);
   ASSERT_NE(upsert, nullptr);
-  const std::pair<const char*, bool> keys[] = {{"12", true},      {"-12", true},       {"007", true},
-                                               {"1.0", false},    {"+1", false},       {" 1", false},
-                                               {"1e2", false},    {"999999999999999", true},
+  const std::pair<const char*, bool> keys[] = {{"12", true},
+                                               {"-12", true},
+                                               {"007", true},
+                                               {"1.0", false},
+                                               {"+1", false},
+                                               {" 1", false},
+                                               {"1e2", false},
+                                               {"999999999999999", true},
                                                {"9007199254740993", false}};
   for (const auto& [key, carried] : keys) {
     insert.columns[0].value = key;

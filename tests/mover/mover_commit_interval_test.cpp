@@ -913,18 +913,11 @@ const std::vector<Shape>& Shapes() {
                 [] {
                   std::string accents;
                   for (int i = 0; i < 150; ++i) accents += "\xc3\xa9";
-                  std::string file = "4~pk_id~1~4~10~0~0~note~0~12~255~0~1~amount~0~2~4~1~1~day~0~91~10~0~1~\n";
-                  const std::vector<std::vector<const char*>> lines = {
-                      {"2", "a", "1.5", "2002-02-02"}, {"3", accents.c_str(), "1", "2002-02-02"},
-                      {"1", "b", "12345", "2002-02-02"}, {"4", "c", "2", "2001-02-30"},
-                      {"5", "d", "3", "0000-00-00"},     {"6", "e", "4", nullptr},
-                      {"1", "f", "5", "2003-03-03"},     {"7", "g", "6.25", "2004-04-04"}};
-                  for (const auto& line : lines) {
-                    file += "4";
-                    for (const char* value : line) file += value == nullptr ? std::string("~~1") : std::string("~") + value + "~0";
-                    file += "~\n";
-                  }
-                  return file;
+                  return "4~pk_id~1~4~10~0~0~note~0~12~255~0~1~amount~0~2~4~1~1~day~0~91~10~0~1~\n" +
+                         Line({"2", "a", "1.5", "2002-02-02"}) + Line({"3", accents.c_str(), "1", "2002-02-02"}) +
+                         Line({"1", "b", "12345", "2002-02-02"}) + Line({"4", "c", "2", "2001-02-30"}) +
+                         Line({"5", "d", "3", "0000-00-00"}) + Line({"6", "e", "4", nullptr}) +
+                         Line({"1", "f", "5", "2003-03-03"}) + Line({"7", "g", "6.25", "2004-04-04"});
                 }(),
                 true),
       OnMariaDb("BinaryColumn",
