@@ -90,9 +90,15 @@ empty_load_tables() {
 
 ticks=$(getconf CLK_TCK)
 # CPU seconds of the server's processes that ended (the backends of the
-# sessions), as the postmaster's children times count them.
+# sessions), as the postmaster's children times count them; for the MariaDB
+# lines (server=mariadb) the server process's own, all its threads.
+server=postgres
 server_cpu() {
   local pid
+  if [ "$server" = mariadb ]; then
+    awk -v t="$ticks" '{ printf "%.2f\n", ($14 + $15) / t }' "/proc/$(cat "$mydir/server.pid")/stat"
+    return
+  fi
   pid=$(head -n 1 "$pgdir/data/postmaster.pid")
   awk -v t="$ticks" '{ printf "%.2f\n", ($16 + $17) / t }' "/proc/$pid/stat"
 }
@@ -255,7 +261,10 @@ report "QEXU002 single-row INSERTs, SQLite" "$single" "$ours" "$peer" "isql -b -
 
 # MariaDB: the unload against the client's tab-separated output, the loads
 # (with and without CommitInterval) against LOAD DATA LOCAL INFILE of that
-# output, one statement per commit against isql.
+# output, the upserts against that file loaded into a staging table and
+# then one INSERT ... SELECT ... ON DUPLICATE KEY UPDATE, or an UPDATE ...
+# JOIN and an INSERT of the rest; one statement per commit against isql.
+server=mariadb
 ours=$(measure : qexu001 "DBConnectionInParameter=$my" InTableName=t "WorkFileName=$file" DataMovementOption=Unload)
 mariadb_unload() { mariadb -h 127.0.0.1 -P "$myport" -u qex qex -B -N -e "select * from t" > "$work/t.mariadb"; }
 export myport
@@ -273,6 +282,43 @@ for interval in "CommitInterval=${COMMIT_INTERVAL:-10000}" ""; do
   [ -n "$interval" ] || label="QEXU001 Load InsertOnly, no groups, MariaDB"
   report "$label" "$rows" "$ours" "$peer" "LOAD DATA LOCAL INFILE"
 done
+ours=$(measure empty_load_tables qexu001 "DBConnectionOutParameter=$my" OutTableName=t_load "WorkFileName=$file" \
+  DataMovementOption=Load InsertUpdateOption=UpdateThenInsert "CommitInterval=${COMMIT_INTERVAL:-10000}")
+report "QEXU001 Load UpdateThenInsert, MariaDB" "$rows" "$ours" "$peer" "LOAD DATA LOCAL INFILE"
+fill_my_shape() {
+  "${mariadb_cmd[@]}" -e "TRUNCATE t_load; INSERT INTO t_load SELECT pk_id, 'old', 'old', 0, NULL, NULL FROM t
+    WHERE $(upsert_where "$1"); ANALYZE TABLE t_load" >/dev/null
+}
+fill_my_full() { fill_my_shape full; }
+fill_my_half() { fill_my_shape half; }
+fill_my_interleaved() { fill_my_shape interleaved; }
+my_staging="CREATE TEMPORARY TABLE s LIKE t_load; LOAD DATA LOCAL INFILE '$work/t.infile' INTO TABLE s;"
+my_staged() { mariadb -h 127.0.0.1 -P "$myport" -u qex --local-infile=1 qex -e "$my_staging $1"; }
+my_upsert() {
+  my_staged "INSERT INTO t_load SELECT * FROM s ON DUPLICATE KEY UPDATE name1 = VALUES(name1), name2 = VALUES(name2),
+    amount = VALUES(amount), day = VALUES(day), maybe = VALUES(maybe)"
+}
+my_join() {
+  my_staged "UPDATE t_load AS q JOIN s ON q.pk_id = s.pk_id SET q.name1 = s.name1, q.name2 = s.name2,
+    q.amount = s.amount, q.day = s.day, q.maybe = s.maybe;
+    INSERT INTO t_load SELECT * FROM s WHERE NOT EXISTS (SELECT 1 FROM t_load AS q WHERE q.pk_id = s.pk_id)"
+}
+export my_staging myport
+export -f my_staged my_upsert my_join
+for shape in full half interleaved; do
+  peers=()
+  for method in upsert join; do
+    peers+=("$(measure "fill_my_$shape" "my_$method") $method")
+  done
+  best=$(fastest "${peers[@]}")
+  ours=$(measure "fill_my_$shape" qexu001 "DBConnectionOutParameter=$my" OutTableName=t_load "WorkFileName=$file" \
+    DataMovementOption=Load InsertUpdateOption=InsertThenUpdate "CommitInterval=${COMMIT_INTERVAL:-10000}")
+  report "QEXU001 InsertThenUpdate $shape, MariaDB" "$rows" "$ours" "$best" "LOAD DATA+${best##* }"
+  for peer in "${peers[@]}"; do
+    awk -v n="$rows" -v shape="$shape" '{ printf "  peer %-39s %9.0f rows/s %7d KB | cpu %5.2f+%5.2f s\n",
+      shape ", MariaDB: LOAD DATA+" $5, n / $1, $2, $3, $4 }' <<<"$peer"
+  done
+done
 isql_my() { isql -k "$my" -b -e < "$work/inserts.sql"; }
 export -f isql_my
 head -n "$((single + 1))" "$file" > "$work/single.work"
@@ -282,6 +328,8 @@ ours=$(measure empty_load_tables qexu001 "DBConnectionOutParameter=$my" OutTable
 report "QEXU001 Load InsertOnly, commit each, MariaDB" "$single" "$ours" "$peer" "isql -b -e"
 ours=$(measure empty_load_tables "$bin/QEXU002" "DBConnectionOutParameter=$my" "SQLFileName=$work/inserts_sc.sql")
 report "QEXU002 single-row INSERTs, MariaDB" "$single" "$ours" "$peer" "isql -b -e"
+
+server=postgres
 
 # Transfer from SQLite to PostgreSQL, against the two peers' unload plus load.
 transfer_peer() {

@@ -15,7 +15,7 @@ class DBStatement;
 
 // The forms of multi-row and set-based statements a product has, for the
 // mover's grouped loads (kOther: none the toolkit uses).
-enum class Dialect { kOther, kSqlite, kPostgres };
+enum class Dialect { kOther, kSqlite, kPostgres, kMariaDb };
 struct DiagnosticRecord;
 
 class Dbms {

@@ -9,11 +9,11 @@
 //    in blocks only where no value can be longer than its buffer.
 //  - Dates: date + 1 is a number (2003-05-31 + 1 = 20030532); DATE_ADD
 //    gives the next day.
-//  - Grouped loads: a table of an engine without transactions (MyISAM)
-//    keeps the rows of a group that is rolled back, and a multi-row INSERT
-//    into it adjusts a bad value of its second or later row where the
-//    single-row insert refuses it (strict mode): loads go one statement
-//    per commit.
+//  - Grouped loads: multi-row INSERT and INSERT ... ON DUPLICATE KEY UPDATE,
+//    where the mover's reader of information_schema proves them exact (an
+//    InnoDB table, a strict session: mover/mariadb_definition.cpp). The
+//    server optimises a prepared statement anew at every execution: no
+//    execution's outcome depends on the ones before it.
 //  - Sizes: the driver describes each column by its own limit, declared
 //    (varchar(n), char(n), binary(n)) or its type's (TINYTEXT 255, TEXT
 //    65,535, MEDIUMTEXT 16,777,215, LONGTEXT and JSON 4G, and the BLOB
@@ -104,7 +104,8 @@ class MariaDb final : public Dbms {
     return Dbms::NextDay(value, sqlType);
   }
 
-  bool groupsLoads() const override { return false; }
+  Dialect dialect() const override { return Dialect::kMariaDb; }
+  bool PlanStatementsAlike(DBConnection&) const override { return true; }
 
   // Outside strict mode the server cuts a value too long for its column and
   // the driver answers plain success: the load's session is made strict,

@@ -29,6 +29,12 @@ bool BulkInsert::Add(const ColumnSet& values) {
     arrays_->Add(values);
     return !arrays_->Full() || Flush();
   }
+  if (valueBytes_ > 0) {
+    std::size_t bytes = 0;
+    for (const ColumnDescriptor& value : values) bytes += value.value.size();
+    if (bytes > valueBytes_ || (pendingBytes_ + bytes > valueBytes_ && !Flush())) return false;
+    pendingBytes_ += bytes;
+  }
   if (!statements_.Set(pendingRows_, values)) return false;
   ++pendingRows_;
   return pendingRows_ < statements_.rowsPerStatement() || Flush();
@@ -36,6 +42,7 @@ bool BulkInsert::Add(const ColumnSet& values) {
 
 void BulkInsert::Discard() {
   pendingRows_ = 0;
+  pendingBytes_ = 0;
   if (arrays_) arrays_->Discard();
 }
 
@@ -52,6 +59,7 @@ bool BulkInsert::Flush() {
   if (pendingRows_ == 0) return true;
   const std::size_t rows = pendingRows_;
   pendingRows_ = 0;
+  pendingBytes_ = 0;
   DBStatement* statement = statements_.Filled(rows);
   if (statement == nullptr) return false;
   return Sent(statement->ExecutePrepared(), *statement);

@@ -35,6 +35,9 @@ class BulkInsert {
   void Discard();
   // Whether the last execution failed on a clash of keys.
   bool clashed() const { return clashed_; }
+  // Bounds the bytes of values one multi-row execution carries (a server's
+  // packet limit); a record longer than that alone is not added (Add fails).
+  void LimitValueBytes(std::size_t bytes) { valueBytes_ = bytes; }
 
  private:
   // The outcome of an execution, and whether it failed on a clash of keys.
@@ -43,6 +46,8 @@ class BulkInsert {
   MultiRowStatements statements_;
   std::unique_ptr<ArrayInsert> arrays_;  // PostgreSQL: records as arrays, where the types allow
   std::size_t pendingRows_ = 0;  // rows filled in the full-size statement
+  std::size_t valueBytes_ = 0;   // 0: no bound
+  std::size_t pendingBytes_ = 0;
   bool clashed_ = false;
 };
 

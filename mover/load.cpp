@@ -219,6 +219,7 @@ int Mover::f2000_load_table() {
   statements.copy.reset();
   statements.copySession.reset();
   statements.upsert.reset();
+  statements.keyUpsert.reset();
   statements.bulk.reset();
   statements.bulkUpdate.reset();
   statements.insert.Release();

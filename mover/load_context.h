@@ -7,6 +7,7 @@
 
 #include "bulk_insert.h"
 #include "bulk_upsert.h"
+#include "duplicate_key_upsert.h"
 #include "copy_load.h"
 #include "libpq_session.h"
 #include "bulk_update.h"
@@ -30,6 +31,7 @@ struct Mover::LoadStatements {
   // groups in a row (the loader may not update, say), which then go the
   // other ways.
   std::unique_ptr<BulkUpsert> upsert;
+  std::unique_ptr<DuplicateKeyUpsert> keyUpsert;  // MariaDB's form of it
   int upsertFailures = 0;
   // PostgreSQL: the groups through COPY on a libpq session of their own
   // (copy_load.h), dropped as the upsert is, or when the session is lost.

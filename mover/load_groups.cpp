@@ -15,6 +15,7 @@
 #include "dialect.h"
 #include "key_clash.h"
 #include "load_context.h"
+#include "mariadb_catalog.h"
 #include "mover.h"
 #include "record_fault.h"
 #include "table_definition.h"
@@ -82,7 +83,17 @@ bool Mover::PrepareGroups(LoadStatements& statements) {
   // Where the driver wraps each statement in a savepoint, a record's own
   // statements are cheaper one per commit: only multi-row statements gain.
   statements.recordsInTransaction = !target.dbms().savepointPerStatement();
-  if (paths.multiRow) {
+  if (paths.multiRow && dialect == Dialect::kMariaDb) {
+    // Multi-row inserts and upserts, within the server's packet limit.
+    const std::size_t valueBytes = MariaDbStatementValueBytes(target);
+    if (valueBytes > 0 && (policy == kInsertThenUpdate || policy == kUpdateThenInsert)) {
+      statements.keyUpsert = DuplicateKeyUpsert::Create(target, statements.insert, valueBytes);
+    }
+    if (valueBytes > 0 && policy != kUpdateThenInsert) {
+      statements.bulk = std::make_unique<BulkInsert>(target, statements.insert, std::vector<PostgresColumnType>());
+      statements.bulk->LimitValueBytes(valueBytes);
+    }
+  } else if (paths.multiRow) {
     // The multi-row statements, from one look at the output table's types.
     std::vector<PostgresColumnType> types;
     if (dialect == Dialect::kPostgres) types = PostgresColumnTypes(target, statements.insert);
@@ -97,8 +108,8 @@ bool Mover::PrepareGroups(LoadStatements& statements) {
   }
   // InsertOnly stops at a record's first failure: its records in the
   // group's transaction gain nothing over their replay.
-  return statements.copy != nullptr || statements.upsert != nullptr || statements.bulk != nullptr ||
-         (statements.recordsInTransaction && policy != kInsertOnly);
+  return statements.copy != nullptr || statements.upsert != nullptr || statements.keyUpsert != nullptr ||
+         statements.bulk != nullptr || (statements.recordsInTransaction && policy != kInsertOnly);
 }
 
 int Mover::LoadGroups(LoadStatements& statements) {
@@ -148,7 +159,8 @@ int Mover::LoadGroups(LoadStatements& statements) {
       const std::size_t updated = changed(counters.updatedInOutTable, before.updatedInOutTable);
       const std::size_t deleted = changed(counters.deletedFromOutTable, before.deletedFromOutTable);
       // A mix of new and existing keys is the upsert's own case.
-      setBased = statements.upsert != nullptr || (deleted == 0 && (inserted == group.size || updated == group.size));
+      const bool upserts = statements.upsert != nullptr || statements.keyUpsert != nullptr;
+      setBased = upserts || (deleted == 0 && (inserted == group.size || updated == group.size));
     }
     if (outcome == kGroupFailed) return 0;
     restart.next = groupEnd_;
@@ -180,13 +192,17 @@ int Mover::LoadGroupSetBased(LoadStatements& statements, const RecordGroup& grou
     // lost session could not, goes the ODBC ways.
     if (outcome == kGroupRolledBack) return outcome;
   }
-  if (statements.upsert) {
-    const int outcome = LoadGroupByUpsert(statements, group);
+  if (statements.upsert || statements.keyUpsert) {
+    const int outcome = statements.keyUpsert ? UpsertGroup(*statements.keyUpsert, statements, group)
+                                             : LoadGroupByUpsert(statements, group);
     if (outcome == kGroupCommitted || outcome == kGroupFailed) {
       statements.upsertFailures = 0;
       return outcome;
     }
-    if (outcome == kGroupRolledBack && ++statements.upsertFailures >= kUpsertFailuresAllowed) statements.upsert.reset();
+    if (outcome == kGroupRolledBack && ++statements.upsertFailures >= kUpsertFailuresAllowed) {
+      statements.upsert.reset();
+      statements.keyUpsert.reset();
+    }
   }
   if (!statements.bulk) return kGroupRolledBack;
   const int policy = run.parameters.ws_InsertUpdateOption;
@@ -288,7 +304,11 @@ int Mover::LoadGroupByUpdates(LoadStatements& statements, const RecordGroup& gro
 // A group whose values the statement cannot carry is not tried (nothing of
 // it has run); any failure rolls it back.
 int Mover::LoadGroupByUpsert(LoadStatements& statements, const RecordGroup& group) {
-  BulkUpsert& upsert = *statements.upsert;
+  return UpsertGroup(*statements.upsert, statements, group);
+}
+
+template <class Upsert>
+int Mover::UpsertGroup(Upsert& upsert, LoadStatements& statements, const RecordGroup& group) {
   DBStatement& insert = statements.insert;
   const MoverCounters start = counters;
   if (!BeginGroup()) return kGroupRolledBack;
@@ -466,6 +486,7 @@ int Mover::EndGroup(LoadStatements& statements, bool loaded, const MoverCounters
   counters = start;
   if (statements.bulk) statements.bulk->Discard();
   if (statements.upsert) statements.upsert->Discard();
+  if (statements.keyUpsert) statements.keyUpsert->Discard();
   for (DBStatement* statement : {&statements.insert, &statements.update, &statements.remove}) {
     statement->ClearDiagnostics();
     statement->oversizedColumn.clear();

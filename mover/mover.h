@@ -85,6 +85,9 @@ class Mover {
   bool FillInsertFromGroup(LoadStatements& statements, const RecordGroup& group, std::size_t i);
   int LoadGroupByUpdates(LoadStatements& statements, const RecordGroup& group);
   int LoadGroupByUpsert(LoadStatements& statements, const RecordGroup& group);
+  // The group through an upsert of either form (bulk_upsert.h, duplicate_key_upsert.h).
+  template <class Upsert>
+  int UpsertGroup(Upsert& upsert, LoadStatements& statements, const RecordGroup& group);
   void PrepareCopy(LoadStatements& statements, const std::vector<PostgresColumnType>& types);
   int LoadGroupByCopy(LoadStatements& statements, const RecordGroup& group);
   void StartCopyStream(LoadStatements& statements);

@@ -11,6 +11,8 @@ TableDefinition ReadTableDefinition(DBConnection& connection, const DBStatement&
       return ReadSqliteDefinition(connection, named);
     case Dialect::kPostgres:
       return ReadPostgresDefinition(connection, named);
+    case Dialect::kMariaDb:
+      return ReadMariaDbDefinition(connection, named);
     default:
       return TableDefinition();  // a catalog the program cannot read: nothing proven
   }
@@ -43,7 +45,7 @@ GroupedPaths ProvenGroupedPaths(DBConnection& connection, const DBStatement& nam
   // one per commit, unless a check waits for the commit, a conflict clause
   // or a trigger can end the transaction itself, or a rollback undoes nothing.
   paths.groups = table.known && table.ordinaryTable && table.journalled && !table.triggers && !table.conflictClauses &&
-                 !table.deferrable && ChangesRollBack(connection);
+                 !table.deferrable && !table.counterColumns && ChangesRollBack(connection);
   // Multi-row statements: checked row by row as the records are, and a
   // clash found exactly where an update by key finds its row.
   paths.multiRow =

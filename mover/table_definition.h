@@ -2,7 +2,8 @@
 // it may load a group in one transaction or as multi-row statements: each
 // of these makes a path's result differ from one statement per record,
 // each committed on its own. Read from the data source's own catalog
-// (SQLite: sqlite_master and its pragmas; PostgreSQL: pg_catalog); where
+// (SQLite: sqlite_master and its pragmas; PostgreSQL: pg_catalog; MariaDB:
+// information_schema); where
 // the definition cannot be read whole, nothing is proven.
 #pragma once
 
@@ -26,6 +27,9 @@ struct TableDefinition {
   // update by key leaves the row's own key in place.
   bool keyChecks = false;
   bool generatedColumns = false;
+  // A column whose values a counter draws that a rollback does not give
+  // back (MariaDB's AUTO_INCREMENT): a replayed group's rows would differ.
+  bool counterColumns = false;
   // Every unique index is over whole columns, complete (not partial),
   // compares as its columns compare (collation and operator class), and no
   // exclusion constraint: then a record's insert clashes exactly where its
@@ -38,9 +42,10 @@ struct TableDefinition {
 // are set and whose columns (with their key flags) describe the table.
 TableDefinition ReadTableDefinition(DBConnection& connection, const DBStatement& named, Dialect dialect);
 
-// The two readers behind it.
+// The readers behind it.
 TableDefinition ReadSqliteDefinition(DBConnection& connection, const DBStatement& named);
 TableDefinition ReadPostgresDefinition(DBConnection& connection, const DBStatement& named);
+TableDefinition ReadMariaDbDefinition(DBConnection& connection, const DBStatement& named);
 
 // Whether a change made with auto-commit off is really undone by a
 // rollback on this connection: a driver may ignore transactions (the

@@ -15,7 +15,7 @@ class BulkUpsertTables : public test::WarehouseTest {
   void SetUp() override {
     test::WarehouseTest::SetUp();
     if (!HasFatalFailure() && !IsSkipped() && db().kind() == test::TestDatabase::kMariaDb) {
-      GTEST_SKIP() << "MariaDB's grouped loads go one statement per commit";
+      GTEST_SKIP() << "MariaDB's upserts take their own form (duplicate_key_upsert_test.cpp)";
     }
   }
   // The load's insert into table t, prepared on 'connection'.

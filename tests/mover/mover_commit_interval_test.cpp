@@ -462,32 +462,49 @@ TEST_P(MoverCommitInterval, ValuesOfEveryFormGiveTheResultOfOneStatementPerCommi
 // stops at the first record's update; the groups must not insert instead.
 TEST_P(MoverCommitInterval, UpdatesTheLoaderMayNotRunStopTheLoadAsWithoutGroups) {
   if (db().kind() == TestDatabase::kSqlite) GTEST_SKIP() << "SQLite has no rights";
-  if (db().kind() == TestDatabase::kMariaDb) GTEST_SKIP() << "MariaDB loads one statement per commit: no group to compare";
+  const bool maria = db().kind() == TestDatabase::kMariaDb;
   const std::string role = "qex_append_" + std::to_string(::getpid());
-  db().Execute({"DROP TABLE IF EXISTS dst", "DROP ROLE IF EXISTS " + role,
-                "CREATE ROLE " + role + " LOGIN PASSWORD 'append1'",
-                "CREATE TABLE dst (pk_id integer NOT NULL PRIMARY KEY, name varchar(30))",
-                "GRANT SELECT, INSERT ON dst TO " + role,
-                "GRANT INSERT, SELECT ON dw_message_table, dw_audit_table TO " + role});
+  if (maria) {
+    // Temporary tables too: the load's proof that a rollback undoes its changes.
+    db().Execute({"DROP TABLE IF EXISTS dst", "DROP USER IF EXISTS " + role,
+                  "CREATE USER " + role + " IDENTIFIED BY 'append1'",
+                  "CREATE TABLE dst (pk_id integer NOT NULL PRIMARY KEY, name varchar(30))",
+                  "GRANT SELECT, INSERT ON dst TO " + role, "GRANT INSERT, SELECT ON dw_message_table TO " + role,
+                  "GRANT INSERT, SELECT ON dw_audit_table TO " + role,
+                  "GRANT CREATE TEMPORARY TABLES, TRIGGER ON " + db().catalog() + ".* TO " + role});
+  } else {
+    db().Execute({"DROP TABLE IF EXISTS dst", "DROP ROLE IF EXISTS " + role,
+                  "CREATE ROLE " + role + " LOGIN PASSWORD 'append1'",
+                  "CREATE TABLE dst (pk_id integer NOT NULL PRIMARY KEY, name varchar(30))",
+                  "GRANT SELECT, INSERT ON dst TO " + role,
+                  "GRANT INSERT, SELECT ON dw_message_table, dw_audit_table TO " + role});
+  }
   std::string connection = db().connectionString();
   const std::size_t uid = connection.find("UID=");
   connection = connection.substr(0, uid) + "UID=" + role + ";PWD=append1;";
   WriteFile(work_, "2~pk_id~1~4~10~0~0~name~0~12~30~0~1~\n2~1~0~a~0~\n2~2~0~b~0~\n2~3~0~c~0~\n");
   std::vector<ProgramResult> runs;
   for (const char* interval : {"", "2", "1000"}) {
-    std::vector<std::string> arguments = {"DBConnectionOutParameter=" + connection, "OutCatalogName=" + db().catalog(),
-                                          "OutSchemaName=public", "OutTableName=dst", "WorkFileName=" + work_,
-                                          "DataMovementOption=Load", "InsertUpdateOption=UpdateThenInsert"};
+    std::vector<std::string> arguments = Join(TableArguments(db(), "Out", "dst"),
+                                              {"WorkFileName=" + work_, "DataMovementOption=Load",
+                                               "InsertUpdateOption=UpdateThenInsert"});
+    arguments[0] = "DBConnectionOutParameter=" + connection;
     if (*interval != '\0') arguments.push_back(std::string("CommitInterval=") + interval);
     runs.push_back(RunMover(arguments));
     EXPECT_EQ(runs.back().exitStatus, 1) << interval;
-    EXPECT_NE(runs.back().err.find("Number=QEXS0029;"), std::string::npos) << interval << runs.back().err;
+    // MariaDB refuses the update when it is prepared, before any record.
+    EXPECT_NE(runs.back().err.find(maria ? "Number=QEXS0014;" : "Number=QEXS0029;"), std::string::npos)
+        << interval << runs.back().err;
     EXPECT_EQ(db().Scalar("SELECT count(*) FROM dst"), "0") << interval;
   }
   for (const ProgramResult& grouped : runs) {
     EXPECT_EQ(MessagesWithoutEcho(grouped.err), MessagesWithoutEcho(runs[0].err));
   }
-  db().Execute({"DROP TABLE dst", "REVOKE ALL ON dw_message_table, dw_audit_table FROM " + role, "DROP ROLE " + role});
+  if (maria) {
+    db().Execute({"DROP TABLE dst", "DROP USER " + role});
+  } else {
+    db().Execute({"DROP TABLE dst", "REVOKE ALL ON dw_message_table, dw_audit_table FROM " + role, "DROP ROLE " + role});
+  }
 }
 
 TEST_P(MoverCommitInterval, AnIntervalThatIsNoNumberIsRefusedBeforeAnyWork) {
@@ -506,7 +523,10 @@ TEST_P(MoverCommitInterval, AnIntervalThatIsNoNumberIsRefusedBeforeAnyWork) {
 // its scenario, which QEX_RANDOM_SEED replays first.
 class RandomScenario {
  public:
-  RandomScenario(std::uint64_t seed, bool lite) : random_(seed), lite_(lite) { Build(); }
+  RandomScenario(std::uint64_t seed, Kind kind)
+      : random_(seed), lite_(kind == Kind::kSqlite), maria_(kind == Kind::kMariaDb) {
+    Build();
+  }
 
   std::vector<std::string> setup;
   std::string options;
@@ -565,7 +585,7 @@ class RandomScenario {
     create += ", note varchar(20)";
     if (selfReference) {
       create += ", ref integer REFERENCES dst (pk_a)";
-      if (Chance(30)) create += " DEFERRABLE INITIALLY DEFERRED";
+      if (Chance(30) && !maria_) create += " DEFERRABLE INITIALLY DEFERRED";
     }
     const std::string keys = twoKeys ? "pk_a, pk_b" : "pk_a";
     const std::vector<std::string> resolutions = {"IGNORE", "REPLACE", "ROLLBACK", "FAIL", "ABORT"};
@@ -578,12 +598,18 @@ class RandomScenario {
     } else if (keyShape == 2) {
       create += ", UNIQUE (" + keys + ")" + conflict;
     }
-    setup.push_back(create + ")");
+    // MariaDB: now and then an engine without transactions.
+    setup.push_back(create + ")" + (maria_ && Chance(15) ? " ENGINE=MyISAM" : ""));
     if (twoKeys && keyShape == 0 && Chance(10)) {
-      setup.push_back("CREATE UNIQUE INDEX dst_p ON dst (pk_a) WHERE amount > 0");
+      // MariaDB has no partial index: a unique index over a prefix instead.
+      setup.push_back(maria_ ? "CREATE UNIQUE INDEX dst_p ON dst (name(2))"
+                             : "CREATE UNIQUE INDEX dst_p ON dst (pk_a) WHERE amount > 0");
     }
     if (Chance(10)) {
-      if (lite_) {
+      if (maria_) {
+        setup.push_back("CREATE TRIGGER dst_t BEFORE INSERT ON dst FOR EACH ROW SET NEW.note = "
+                        "(SELECT count(*) FROM dst)");
+      } else if (lite_) {
         setup.push_back("CREATE TRIGGER dst_t AFTER INSERT ON dst BEGIN UPDATE dst SET note = "
                         "(SELECT count(*) FROM dst) WHERE rowid = new.rowid; END");
       } else {
@@ -637,10 +663,10 @@ class RandomScenario {
 
   std::mt19937_64 random_;
   bool lite_;
+  bool maria_;
 };
 
 TEST_P(MoverCommitInterval, RandomTablesAndFilesEndAsWithoutCommitInterval) {
-  if (db().kind() == TestDatabase::kMariaDb) GTEST_SKIP() << "MariaDB loads one statement per commit whatever CommitInterval says";
   const char* secondsText = std::getenv("QEX_RANDOM_SECONDS");
   const char* seedText = std::getenv("QEX_RANDOM_SEED");
   const auto budget = std::chrono::seconds(secondsText != nullptr ? std::atoi(secondsText) : 3);
@@ -650,7 +676,7 @@ TEST_P(MoverCommitInterval, RandomTablesAndFilesEndAsWithoutCommitInterval) {
   int scenarios = 0;
   for (bool first = true; first || std::chrono::steady_clock::now() - start < budget; first = false) {
     const std::uint64_t seed = first && seedText != nullptr ? std::strtoull(seedText, nullptr, 10) : seeds();
-    const RandomScenario scenario(seed, db().kind() == TestDatabase::kSqlite);
+    const RandomScenario scenario(seed, db().kind());
     loads.orderBy = scenario.orderBy;
     loads.extra.clear();
     if (scenario.rejects) loads.extra.push_back("RejectFileName=" + loads.rejectFile);
@@ -717,7 +743,17 @@ struct Shape {
   std::string workFile;
   std::string sqliteOptions = "";  // added to the SQLite connection string
   std::string postgresWorkFile = "";  // where it differs
+  std::vector<std::string> mariadb = {};
+  bool rejects = false;  // loaded with a reject file, so that the load goes past refused records
 };
+
+// A shape only MariaDB has.
+Shape OnMariaDb(const char* name, std::vector<std::string> setup, std::string workFile, bool rejects = false) {
+  Shape shape{name, {}, {}, std::move(workFile)};
+  shape.mariadb = std::move(setup);
+  shape.rejects = rejects;
+  return shape;
+}
 
 const std::string kTwoColumns = "2~pk_id~1~4~10~0~0~name~0~12~30~0~1~\n";
 
@@ -822,6 +858,73 @@ const std::vector<Shape>& Shapes() {
         "UPDATE dst SET seen = coalesce(seen, 0) + 100 WHERE pk_id = 1; RETURN NULL; END $$",
         "CREATE TRIGGER dst_count AFTER INSERT ON dst FOR EACH STATEMENT EXECUTE FUNCTION dst_count()"},
        kTwoColumns + Line({"2", "a"}) + Line({"3", "b"}) + Line({"1", "c"}) + Line({"4", "d"}) + Line({"5", "e"})},
+      // MariaDB: an engine without transactions keeps the rows of a group
+      // rolled back, and its multi-row insert adjusts a later row's bad value.
+      OnMariaDb("TableWithoutTransactions",
+                {"CREATE TABLE dst (pk_id integer NOT NULL PRIMARY KEY, name varchar(30), note varchar(30) UNIQUE) "
+                 "ENGINE=MyISAM",
+                 "INSERT INTO dst VALUES (1, 'old1', 'o1')", "INSERT INTO dst VALUES (50, 'old50', 'u50')"},
+                kHeader + Records("3~10~0~x~0~u50~0~\n", "3~13~0~" + std::string(40, 'y') + "~0~z~0~\n")),
+      OnMariaDb("Triggers",
+                {"CREATE TABLE dst (pk_id integer PRIMARY KEY, name varchar(30), seen integer)",
+                 "INSERT INTO dst VALUES (1, 'old1', NULL)",
+                 "CREATE TRIGGER dst_seen BEFORE INSERT ON dst FOR EACH ROW SET NEW.seen = (SELECT count(*) FROM dst)"},
+                kTwoColumns + Line({"2", "a"}) + Line({"3", "b"}) + Line({"1", "c"}) + Line({"4", "d"}) +
+                    Line({"5", "e"})),
+      OnMariaDb("ForeignKeyToItself",
+                {"CREATE TABLE dst (pk_id integer PRIMARY KEY, parent integer REFERENCES dst (pk_id), name varchar(30))",
+                 "INSERT INTO dst VALUES (1, NULL, 'root')"},
+                kForwardReference),
+      // Keys the column's collation holds equal that the check tells apart.
+      OnMariaDb("CheckOverTheKey",
+                {"CREATE TABLE dst (pk_code varchar(5) PRIMARY KEY CHECK (pk_code = BINARY UPPER(pk_code)), "
+                 "name varchar(30))",
+                 "INSERT INTO dst VALUES ('AB', 'old')", "INSERT INTO dst VALUES ('CD', 'old')"},
+                "2~pk_code~1~12~5~0~0~name~0~12~30~0~1~\n" + Line({"CD", "a"}) + Line({"ab", "b"}) + Line({"EF", "c"})),
+      // Numbers a rollback does not give back.
+      OnMariaDb("AutoIncrementColumn",
+                {"CREATE TABLE dst (pk_id integer PRIMARY KEY, seq integer AUTO_INCREMENT UNIQUE, name varchar(30))",
+                 "INSERT INTO dst (pk_id, name) VALUES (1, 'old1')", "INSERT INTO dst (pk_id, name) VALUES (2, 'old2')"},
+                kClashes),
+      OnMariaDb("UniqueIndexOverAPrefix",
+                {"CREATE TABLE dst (pk_id integer PRIMARY KEY, name varchar(30), UNIQUE KEY u (name(2)))",
+                 "INSERT INTO dst VALUES (1, 'old1')", "INSERT INTO dst VALUES (2, 'xy')"},
+                kTwoColumns + Line({"3", "abc"}) + Line({"4", "abd"}) + Line({"1", "o"}) + Line({"2", "xyz"}) +
+                    Line({"5", "e"})),
+      // Keys that differ by case or trailing blanks, which the key's
+      // collation holds equal (or, NO PAD, does not).
+      OnMariaDb("KeysACollationHoldsEqual",
+                {"CREATE TABLE dst (pk_code varchar(5) NOT NULL PRIMARY KEY, name varchar(30))",
+                 "INSERT INTO dst VALUES ('ab', 'old')", "INSERT INTO dst VALUES ('CD', 'old')"},
+                "2~pk_code~1~12~5~0~0~name~0~12~30~0~1~\n" + Line({"AB", "a"}) + Line({"x", "b"}) + Line({"cd ", "c"}) +
+                    Line({"X", "d"}) + Line({"ef", "e"}) + Line({"ab", "f"}) + Line({"EF ", "g"})),
+      OnMariaDb("CharKeysThatDoNotPad",
+                {"CREATE TABLE dst (pk_code char(5) COLLATE utf8mb4_nopad_bin NOT NULL PRIMARY KEY, name varchar(30))",
+                 "INSERT INTO dst VALUES ('ab', 'old')", "INSERT INTO dst VALUES ('cd', 'old')"},
+                "2~pk_code~1~1~5~0~0~name~0~12~30~0~1~\n" + Line({"ab ", "a"}) + Line({"x", "b"}) + Line({"cd", "c"}) +
+                    Line({"x ", "d"}) + Line({"ef", "e"})),
+      // Values the server refuses in its strict mode, in the middle of groups:
+      // too many bytes for a TINYTEXT, a number out of range, dates that do
+      // not exist, a NULL for a NOT NULL column.
+      OnMariaDb("ValuesTheServerRefuses",
+                {"CREATE TABLE dst (pk_id integer PRIMARY KEY, note tinytext, amount numeric(4,1), "
+                 "day date NOT NULL DEFAULT '2000-01-01')",
+                 "INSERT INTO dst VALUES (1, 'old', 1, '2001-01-01')"},
+                [] {
+                  std::string accents;
+                  for (int i = 0; i < 150; ++i) accents += "\xc3\xa9";
+                  return "4~pk_id~1~4~10~0~0~note~0~12~255~0~1~amount~0~2~4~1~1~day~0~91~10~0~1~\n" +
+                         Line({"2", "a", "1.5", "2002-02-02"}) + Line({"3", accents.c_str(), "1", "2002-02-02"}) +
+                         Line({"1", "b", "12345", "2002-02-02"}) + Line({"4", "c", "2", "2001-02-30"}) +
+                         Line({"5", "d", "3", "0000-00-00"}) + Line({"6", "e", "4", nullptr}) +
+                         Line({"1", "f", "5", "2003-03-03"}) + Line({"7", "g", "6.25", "2004-04-04"});
+                }(),
+                true),
+      OnMariaDb("BinaryColumn",
+                {"CREATE TABLE dst (pk_id integer PRIMARY KEY, data varbinary(100))",
+                 "INSERT INTO dst VALUES (1, x'01')", "INSERT INTO dst VALUES (2, NULL)"},
+                "2~pk_id~1~4~10~0~0~data~0~-3~100~0~1~\n" + Line({"1", "ABCD"}) + Line({"3", "00FF"}) +
+                    Line({"2", "0A0B"}) + Line({"4", "41"}) + Line({"3", ""})),
   };
   return shapes;
 }
@@ -839,8 +942,11 @@ class MoverGroupedShapes : public ::testing::TestWithParam<std::tuple<TestDataba
 TEST_P(MoverGroupedShapes, EndsAsWithoutCommitInterval) {
   const Shape& shape = Shapes()[std::get<1>(GetParam())];
   const bool lite = db_->kind() == TestDatabase::kSqlite;
-  const std::vector<std::string>& setup = lite ? shape.sqlite : shape.postgres;
-  const GroupedLoads loads(*db_);
+  const std::vector<std::string>& setup = lite                                  ? shape.sqlite
+                                          : db_->kind() == TestDatabase::kPostgres ? shape.postgres
+                                                                                   : shape.mariadb;
+  GroupedLoads loads(*db_);
+  if (shape.rejects) loads.extra = {"RejectFileName=" + loads.rejectFile};
   for (const char* policy : {"InsertOnly", "InsertThenUpdate", "InsertThenDeleteInsert", "UpdateThenInsert"}) {
     const std::string& file = lite || shape.postgresWorkFile.empty() ? shape.workFile : shape.postgresWorkFile;
     loads.ExpectGroupsEndAsWithout(setup, policy, shape.name, file, {"2", "1000"}, lite ? shape.sqliteOptions : "");
@@ -853,6 +959,7 @@ std::vector<std::tuple<TestDatabase::Kind, std::size_t>> ShapesOnDatabases() {
   for (std::size_t i = 0; i < Shapes().size(); ++i) {
     if (!Shapes()[i].sqlite.empty()) cases.emplace_back(TestDatabase::kSqlite, i);
     if (!Shapes()[i].postgres.empty()) cases.emplace_back(TestDatabase::kPostgres, i);
+    if (!Shapes()[i].mariadb.empty()) cases.emplace_back(TestDatabase::kMariaDb, i);
   }
   return cases;
 }
@@ -862,6 +969,71 @@ INSTANTIATE_TEST_SUITE_P(Tables, MoverGroupedShapes, ::testing::ValuesIn(ShapesO
                            return std::string(Shapes()[std::get<1>(param.param)].name) + "_" +
                                   KindName(std::get<0>(param.param));
                          });
+
+// MariaDB: the grouped loads really go as multi-row statements (the
+// server's statistics of the loader's account count its data-changing
+// statements and commits), and a table of an engine without transactions
+// keeps one statement per commit; both end as the plain load does.
+TEST(MoverCommitIntervalMariaDb, GroupsGoAsMultiRowStatementsWhereTheTableAllows) {
+  QEX_REQUIRE_DATABASE(Kind::kMariaDb);
+  TestDatabase db(Kind::kMariaDb);
+  db.CreateLogTables();
+  const std::string user = "qex_stat_" + std::to_string(::getpid());
+  const std::string admin = std::getenv("QEX_TEST_MARIADB_CONN");
+  Execute(admin, {"SET GLOBAL userstat = 1", "DROP USER IF EXISTS " + user,
+                  "CREATE USER " + user + " IDENTIFIED BY 'stat1'", "GRANT ALL ON " + db.catalog() + ".* TO " + user});
+  std::string login = db.connectionString();
+  login = login.substr(0, login.find("UID=")) + "UID=" + user + ";PWD=stat1;";
+  // Forty new records (InsertOnly); for the others old and new keys
+  // alternating, and a key twice.
+  std::string fresh = kTwoColumns;
+  for (int i = 1; i <= 40; ++i) fresh += Line({std::to_string(i).c_str(), ("n" + std::to_string(i)).c_str()});
+  const std::string mixed = fresh + Line({"7", "again"});
+  TempDir dir;
+  const std::string work = dir.File("t.dat");
+  struct Load {
+    Outcome outcome;
+    long long commands;  // data-changing statements
+  };
+  const auto load = [&](const std::string& engine, const char* policy, const char* interval) {
+    const bool insertOnly = std::string(policy) == "InsertOnly";
+    WriteFile(work, insertOnly ? fresh : mixed);
+    db.Execute({"DROP TABLE IF EXISTS dst", "DELETE FROM dw_audit_table",
+                "CREATE TABLE dst (pk_id integer NOT NULL PRIMARY KEY, name varchar(30)) ENGINE=" + engine});
+    if (!insertOnly) db.Execute({"INSERT INTO dst VALUES (2, 'old'), (4, 'old'), (6, 'old'), (8, 'old')"});
+    Execute(admin, {"FLUSH USER_STATISTICS"});
+    std::vector<std::string> arguments = Join(TableArguments(db, "Out", "dst"),
+                                              {"WorkFileName=" + work, "DataMovementOption=Load", "Audit=Yes",
+                                               std::string("InsertUpdateOption=") + policy});
+    arguments[0] = "DBConnectionOutParameter=" + login;
+    if (*interval != '\0') arguments.push_back(std::string("CommitInterval=") + interval);
+    const ProgramResult r = RunMover(arguments);
+    const Rows stats =
+        Query(admin, "SELECT UPDATE_COMMANDS FROM information_schema.USER_STATISTICS WHERE USER = '" + user + "'");
+    EXPECT_EQ(stats.size(), 1u);
+    Load result{{r.exitStatus, db.Query("SELECT * FROM dst ORDER BY 1"),
+                 db.Query("SELECT field_name, total_rows FROM dw_audit_table ORDER BY field_name"),
+                 MessagesWithoutEcho(r.err)},
+                stats.empty() ? -1 : std::stoll(stats[0][0].value_or("-1"))};
+    return result;
+  };
+  for (const char* policy : {"InsertOnly", "InsertThenUpdate", "InsertThenDeleteInsert", "UpdateThenInsert"}) {
+    const Load plain = load("InnoDB", policy, "");
+    const Load grouped = load("InnoDB", policy, "1000");
+    GroupedLoads::ExpectSameEnd(plain.outcome, grouped.outcome, policy);
+    EXPECT_EQ(plain.outcome.exitStatus, 0) << policy << plain.outcome.messages;
+    EXPECT_GE(plain.commands, 40) << policy;
+    // The audit rows aside, a few statements (InsertThenDeleteInsert: the
+    // records' own in the group's transaction, as its clashes need them).
+    if (std::string(policy) != "InsertThenDeleteInsert") {
+      EXPECT_LT(grouped.commands, 10) << policy;
+    }
+    const Load myisam = load("MyISAM", policy, "1000");
+    GroupedLoads::ExpectSameEnd(plain.outcome, myisam.outcome, std::string(policy) + " MyISAM");
+    EXPECT_GE(myisam.commands, 40) << policy;
+  }
+  Execute(admin, {"DROP USER " + user});
+}
 
 }  // namespace
 }  // namespace qex::test

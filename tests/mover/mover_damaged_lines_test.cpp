@@ -61,12 +61,10 @@ TEST_P(MoverDamagedLines, ADamagedLineStopsTheLoadAfterTheRecordsBeforeIt) {
       EXPECT_EQ(db().Query("SELECT pk_id, name, note FROM dst ORDER BY pk_id"),
                 (Rows{{"1", "a", "n1"}, {"2", "b", std::nullopt}}));
       std::vector<std::string> audit;
-      // The table has no column to order by, and after many deletes a
-      // database may store new rows in any free place.
-      for (const Row& row : db().Query("SELECT total_rows FROM dw_audit_table ORDER BY total_rows")) {
+      for (const Row& row : db().Query("SELECT total_rows FROM dw_audit_table ORDER BY field_name")) {
         audit.push_back(*row[0]);
       }
-      EXPECT_EQ(audit, (std::vector<std::string>{"0", "0", "2", "2"}));
+      EXPECT_EQ(audit, (std::vector<std::string>{"0", "2", "2", "0"}));  // deleted, inserted, read, updated
     }
   }
 }

@@ -4,7 +4,9 @@
 #include "table_definition.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -19,18 +21,28 @@ class TableDefinitions : public test::WarehouseTest {
  protected:
   // The paths for the table dst that 'setup' creates, as the load asks,
   // each time in a database of nothing else.
-  GroupedPaths PathsFor(const std::vector<std::string>& setup, const std::string& options = "") {
+  // 'login' replaces the connection string of the load's connection.
+  GroupedPaths PathsFor(const std::vector<std::string>& setup, const std::string& options = "",
+                        const std::string& login = "") {
     const bool lite = db().kind() == test::TestDatabase::kSqlite;
+    const bool maria = db().kind() == test::TestDatabase::kMariaDb;
     const std::string connectionString =
         lite ? "Driver=SQLite3;Database=" + db().dir().File("case" + std::to_string(++cases_) + ".db") + ";"
              : db().connectionString();
-    if (!lite) test::Execute(connectionString, {"DROP SCHEMA public CASCADE", "CREATE SCHEMA public"});
+    if (maria) {
+      test::Execute(std::getenv("QEX_TEST_MARIADB_CONN"),
+                    {"DROP DATABASE " + db().catalog(), "CREATE DATABASE " + db().catalog()});
+    } else if (!lite) {
+      test::Execute(connectionString, {"DROP SCHEMA public CASCADE", "CREATE SCHEMA public"});
+    }
     test::Execute(connectionString, setup);
     DBConnection connection;
-    EXPECT_TRUE(connection.Connect(connectionString + options));
+    EXPECT_TRUE(connection.Connect((login.empty() ? connectionString : login) + options));
     DBStatement insert(connection);
     if (lite) {
       insert.NameTable("", "", "dst", 2);
+    } else if (maria) {
+      insert.NameTable("", db().catalog(), "dst", 3);
     } else {
       insert.NameTable(db().catalog(), "public", "dst", 1);
     }
@@ -50,6 +62,7 @@ struct Case {
 
 TEST_P(TableDefinitions, OnlyWhatTheProofCoversTakesAGroupedPath) {
   const bool lite = db().kind() == test::TestDatabase::kSqlite;
+  const bool maria = db().kind() == test::TestDatabase::kMariaDb;
   const std::string parent = "CREATE TABLE par (pk_id integer PRIMARY KEY)";
   std::vector<Case> cases = {
       {"a plain table", {"CREATE TABLE dst (pk_id integer PRIMARY KEY, name varchar(30))"}, true, true},
@@ -70,6 +83,11 @@ TEST_P(TableDefinitions, OnlyWhatTheProofCoversTakesAGroupedPath) {
       {"a check over the key and another column",
        {"CREATE TABLE dst (pk_id integer PRIMARY KEY, name varchar(30), CONSTRAINT c CHECK (pk_id > length(name)))"},
        true, false},
+      {"a view", {"CREATE TABLE par (pk_id integer PRIMARY KEY)", "CREATE VIEW dst AS SELECT pk_id FROM par"}, false,
+       false},
+  };
+  // Partial and expression indexes and deferrable constraints, which MariaDB does not have.
+  const std::vector<Case> elsewhere = {
       {"a partial unique index",
        {"CREATE TABLE dst (pk_id integer PRIMARY KEY, pk_b integer, name varchar(30))",
         "CREATE UNIQUE INDEX u ON dst (pk_b) WHERE name IS NOT NULL"},
@@ -91,10 +109,35 @@ TEST_P(TableDefinitions, OnlyWhatTheProofCoversTakesAGroupedPath) {
         "CREATE TABLE child (pk_id integer PRIMARY KEY, dst_id integer REFERENCES dst (pk_id) "
         "DEFERRABLE INITIALLY DEFERRED)"},
        false, false},
-      {"a view", {"CREATE TABLE par (pk_id integer PRIMARY KEY)", "CREATE VIEW dst AS SELECT pk_id FROM par"}, false,
-       false},
   };
-  if (lite) {
+  if (!maria) cases.insert(cases.end(), elsewhere.begin(), elsewhere.end());
+  if (maria) {
+    const std::string plain = "CREATE TABLE dst (pk_id integer PRIMARY KEY, name varchar(30))";
+    const std::vector<Case> mariaDb = {
+        {"a trigger", {plain, "CREATE TRIGGER t BEFORE INSERT ON dst FOR EACH ROW SET NEW.name = 'x'"}, false, false},
+        {"a table without transactions", {plain + " ENGINE=MyISAM"}, false, false},
+        {"an Aria table", {plain + " ENGINE=Aria"}, false, false},
+        {"a partitioned table", {plain + " PARTITION BY HASH (pk_id) PARTITIONS 2"}, false, false},
+        {"a system-versioned table", {plain + " WITH SYSTEM VERSIONING"}, false, false},
+        {"an AUTO_INCREMENT column",
+         {"CREATE TABLE dst (pk_id integer AUTO_INCREMENT PRIMARY KEY, name varchar(30))"}, false, false},
+        {"a sequence", {"CREATE SEQUENCE dst"}, false, false},
+        {"a generated column",
+         {"CREATE TABLE dst (pk_id integer PRIMARY KEY, name varchar(30), up varchar(30) AS (upper(name)))"}, true,
+         false},
+        {"a stored generated column",
+         {"CREATE TABLE dst (pk_id integer PRIMARY KEY, name varchar(30), up varchar(30) AS (upper(name)) STORED)"},
+         true, false},
+        {"a unique index over a prefix of a column",
+         {"CREATE TABLE dst (pk_id integer PRIMARY KEY, name varchar(30), UNIQUE KEY u (name(3)))"}, true, false},
+        {"a unique index over a long value (a hash)",
+         {"CREATE TABLE dst (pk_id integer PRIMARY KEY, name text, UNIQUE KEY u (name))"}, true, false},
+        {"a foreign key to itself, table-level",
+         {"CREATE TABLE dst (pk_id integer PRIMARY KEY, parent integer, FOREIGN KEY (parent) REFERENCES dst (pk_id))"},
+         true, false},
+    };
+    cases.insert(cases.end(), mariaDb.begin(), mariaDb.end());
+  } else if (lite) {
     const std::vector<Case> sqlite = {
         {"a trigger",
          {"CREATE TABLE dst (pk_id integer PRIMARY KEY, name varchar(30))",
@@ -171,6 +214,23 @@ TEST_P(TableDefinitions, OnlyWhatTheProofCoversTakesAGroupedPath) {
     EXPECT_EQ(paths.groups, c.groups) << c.what;
     EXPECT_EQ(paths.multiRow, c.multiRow) << c.what;
   }
+  if (maria) {
+    // A session that is not strict stores what a single-row insert refuses;
+    // without the TRIGGER privilege the catalog shows no triggers.
+    const std::vector<std::string> plain = {"CREATE TABLE dst (pk_id integer PRIMARY KEY, name varchar(30))"};
+    EXPECT_FALSE(PathsFor(plain, "INITSTMT=SET SESSION sql_mode = '';").groups);
+    EXPECT_TRUE(PathsFor(plain, "INITSTMT=SET SESSION sql_mode = 'STRICT_ALL_TABLES';").multiRow);
+    const std::string user = "qex_t" + std::to_string(::getpid());
+    test::Execute(std::getenv("QEX_TEST_MARIADB_CONN"),
+                  {"DROP USER IF EXISTS " + user, "CREATE USER " + user + " IDENTIFIED BY 'trig1'",
+                   "GRANT SELECT, INSERT, UPDATE, DELETE, CREATE TEMPORARY TABLES ON " + db().catalog() + ".* TO " + user});
+    std::string login = db().connectionString();
+    login = login.substr(0, login.find("UID=")) + "UID=" + user + ";PWD=trig1;";
+    EXPECT_FALSE(PathsFor(plain, "", login).groups);
+    test::Execute(std::getenv("QEX_TEST_MARIADB_CONN"), {"GRANT TRIGGER ON " + db().catalog() + ".* TO " + user});
+    EXPECT_TRUE(PathsFor(plain, "", login).multiRow);
+    test::Execute(std::getenv("QEX_TEST_MARIADB_CONN"), {"DROP USER " + user});
+  }
   if (lite) {
     // Connections that do not keep transactions: the driver ignores them,
     // or the database keeps no journal to roll them back with.
@@ -181,12 +241,7 @@ TEST_P(TableDefinitions, OnlyWhatTheProofCoversTakesAGroupedPath) {
   }
 }
 
-// The catalog readers exist for SQLite and PostgreSQL; other databases load one
-// statement per commit.
-INSTANTIATE_TEST_SUITE_P(Databases, TableDefinitions,
-                         ::testing::Values(::qex::test::TestDatabase::kSqlite,
-                                           ::qex::test::TestDatabase::kPostgres),
-                         ::qex::test::KindParamName());
+QEX_ON_EVERY_DATABASE(TableDefinitions);
 
 // The words of a CREATE TABLE text, told apart from quoted names, strings
 // and comments.
