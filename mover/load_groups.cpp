@@ -260,7 +260,7 @@ int Mover::LoadGroupByUpdates(LoadStatements& statements, const RecordGroup& gro
     const std::size_t rows = std::min(bulkUpdate.rowsPerStatement(), group.size - first);
     for (std::size_t r = 0; r < rows && loaded; ++r) {
       loaded = fillUpdate(first + r);
-      if (loaded) bulkUpdate.Set(r, update.columns);
+      loaded = loaded && bulkUpdate.Set(r, update.columns);
     }
     if (!loaded) break;
     const long long changed = bulkUpdate.Execute(rows);
@@ -297,7 +297,7 @@ int Mover::LoadGroupByUpsert(LoadStatements& statements, const RecordGroup& grou
     loaded = FillInsertFromGroup(statements, group, i);
     carried = !loaded || upsert.Carries(insert.columns);
     loaded = loaded && carried;
-    if (loaded) upsert.Add(insert.columns);
+    loaded = loaded && upsert.Add(insert.columns);
     if (loaded && upsert.Full()) loaded = upsert.Execute(inserted, updated);
   }
   loaded = loaded && upsert.Execute(inserted, updated);
