@@ -66,6 +66,7 @@ struct Outcome {
   std::string messages;
   std::string rejects = "";  // the reject file, or "(none)"
   std::string path = "";  // the load's trace of the path it took
+  Rows types = {};  // SQLite: the type each value of the table is stored as
 };
 
 // The value of the trace line "Load_Path=...".
@@ -101,10 +102,11 @@ class GroupedLoads {
     arguments.push_back("DebugLevel=1");
     ::unlink(rejectFile.c_str());
     const ProgramResult r = RunMover(arguments);
-    return {r.exitStatus, db_.Query("SELECT " + TableColumns() + " FROM dst ORDER BY " + orderBy),
+    const std::string types = StoredTypes();
+    return {r.exitStatus, db_.Query("SELECT * FROM dst ORDER BY " + orderBy),
             db_.Query("SELECT field_name, total_rows FROM dw_audit_table ORDER BY field_name"),
             MessagesWithoutEcho(r.err), ::access(rejectFile.c_str(), F_OK) == 0 ? ReadFile(rejectFile) : "(none)",
-            LoadPath(r)};
+            LoadPath(r), types.empty() ? Rows() : db_.Query("SELECT " + types + " FROM dst ORDER BY " + orderBy)};
   }
 
   // Loads the file without CommitInterval and with each interval: every
@@ -123,13 +125,13 @@ class GroupedLoads {
     }
   }
 
-  // The table's columns as compared; on SQLite also the type each value is
-  // stored as, which a column's affinity decides from the value given.
-  std::string TableColumns() const {
-    if (db_.kind() != TestDatabase::kSqlite) return "*";
-    std::string list = "*";
+  // SQLite: the type each value of the table is stored as, which a
+  // column's affinity decides from the value given ("typeof(A) , ...").
+  std::string StoredTypes() const {
+    std::string list;
+    if (db_.kind() != TestDatabase::kSqlite) return list;
     for (const Row& column : db_.Query("SELECT name FROM pragma_table_info('dst') ORDER BY cid")) {
-      list += ", typeof(\"" + column[0].value_or("") + "\")";
+      list += (list.empty() ? "typeof(\"" : " , typeof(\"") + column[0].value_or("") + "\")";
     }
     return list;
   }
@@ -149,6 +151,7 @@ class GroupedLoads {
   static void ExpectSameEnd(const Outcome& plain, const Outcome& grouped, const std::string& where) {
     EXPECT_EQ(grouped.exitStatus, plain.exitStatus) << where;
     EXPECT_EQ(grouped.table, plain.table) << where;
+    EXPECT_EQ(grouped.types, plain.types) << where;
     EXPECT_EQ(grouped.audit, plain.audit) << where;
     EXPECT_EQ(grouped.messages, plain.messages) << where;
     EXPECT_EQ(grouped.rejects, plain.rejects) << where;
@@ -497,12 +500,13 @@ TEST_P(MoverCommitInterval, StoredTypesAreThoseOfOneStatementPerCommit) {
   const Outcome loaded = LoadInto(table, "InsertThenUpdate", file, "1000");
   EXPECT_EQ(loaded.exitStatus, 0) << loaded.messages;
   ASSERT_EQ(loaded.table.size(), 6u);
+  ASSERT_EQ(loaded.types.size(), 6u);
   EXPECT_EQ(loaded.table[0][1], "1");  // "1.0" into an integer column: a number
-  EXPECT_EQ(loaded.table[0][9], "integer");
-  EXPECT_EQ(loaded.table[3][9], "text");  // "abc" there: text
+  EXPECT_EQ(loaded.types[0][1], "integer");
+  EXPECT_EQ(loaded.types[3][1], "text");  // "abc" there: text
   EXPECT_EQ(loaded.table[3][5], "9223372036854775808");  // the column without a type keeps the text
-  EXPECT_EQ(loaded.table[3][13], "text");
-  EXPECT_EQ(loaded.table[3][15], "blob");
+  EXPECT_EQ(loaded.types[3][5], "text");
+  EXPECT_EQ(loaded.types[3][7], "blob");
 }
 
 // A loader allowed to insert but not to update: one by one, UpdateThenInsert
