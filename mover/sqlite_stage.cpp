@@ -5,12 +5,8 @@
 namespace qex {
 namespace {
 
-// The driver compiles a statement that begins with WITH once, when it is
-// prepared, and runs that for each execution, as it does a query; any other
-// insert it compiles anew at every execution, which for a multi-row insert
-// costs more than the insert itself. The common table is used by nothing.
 std::string StageInsertText(const std::string& name, const ColumnSet& columns, std::size_t rows) {
-  std::string text = "WITH kept AS (SELECT 1) INSERT INTO " + name + " (";
+  std::string text = "INSERT INTO " + name + " (";
   std::string row = "( ";
   for (std::size_t i = 0; i < columns.size(); ++i) {
     text += (i > 0 ? " , " : "") + SqliteStage::ColumnName(i);
@@ -19,7 +15,7 @@ std::string StageInsertText(const std::string& name, const ColumnSet& columns, s
   row += " )";
   text += " ) VALUES ";
   for (std::size_t r = 0; r < rows; ++r) text += (r > 0 ? " , " : "") + row;
-  return text;
+  return CompiledOnceOnSqlite(text);
 }
 
 }  // namespace
