@@ -178,6 +178,15 @@ int Mover::LoadGroupSetBased(LoadStatements& statements, const RecordGroup& grou
     if (outcome == kGroupRolledBack) return outcome;
   }
   if (statements.upsert) {
+    // After a group whose records were all new, the next goes first as
+    // plain multi-row inserts, which succeed only where every record is new
+    // (and so inserted as its own statements would insert it); where they
+    // clash, the upsert follows.
+    if (statements.upsertInsertsFirst && statements.bulk) {
+      const int outcome = LoadGroupAtOnce(statements, group, true);
+      if (outcome == kGroupCommitted || outcome == kGroupFailed) return outcome;
+      statements.upsertInsertsFirst = false;
+    }
     const int outcome = LoadGroupByUpsert(statements, group);
     if (outcome == kGroupCommitted || outcome == kGroupFailed) {
       statements.upsertFailures = 0;
@@ -308,6 +317,11 @@ int Mover::LoadGroupByUpsert(LoadStatements& statements, const RecordGroup& grou
   }
   const bool anySent = inserted + updated > 0;
   const int outcome = EndGroup(statements, loaded, start);
+  if (outcome == kGroupCommitted) {
+    // An upsert that ran had the right to update: so would the records' updates.
+    statements.updatesRun = true;
+    statements.upsertInsertsFirst = inserted == group.size;
+  }
   return outcome == kGroupRolledBack && !carried && !anySent ? kGroupNotCarried : outcome;
 }
 
