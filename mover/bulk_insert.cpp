@@ -1,5 +1,6 @@
 #include "bulk_insert.h"
 
+#include "dialect.h"
 #include "key_clash.h"
 #include "load_statements.h"
 
@@ -15,7 +16,13 @@ std::string MultiRowInsertText(const std::string& qualifiedName, const ColumnSet
 
 BulkInsert::BulkInsert(DBConnection& connection, const DBStatement& insert,
                        const std::vector<PostgresColumnType>& types)
-    : statements_(connection, insert.qualifiedName, insert.columns, MultiRowInsertText),
+    : statements_(connection, insert.qualifiedName, insert.columns,
+                  DialectOf(connection) == Dialect::kSqlite
+                      ? MultiRowStatements::TextFor([](const std::string& name, const ColumnSet& columns,
+                                                       std::size_t rows) {
+                          return CompiledOnceOnSqlite(MultiRowInsertText(name, columns, rows));
+                        })
+                      : MultiRowStatements::TextFor(MultiRowInsertText)),
       arrays_(ArrayInsert::Create(connection, insert, types)) {}
 
 bool BulkInsert::Add(const ColumnSet& values) {

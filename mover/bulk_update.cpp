@@ -77,9 +77,8 @@ std::unique_ptr<BulkUpdate> BulkUpdate::Create(DBConnection& connection, const D
   auto bulk = std::make_unique<BulkUpdate>(connection, update, std::move(castTypes));
   // A statement the data source refuses keeps the record-by-record path.
   if (bulk->statements_.Filled(bulk->rowsPerStatement()) == nullptr) return nullptr;
-  // JSON carries text only: a binary column's bytes go as markers' values.
-  const bool binary = std::any_of(columns.begin(), columns.end(), [](const auto& c) { return IsBinaryType(c.sqlType); });
-  if (dialect == Dialect::kSqlite && !binary) bulk->UseJson(JsonUpdate::Create(connection, update));
+  // Where the stage cannot be had, the multi-row values serve.
+  if (dialect == Dialect::kSqlite) bulk->UseStage(connection, update);
   return bulk;
 }
 
@@ -89,20 +88,38 @@ BulkUpdate::BulkUpdate(DBConnection& connection, const DBStatement& update, std:
                     return MultiRowUpdateText(name, shape, rows, castTypes);
                   }) {}
 
-void BulkUpdate::Set(std::size_t row, const ColumnSet& values) {
-  if (json_) {
-    json_->Set(row, values);
-  } else {
-    statements_.Set(row, values);
+bool BulkUpdate::UseStage(DBConnection& connection, const DBStatement& update) {
+  auto stage = SqliteStage::Create(connection, update.columns, "qex_update_stage");
+  if (!stage) return false;
+  auto statement = std::make_unique<DBStatement>(connection);
+  statement->qualifiedName = update.qualifiedName;
+  statement->statementText = JoinedUpdateText(update.qualifiedName, update.columns, "FROM " + stage->name() + " AS s",
+                                               [](std::size_t i) { return "s." + SqliteStage::ColumnName(i); });
+  if (!statement->Prepare()) return false;
+  stage_ = std::move(stage);
+  stagedUpdate_ = std::move(statement);
+  return true;
+}
+
+bool BulkUpdate::Set(std::size_t row, const ColumnSet& values) {
+  if (stage_) {
+    if (row == 0) stage_->Discard();
+    return stage_->Add(values);
   }
+  return statements_.Set(row, values);
 }
 
 long long BulkUpdate::Execute(std::size_t rows) {
-  if (json_) {
-    // A text JSON might not keep: this group goes record by record, the
-    // later ones as multi-row values.
-    const long long changed = json_->carriesAll() ? json_->Execute() : -1;
-    if (!json_->carriesAll()) json_.reset();
+  if (stage_) {
+    if (!stage_->Flush() || stage_->rows() != rows) {
+      stage_->Discard();
+      return -1;
+    }
+    const long long changed = ChangedRows(*stagedUpdate_, stagedUpdate_->ExecutePrepared());
+    if (changed < 0 || !stage_->Clear()) {
+      stage_->Discard();
+      return -1;
+    }
     return changed;
   }
   DBStatement* statement = statements_.Filled(rows);

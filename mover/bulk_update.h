@@ -17,8 +17,9 @@
 #include "db_connection.h"
 #include "db_statement.h"
 #include "dialect.h"
-#include "json_update.h"
 #include "multi_row_statements.h"
+#include "sqlite_stage.h"
+#include "execution_limits.h"
 #include "table_keys.h"
 
 namespace qex {
@@ -47,21 +48,24 @@ class BulkUpdate {
 
   BulkUpdate(DBConnection& connection, const DBStatement& update, std::vector<std::string> castTypes);
 
-  std::size_t rowsPerStatement() const {
-    return json_ ? JsonUpdate::kRowsPerStatement : statements_.rowsPerStatement();
-  }
+  std::size_t rowsPerStatement() const { return stage_ ? kRowsPerExecution : statements_.rowsPerStatement(); }
   // Fills record 'row' of the next execution from a set shaped like the
-  // update's columns.
-  void Set(std::size_t row, const ColumnSet& values);
+  // update's columns; false when a statement this needed failed (SQLite:
+  // the stage's insert).
+  bool Set(std::size_t row, const ColumnSet& values);
   // Runs the first 'rows' records: the number of table rows changed, or -1
   // when the statement failed.
   long long Execute(std::size_t rows);
-  // SQLite: the records as one JSON text (see json_update.h).
-  void UseJson(std::unique_ptr<JsonUpdate> json) { json_ = std::move(json); }
 
  private:
+  // SQLite: the records in a temporary table (sqlite_stage.h), and one
+  //   "UPDATE t AS q SET X = s.c1 FROM temp.stage AS s WHERE q.PK_A = s.c0"
+  // which changes each row it finds once, however many records find it.
+  bool UseStage(DBConnection& connection, const DBStatement& update);
+
   MultiRowStatements statements_;
-  std::unique_ptr<JsonUpdate> json_;
+  std::unique_ptr<SqliteStage> stage_;
+  std::unique_ptr<DBStatement> stagedUpdate_;
 };
 
 }  // namespace qex

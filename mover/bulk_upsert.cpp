@@ -6,7 +6,7 @@
 #include "array_insert.h"
 #include "bulk_update.h"
 #include "compare_no_case.h"
-#include "json_update.h"
+#include "multi_row_statements.h"
 #include "load_statements.h"
 
 namespace qex {
@@ -35,8 +35,6 @@ std::string InsertHead(const std::string& qualifiedName, const ColumnSet& column
   return text.erase(text.find(" VALUES ( "));
 }
 
-std::string JsonValue(std::size_t i) { return "json_extract(v.value, '$[" + std::to_string(i) + "]')"; }
-
 }  // namespace
 
 bool KeysAreThePrimaryKey(const TableKeys& keys, const ColumnSet& columns) {
@@ -57,26 +55,20 @@ std::string PostgresUpsertText(const std::string& qualifiedName, const ColumnSet
          ") DO UPDATE SET " + Assignments(columns, "EXCLUDED.") + " RETURNING CAST(xmax = 0 AS integer)";
 }
 
-std::string SqliteUpsertText(const std::string& qualifiedName, const ColumnSet& columns) {
-  std::string values;
-  for (std::size_t i = 0; i < columns.size(); ++i) values += (i > 0 ? " , " : "") + JsonValue(i);
-  // "WHERE true" tells SQLite that ON starts the upsert, not a join's condition.
-  return InsertHead(qualifiedName, columns) + " SELECT " + values + " FROM json_each(?) AS v WHERE true ON CONFLICT (" +
-         KeyList(columns) + ") DO UPDATE SET " + Assignments(columns, "excluded.");
+std::string SqliteStagedUpdateText(const std::string& qualifiedName, const ColumnSet& columns,
+                                   const std::string& stage) {
+  return JoinedUpdateText(qualifiedName, columns, "FROM " + stage + " AS s",
+                          [](std::size_t i) { return "s." + SqliteStage::ColumnName(i); });
 }
 
-std::string SqliteRowsFoundText(const std::string& qualifiedName, const ColumnSet& columns, bool distinct) {
-  std::string keys;
-  std::string condition;
-  for (std::size_t i = 0; i < columns.size(); ++i) {
-    if (columns[i].keyFlag != 1) continue;
-    keys += (keys.empty() ? "q." : " , q.") + columns[i].columnName;
-    condition += (condition.empty() ? "q." : " AND q.") + columns[i].columnName + " = " + JsonValue(i);
-  }
-  // CROSS JOIN: the records outside, each finding its row through the key.
-  const std::string join = " FROM json_each(?) AS v CROSS JOIN " + qualifiedName + " AS q ON " + condition;
-  if (!distinct) return "SELECT count(*)" + join;
-  return "SELECT count(*) FROM (SELECT DISTINCT " + keys + join + ")";
+std::string SqliteStagedInsertText(const std::string& qualifiedName, const ColumnSet& columns,
+                                   const std::string& stage) {
+  std::string values;
+  for (std::size_t i = 0; i < columns.size(); ++i) values += (i > 0 ? " , " : "") + SqliteStage::ColumnName(i);
+  // "WHERE true" tells SQLite that ON starts the upsert, not a join's
+  // condition; the stage's order is the records' own.
+  return InsertHead(qualifiedName, columns) + " SELECT " + values + " FROM " + stage +
+         " WHERE true ORDER BY rowid ON CONFLICT (" + KeyList(columns) + ") DO NOTHING";
 }
 
 std::unique_ptr<BulkUpsert> BulkUpsert::Create(DBConnection& connection, const DBStatement& insert, Dialect dialect,
@@ -84,71 +76,55 @@ std::unique_ptr<BulkUpsert> BulkUpsert::Create(DBConnection& connection, const D
   const ColumnSet& columns = insert.columns;
   if (dialect == Dialect::kOther || KeysOnly(columns)) return nullptr;
   if (dialect == Dialect::kPostgres && types.size() != columns.size()) return nullptr;
-  // JSON carries text only: a binary column's bytes go as markers' values.
-  if (dialect == Dialect::kSqlite &&
-      std::any_of(columns.begin(), columns.end(), [](const auto& c) { return IsBinaryType(c.sqlType); })) {
-    return nullptr;
-  }
   const TableKeys keys = KeysOf(connection, insert);
   if (!KeysAreThePrimaryKey(keys, columns) || !KeysIdentifyRows(keys, columns)) return nullptr;
   auto upsert = std::make_unique<BulkUpsert>(connection, insert, dialect, types);
+  if (dialect == Dialect::kSqlite) {
+    upsert->stage_ = SqliteStage::Create(connection, columns, "qex_upsert_stage");
+    if (!upsert->stage_ || !upsert->stagedInsert_.Prepare()) return nullptr;
+  }
   if (!upsert->upsert_.Prepare()) return nullptr;
-  if (dialect == Dialect::kSqlite && (!upsert->found_.Prepare() || !upsert->distinctRows_.Prepare())) return nullptr;
   return upsert;
 }
 
 BulkUpsert::BulkUpsert(DBConnection& connection, const DBStatement& insert, Dialect dialect,
                        const std::vector<PostgresColumnType>& types)
-    : dialect_(dialect), types_(types), upsert_(connection), found_(connection), distinctRows_(connection) {
+    : dialect_(dialect), types_(types), upsert_(connection), stagedInsert_(connection) {
   const std::string& name = insert.qualifiedName;
-  for (DBStatement* statement : {&upsert_, &found_, &distinctRows_}) statement->qualifiedName = name;
+  for (DBStatement* statement : {&upsert_, &stagedInsert_}) statement->qualifiedName = name;
   if (dialect_ == Dialect::kPostgres) {
     std::vector<std::string> castNames;
     for (const PostgresColumnType& type : types_) castNames.push_back(type.castName);
     upsert_.statementText = PostgresUpsertText(name, insert.columns, castNames);
   } else {
-    upsert_.statementText = SqliteUpsertText(name, insert.columns);
-    found_.statementText = SqliteRowsFoundText(name, insert.columns, false);
-    distinctRows_.statementText = SqliteRowsFoundText(name, insert.columns, true);
+    const std::string stage = "temp.qex_upsert_stage";
+    upsert_.statementText = SqliteStagedUpdateText(name, insert.columns, stage);
+    stagedInsert_.statementText = SqliteStagedInsertText(name, insert.columns, stage);
   }
   arrays_.assign(insert.columns.size(), "{");
-  json_.assign(1, '[');
 }
 
 bool BulkUpsert::Carries(const ColumnSet& values) const {
+  if (dialect_ != Dialect::kPostgres) return true;
   for (std::size_t c = 0; c < values.size(); ++c) {
-    if (values[c].nullFlag == 1) continue;
-    const bool carried = dialect_ == Dialect::kPostgres ? InPlainForm(values[c].value, types_[c].kind)
-                                                        : ValidUtf8(values[c].value);
-    if (!carried) return false;
+    if (values[c].nullFlag != 1 && !InPlainForm(values[c].value, types_[c].kind)) return false;
   }
   return true;
 }
 
-void BulkUpsert::Add(const ColumnSet& values) {
-  if (dialect_ == Dialect::kPostgres) {
-    for (std::size_t c = 0; c < arrays_.size(); ++c) {
-      AppendArrayElement(arrays_[c], values[c].value, values[c].nullFlag == 1);
-    }
-  } else {
-    json_ += pendingRows_ > 0 ? ",[" : "[";
-    for (std::size_t c = 0; c < values.size(); ++c) {
-      if (c > 0) json_ += ',';
-      if (values[c].nullFlag == 1) {
-        json_ += "null";
-      } else {
-        AppendJsonString(json_, values[c].value);
-      }
-    }
-    json_ += ']';
-  }
+bool BulkUpsert::Add(const ColumnSet& values) {
   for (const ColumnDescriptor& value : values) pendingBytes_ += value.value.size();
   ++pendingRows_;
+  if (stage_) return stage_->Add(values);
+  for (std::size_t c = 0; c < arrays_.size(); ++c) {
+    AppendArrayElement(arrays_[c], values[c].value, values[c].nullFlag == 1);
+  }
+  return true;
 }
 
 void BulkUpsert::Discard() {
   for (std::string& array : arrays_) array.assign(1, '{');
-  json_.assign(1, '[');
+  if (stage_) stage_->Discard();
   pendingRows_ = 0;
   pendingBytes_ = 0;
 }
@@ -156,15 +132,9 @@ void BulkUpsert::Discard() {
 bool BulkUpsert::Execute(std::size_t& inserted, std::size_t& updated) {
   if (pendingRows_ == 0) return true;
   const bool done = dialect_ == Dialect::kPostgres ? ExecutePostgres(inserted, updated) : ExecuteSqlite(inserted, updated);
-  for (DBStatement* statement : {&upsert_, &found_, &distinctRows_}) statement->ClearDiagnostics();
+  for (DBStatement* statement : {&upsert_, &stagedInsert_}) statement->ClearDiagnostics();
   Discard();
   return done;
-}
-
-long long BulkUpsert::Count(DBStatement& statement, const std::vector<std::string>& texts) {
-  std::vector<std::string> row;
-  if (!statement.ExecuteWithTextsForRow(texts, row) || row.size() != 1 || row[0].empty()) return -1;
-  return std::strtoll(row[0].c_str(), nullptr, 10);
 }
 
 bool BulkUpsert::ExecutePostgres(std::size_t& inserted, std::size_t& updated) {
@@ -183,13 +153,15 @@ bool BulkUpsert::ExecutePostgres(std::size_t& inserted, std::size_t& updated) {
 }
 
 bool BulkUpsert::ExecuteSqlite(std::size_t& inserted, std::size_t& updated) {
-  json_ += ']';
-  const std::vector<std::string> texts = {json_};
   const long long n = static_cast<long long>(pendingRows_);
-  const long long found = Count(found_, texts);
-  if (found < 0 || found > n || !upsert_.ExecuteWithTexts(texts) || upsert_.RowCount() != n) return false;
-  if (Count(distinctRows_, texts) != n) return false;  // two records share a key
-  inserted += static_cast<std::size_t>(n - found);
+  if (!stage_->Flush() || stage_->rows() != pendingRows_) return false;
+  const long long found = ChangedRows(upsert_, upsert_.ExecutePrepared());
+  if (found < 0 || found > n) return false;
+  // Every record found a row of its own: none is left to insert.
+  const long long fresh = found == n ? 0 : ChangedRows(stagedInsert_, stagedInsert_.ExecutePrepared());
+  if (fresh < 0 || found + fresh != n) return false;  // two records share a key
+  if (!stage_->Clear()) return false;
+  inserted += static_cast<std::size_t>(fresh);
   updated += static_cast<std::size_t>(found);
   return true;
 }

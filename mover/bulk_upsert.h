@@ -10,13 +10,18 @@
 //    affect row a second time"). (Not "WITH u AS (INSERT ...) SELECT
 //    count(*) ...", which psqlODBC refuses where it reads results through
 //    cursors, UseDeclareFetch.)
-//  - SQLite, the records as one JSON text (json_update.h):
-//      "INSERT INTO t (PK_A , X ) SELECT json_extract(v.value, '$[0]') , ...
-//       FROM json_each(?) AS v WHERE true ON CONFLICT (PK_A) DO UPDATE SET X = excluded.X"
-//    after which the distinct rows that the records find must be as many as
-//    the records: else two records share a key and the statement fails.
-//    Before it, in the same transaction, the records that find a row by
-//    their keys are counted: those it updates; it inserts the others.
+//  - SQLite, the records in a temporary table of untyped columns
+//    (sqlite_stage.h), then
+//      "UPDATE t AS q SET X = s.c1 FROM temp.stage AS s WHERE q.PK_A = s.c0"
+//    whose changes are the rows found (those updated: each distinct row
+//    once, however many records find it), and, unless every record found
+//    one, "INSERT INTO t (PK_A , X ) SELECT c0 , c1 FROM temp.stage WHERE
+//    true ORDER BY rowid ON CONFLICT (PK_A) DO NOTHING", whose changes are
+//    the records inserted (a second record of a new key is not). The two
+//    must add up to the records: else two records share a key and the
+//    execution fails. The counts are the statements' own changes, and the
+//    update holds the database's write lock from its start to the commit,
+//    so no other writer's row can come between them.
 // Only for a table whose primary key is exactly its PK_ columns and whose
 // every unique index lies within them (KeysIdentifyRows): then a record's
 // insert clashes exactly where its update by keys finds a row, and the
@@ -33,6 +38,7 @@
 #include "db_statement.h"
 #include "execution_limits.h"
 #include "dialect.h"
+#include "sqlite_stage.h"
 #include "table_keys.h"
 
 namespace qex {
@@ -43,10 +49,12 @@ bool KeysAreThePrimaryKey(const TableKeys& keys, const ColumnSet& columns);
 // The statement texts, for the insert's columns.
 std::string PostgresUpsertText(const std::string& qualifiedName, const ColumnSet& columns,
                                const std::vector<std::string>& typeNames);
-std::string SqliteUpsertText(const std::string& qualifiedName, const ColumnSet& columns);
-// SQLite: the records of the JSON text that find a row by their keys; with
-// 'distinct', the distinct rows they find.
-std::string SqliteRowsFoundText(const std::string& qualifiedName, const ColumnSet& columns, bool distinct);
+// SQLite: the update of the rows the staged records find, and the insert of
+// the records whose keys no row holds, from the stage named 'stage'.
+std::string SqliteStagedUpdateText(const std::string& qualifiedName, const ColumnSet& columns,
+                                   const std::string& stage);
+std::string SqliteStagedInsertText(const std::string& qualifiedName, const ColumnSet& columns,
+                                   const std::string& stage);
 
 class BulkUpsert {
  public:
@@ -62,9 +70,12 @@ class BulkUpsert {
   static constexpr std::size_t kBytesPerStatement = kBytesPerExecution;
 
   // Whether the values of a set shaped like the insert's columns can go:
-  // PostgreSQL numbers and dates in their plain form, SQLite valid UTF-8.
+  // PostgreSQL numbers and dates in their plain form; SQLite binds each as
+  // the insert does, so any.
   bool Carries(const ColumnSet& values) const;
-  void Add(const ColumnSet& values);
+  // Adds a record; false when the statement it completed failed (SQLite:
+  // the stage's insert, which meets the values as the insert's markers do).
+  bool Add(const ColumnSet& values);
   std::size_t pendingRows() const { return pendingRows_; }
   bool Full() const { return pendingRows_ >= kRowsPerStatement || pendingBytes_ >= kBytesPerStatement; }
   // Runs the records added since the last execution and adds what they did
@@ -76,16 +87,12 @@ class BulkUpsert {
  private:
   bool ExecutePostgres(std::size_t& inserted, std::size_t& updated);
   bool ExecuteSqlite(std::size_t& inserted, std::size_t& updated);
-  // The count that 'statement' answers for the texts, -1 on failure.
-  static long long Count(DBStatement& statement, const std::vector<std::string>& texts);
-
   Dialect dialect_;
   std::vector<PostgresColumnType> types_;
-  DBStatement upsert_;
-  DBStatement found_;          // SQLite: records whose row is there
-  DBStatement distinctRows_;   // SQLite: distinct rows the records find
+  DBStatement upsert_;        // SQLite: the staged update
+  DBStatement stagedInsert_;  // SQLite
+  std::unique_ptr<SqliteStage> stage_;  // SQLite
   std::vector<std::string> arrays_;  // PostgreSQL: one literal per column, without the closing brace
-  std::string json_;                 // SQLite: the records, without the closing bracket
   std::size_t pendingRows_ = 0;
   std::size_t pendingBytes_ = 0;
 };

@@ -33,6 +33,8 @@ struct Mover::LoadStatements {
   std::unique_ptr<BulkUpsert> upsert;
   std::unique_ptr<DuplicateKeyUpsert> keyUpsert;  // MariaDB's form of it
   int upsertFailures = 0;
+  // Whether the next upsert group tries plain multi-row inserts first.
+  bool upsertInsertsFirst = false;
   // PostgreSQL: the groups through COPY on a libpq session of their own
   // (copy_load.h), dropped as the upsert is, or when the session is lost.
   std::unique_ptr<LibpqSession> copySession;

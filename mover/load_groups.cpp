@@ -193,6 +193,15 @@ int Mover::LoadGroupSetBased(LoadStatements& statements, const RecordGroup& grou
     if (outcome == kGroupRolledBack) return outcome;
   }
   if (statements.upsert || statements.keyUpsert) {
+    // After a group whose records were all new, the next goes first as
+    // plain multi-row inserts, which succeed only where every record is new
+    // (and so inserted as its own statements would insert it); where they
+    // clash, the upsert follows.
+    if (statements.upsertInsertsFirst && statements.bulk) {
+      const int outcome = LoadGroupAtOnce(statements, group, true);
+      if (outcome == kGroupCommitted || outcome == kGroupFailed) return outcome;
+      statements.upsertInsertsFirst = false;
+    }
     const int outcome = statements.keyUpsert ? UpsertGroup(*statements.keyUpsert, statements, group)
                                              : LoadGroupByUpsert(statements, group);
     if (outcome == kGroupCommitted || outcome == kGroupFailed) {
@@ -279,7 +288,7 @@ int Mover::LoadGroupByUpdates(LoadStatements& statements, const RecordGroup& gro
     const std::size_t rows = std::min(bulkUpdate.rowsPerStatement(), group.size - first);
     for (std::size_t r = 0; r < rows && loaded; ++r) {
       loaded = fillUpdate(first + r);
-      if (loaded) bulkUpdate.Set(r, update.columns);
+      loaded = loaded && bulkUpdate.Set(r, update.columns);
     }
     if (!loaded) break;
     const long long changed = bulkUpdate.Execute(rows);
@@ -320,7 +329,7 @@ int Mover::UpsertGroup(Upsert& upsert, LoadStatements& statements, const RecordG
     loaded = FillInsertFromGroup(statements, group, i);
     carried = !loaded || upsert.Carries(insert.columns);
     loaded = loaded && carried;
-    if (loaded) upsert.Add(insert.columns);
+    loaded = loaded && upsert.Add(insert.columns);
     if (loaded && upsert.Full()) loaded = upsert.Execute(inserted, updated);
   }
   loaded = loaded && upsert.Execute(inserted, updated);
@@ -331,6 +340,11 @@ int Mover::UpsertGroup(Upsert& upsert, LoadStatements& statements, const RecordG
   }
   const bool anySent = inserted + updated > 0;
   const int outcome = EndGroup(statements, loaded, start);
+  if (outcome == kGroupCommitted) {
+    // An upsert that ran had the right to update: so would the records' updates.
+    statements.updatesRun = true;
+    statements.upsertInsertsFirst = inserted == group.size;
+  }
   return outcome == kGroupRolledBack && !carried && !anySent ? kGroupNotCarried : outcome;
 }
 

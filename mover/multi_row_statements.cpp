@@ -10,6 +10,8 @@ constexpr short kNoData = 100;
 
 }  // namespace
 
+std::string CompiledOnceOnSqlite(const std::string& insertText) { return "WITH qex_kept AS (SELECT 1) " + insertText; }
+
 long long ChangedRows(DBStatement& statement, bool executed) {
   long long changed = -1;
   if (executed) {

@@ -21,15 +21,6 @@ TEST(BulkUpdateText, SetsTheOtherColumnsFromTheValuesByKey) {
             "WHERE q.PK_A = v.column1");
 }
 
-TEST(BulkUpdateText, SqliteCarriesTheRecordsAsOneJsonText) {
-  EXPECT_EQ(JsonUpdateText("t", ColumnsNamed({"PK_A", "X"})),
-            "UPDATE t AS q SET X = json_extract(v.value, '$[1]') FROM json_each(?) AS v "
-            "WHERE q.PK_A = json_extract(v.value, '$[0]')");
-  std::string json;
-  AppendJsonString(json, std::string("a\"b\\c\n\x01\xc3\xa9", 9));
-  EXPECT_EQ(json, "\"a\\\"b\\\\c\\u000a\\u0001\xc3\xa9\"");
-}
-
 class BulkUpdateTables : public test::WarehouseTest {};
 
 // As the load asks for it: with the data source's dialect and column types.

@@ -57,7 +57,7 @@ TEST_P(BulkUpsertTables, CountsInsertsAndUpdatesAsTheRecordsOneByOne) {
       insert.columns[1].value = name == nullptr ? "" : name;
       insert.columns[1].nullFlag = name == nullptr ? 1 : 0;
       ASSERT_TRUE(upsert->Carries(insert.columns));
-      upsert->Add(insert.columns);
+      ASSERT_TRUE(upsert->Add(insert.columns));
     };
     ASSERT_TRUE(connection.SetAutoCommit(false));
     std::size_t inserted = 0, updated = 0;

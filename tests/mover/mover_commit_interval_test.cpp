@@ -66,6 +66,7 @@ struct Outcome {
   std::string messages;
   std::string rejects = "";  // the reject file, or "(none)"
   std::string path = "";  // the load's trace of the path it took
+  Rows types = {};  // SQLite: the type each value of the table is stored as
 };
 
 // The value of the trace line "Load_Path=...".
@@ -101,10 +102,11 @@ class GroupedLoads {
     arguments.push_back("DebugLevel=1");
     ::unlink(rejectFile.c_str());
     const ProgramResult r = RunMover(arguments);
+    const std::string types = StoredTypes();
     return {r.exitStatus, db_.Query("SELECT * FROM dst ORDER BY " + orderBy),
             db_.Query("SELECT field_name, total_rows FROM dw_audit_table ORDER BY field_name"),
             MessagesWithoutEcho(r.err), ::access(rejectFile.c_str(), F_OK) == 0 ? ReadFile(rejectFile) : "(none)",
-            LoadPath(r)};
+            LoadPath(r), types.empty() ? Rows() : db_.Query("SELECT " + types + " FROM dst ORDER BY " + orderBy)};
   }
 
   // Loads the file without CommitInterval and with each interval: every
@@ -123,6 +125,17 @@ class GroupedLoads {
     }
   }
 
+  // SQLite: the type each value of the table is stored as, which a
+  // column's affinity decides from the value given ("typeof(A) , ...").
+  std::string StoredTypes() const {
+    std::string list;
+    if (db_.kind() != TestDatabase::kSqlite) return list;
+    for (const Row& column : db_.Query("SELECT name FROM pragma_table_info('dst') ORDER BY cid")) {
+      list += (list.empty() ? "typeof(\"" : " , typeof(\"") + column[0].value_or("") + "\")";
+    }
+    return list;
+  }
+
   // The ways the grouped loads may go: the default, and on PostgreSQL also
   // ODBC forced, which the default leaves for COPY.
   std::vector<std::string> BulkPaths() const {
@@ -138,6 +151,7 @@ class GroupedLoads {
   static void ExpectSameEnd(const Outcome& plain, const Outcome& grouped, const std::string& where) {
     EXPECT_EQ(grouped.exitStatus, plain.exitStatus) << where;
     EXPECT_EQ(grouped.table, plain.table) << where;
+    EXPECT_EQ(grouped.types, plain.types) << where;
     EXPECT_EQ(grouped.audit, plain.audit) << where;
     EXPECT_EQ(grouped.messages, plain.messages) << where;
     EXPECT_EQ(grouped.rejects, plain.rejects) << where;
@@ -456,6 +470,43 @@ TEST_P(MoverCommitInterval, ValuesOfEveryFormGiveTheResultOfOneStatementPerCommi
   EXPECT_EQ(texts10.table[1][1], "a\"b");
   EXPECT_EQ(texts10.table[5][1], "NULL");  // a text, not a NULL
   EXPECT_EQ(texts10.table[6][1], "");
+}
+
+// SQLite stores a value as its column's affinity makes it of the value
+// given (an integer column keeps "12" as a number, "abc" as text; a column
+// without a type keeps the text): the grouped statements must hand each
+// column the value as the record's own statement binds it, for new keys
+// and existing ones, and the comparison of the loads compares the types.
+TEST_P(MoverCommitInterval, StoredTypesAreThoseOfOneStatementPerCommit) {
+  if (db().kind() != TestDatabase::kSqlite) GTEST_SKIP() << "types by affinity are SQLite's";
+  const std::vector<std::string> table = {
+      "CREATE TABLE dst (pk_id integer NOT NULL PRIMARY KEY, i integer, r real, n numeric, t text, u, d date, "
+      "b blob)",
+      "INSERT INTO dst VALUES (1, 1, 1, 1, 'one', 'one', '2001-01-01', x'01')",
+      "INSERT INTO dst VALUES (3, 3, 3, 3, 'three', 3, NULL, NULL)"};
+  const std::string header =
+      "8~pk_id~1~4~10~0~0~i~0~4~10~0~1~r~0~8~15~0~1~n~0~2~12~2~1~t~0~12~20~0~1~u~0~12~20~0~1~d~0~91~10~0~1~"
+      "b~0~-4~20~0~1~\n";
+  const char* values[] = {"12", "1.0", " 7", "1e3", "abc", "", "-0", "0x10", "9223372036854775808", "2.50"};
+  std::string file = header;
+  for (int k = 1; k <= 6; ++k) {
+    const auto v = [&](int shift) { return std::string(values[(k + shift) % 10]) + "~0~"; };
+    file += "8~" + std::to_string(k) + "~0~" + v(0) + v(1) + v(2) + v(3) + v(4) + v(5) + "ab~0~\n";
+  }
+  for (const char* policy : {"InsertThenUpdate", "UpdateThenInsert", "InsertOnly"}) {
+    ExpectGroupsEndAsWithout(table, policy, "values of every kind", file, {"4", "1000"});
+  }
+  // The baseline: each value stored by its column's affinity.
+  const Outcome loaded = LoadInto(table, "InsertThenUpdate", file, "1000");
+  EXPECT_EQ(loaded.exitStatus, 0) << loaded.messages;
+  ASSERT_EQ(loaded.table.size(), 6u);
+  ASSERT_EQ(loaded.types.size(), 6u);
+  EXPECT_EQ(loaded.table[0][1], "1");  // "1.0" into an integer column: a number
+  EXPECT_EQ(loaded.types[0][1], "integer");
+  EXPECT_EQ(loaded.types[3][1], "text");  // "abc" there: text
+  EXPECT_EQ(loaded.table[3][5], "9223372036854775808");  // the column without a type keeps the text
+  EXPECT_EQ(loaded.types[3][5], "text");
+  EXPECT_EQ(loaded.types[3][7], "blob");
 }
 
 // A loader allowed to insert but not to update: one by one, UpdateThenInsert
