@@ -14,17 +14,25 @@ namespace {
 // whatever their size, this only spares reallocations for usual sizes.
 constexpr std::size_t kValueReserveLimit = 4096;
 
-// The characters the format cannot carry, looked for eight at a time: the
-// bytes of a word that equal one of them become zero, and a word holds a
-// zero byte exactly when (w - 0x01..01) & ~w & 0x80..80 is not zero.
+// The characters the format cannot carry, looked for eight at a time. A
+// word holds a byte under n (n up to 128) exactly when
+// (w - n * 0x01..01) & ~w & 0x80..80 is not zero, and a byte equal to c
+// when w ^ (c * 0x01..01) holds a byte under 1. A first, cheaper test for
+// any byte under 0x0E (NUL, line feed and carriage return among them) or a
+// '~' is refined only where it finds one.
 constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
 constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
 
-constexpr std::uint64_t ZeroBytes(std::uint64_t word) { return (word - kOnes) & ~word & kHighBits; }
+constexpr std::uint64_t BytesUnder(std::uint64_t word, unsigned n) { return (word - kOnes * n) & ~word & kHighBits; }
+constexpr std::uint64_t BytesEqual(std::uint64_t word, char c) {
+  return BytesUnder(word ^ (kOnes * static_cast<unsigned char>(c)), 1);
+}
 
 constexpr bool HoldsRefused(std::uint64_t word) {
-  return (ZeroBytes(word) | ZeroBytes(word ^ (kOnes * '~')) | ZeroBytes(word ^ (kOnes * '\r')) |
-          ZeroBytes(word ^ (kOnes * '\n'))) != 0;
+  const std::uint64_t tildes = word ^ (kOnes * '~');
+  const std::uint64_t candidates = ((word - kOnes * 0x0E) & ~word) | ((tildes - kOnes) & ~tildes);
+  if ((candidates & kHighBits) == 0) return false;
+  return (BytesUnder(word, 1) | BytesEqual(word, '~') | BytesEqual(word, '\r') | BytesEqual(word, '\n')) != 0;
 }
 
 std::uint64_t Word(const char* bytes) {
