@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "test_support.h"
 
@@ -193,6 +194,34 @@ TEST(LineFile, AnOutputWrittenInPlaceHoldsWhatWasFlushed) {
   EXPECT_TRUE(file.WriteText("x\n"));
   EXPECT_FALSE(file.Flush());
   EXPECT_EQ(file.errorNumber(), ENOSPC);
+}
+
+// Output is gathered and written in large pieces: texts of every size,
+// those longer than the gathering buffer among them, and lines assembled in
+// the room the file lends, come out whole and in order; room lent and never
+// committed writes nothing.
+TEST(LineFile, AnOutputHoldsEveryTextInOrderWhateverItsSize) {
+  test::TempDir dir;
+  LineFile file;
+  file.mode = LineFile::kOutput;
+  file.fileName = dir.File("t.dat");
+  ASSERT_TRUE(file.Open());
+  std::string expected;
+  const std::size_t sizes[] = {1, 7, 4096, 1000, (1 << 20) - 3, 5, 3 << 20, 17, (1 << 20) + 1, 2};
+  char letter = 'a';
+  for (const std::size_t size : sizes) {
+    const std::string text(size, letter++);
+    ASSERT_TRUE(file.WriteText(text));
+    expected += text;
+    char* room = file.ReserveOutput(LineFile::kOutputRoom);
+    ASSERT_NE(room, nullptr);
+    std::memcpy(room, "lent\n", 5);
+    file.CommitOutput(size % 2 == 0 ? 5 : 0);
+    if (size % 2 == 0) expected += "lent\n";
+  }
+  EXPECT_EQ(file.ReserveOutput(LineFile::kOutputRoom + 1), nullptr);
+  ASSERT_TRUE(file.Close());
+  EXPECT_TRUE(test::ReadFile(dir.File("t.dat")) == expected);
 }
 
 TEST(LineFile, WriteFailuresAreReported) {
