@@ -272,16 +272,23 @@ bool DBStatement::LoadBoundRow(std::size_t row) {
     Record(SQL_ERROR);
     return Fail();
   }
-  if (valuesInPlace) rowValues_.resize(columns.size());
+  // Sizes and places read once: the stores below could otherwise be taken
+  // to change them.
+  const std::size_t n = columns.size();
+  const bool inPlace = valuesInPlace;
+  if (inPlace) rowValues_.resize(n);
+  ColumnDescriptor* const entries = columns.data();
+  const BoundColumn* const buffers = bound_.data();
+  ValueView* const views = rowValues_.data();
   bool positioned = rowsetSize_ == 1;
-  for (std::size_t c = 0; c < columns.size(); ++c) {
-    ColumnDescriptor& entry = columns[c];
-    const BoundColumn& column = bound_[c];
+  for (std::size_t c = 0; c < n; ++c) {
+    ColumnDescriptor& entry = entries[c];
+    const BoundColumn& column = buffers[c];
     const SQLLEN indicator = column.indicators[row];
     if (indicator == SQL_NULL_DATA) {
       entry.nullFlag = 1;
       entry.value.clear();
-      if (valuesInPlace) rowValues_[c] = {std::string_view(), true};
+      if (inPlace) views[c] = {std::string_view(), true};
       continue;
     }
     // SQL_NO_TOTAL is negative: the length is not known.
@@ -291,7 +298,7 @@ bool DBStatement::LoadBoundRow(std::size_t row) {
       entry.nullFlag = 0;
       entry.value.clear();
       AppendHex(entry.value, text, static_cast<std::size_t>(indicator));
-      if (valuesInPlace) rowValues_[c] = {entry.value, false};
+      if (inPlace) views[c] = {entry.value, false};
       continue;
     }
     if (!column.binary && known && static_cast<std::size_t>(indicator) < column.capacity) {
@@ -300,8 +307,8 @@ bool DBStatement::LoadBoundRow(std::size_t row) {
       // and none where the value stays in its buffer.
       std::size_t length = static_cast<std::size_t>(indicator);
       while (length > 0 && text[length - 1] == ' ') --length;
-      if (valuesInPlace) {
-        rowValues_[c] = {std::string_view(text, length), false};
+      if (inPlace) {
+        views[c] = {std::string_view(text, length), false};
       } else {
         entry.value.assign(text, length);
       }
@@ -324,9 +331,9 @@ bool DBStatement::LoadBoundRow(std::size_t row) {
     }
     if (!GetColumnData(static_cast<int>(c), entry.value, entry.nullFlag)) return Fail();
     TrimTrailingBlanks(entry.value);
-    if (valuesInPlace) rowValues_[c] = {entry.value, entry.nullFlag == 1};
+    if (inPlace) views[c] = {entry.value, entry.nullFlag == 1};
   }
-  rowInPlace_ = valuesInPlace;
+  rowInPlace_ = inPlace;
   callSucceeded = succeeded = true;
   return true;
 }

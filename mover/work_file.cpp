@@ -103,11 +103,14 @@ static_assert(kRecordRoom <= LineFile::kOutputRoom, "a data line is built in the
 // Builds the data line of the values at 'out' (kRecordRoom bytes); 'length'
 // tells how much was built, the whole line unless refused.
 RowRefusal BuildRecordText(const std::vector<ValueView>& values, char* out, std::size_t& length) {
-  char* at = std::to_chars(out, out + 24, static_cast<long long>(values.size())).ptr;
+  // Read once: a store of a character could otherwise be taken to change them.
+  const std::size_t n = values.size();
+  const ValueView* const views = values.data();
+  char* at = std::to_chars(out, out + 24, static_cast<long long>(n)).ptr;
   *at++ = '~';
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    const ValueView& value = values[i];
-    const std::string_view text = value.isNull ? std::string_view() : value.text;
+  for (std::size_t i = 0; i < n; ++i) {
+    const bool isNull = views[i].isNull;
+    const std::string_view text = isNull ? std::string_view() : views[i].text;
     // A value longer than the limit is not copied at all: the check comes first.
     if (static_cast<std::size_t>(at - out) + text.size() + 3 > kWorkFileLineLimit) {
       length = static_cast<std::size_t>(at - out);
@@ -119,7 +122,7 @@ RowRefusal BuildRecordText(const std::vector<ValueView>& values, char* out, std:
     }
     at += text.size();
     at[0] = '~';
-    at[1] = value.isNull ? '1' : '0';
+    at[1] = isNull ? '1' : '0';
     at[2] = '~';
     at += 3;
   }
