@@ -1,9 +1,11 @@
 #include "line_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 #include "test_support.h"
@@ -222,6 +224,34 @@ TEST(LineFile, AnOutputHoldsEveryTextInOrderWhateverItsSize) {
   EXPECT_EQ(file.ReserveOutput(LineFile::kOutputRoom + 1), nullptr);
   ASSERT_TRUE(file.Close());
   EXPECT_TRUE(test::ReadFile(dir.File("t.dat")) == expected);
+}
+
+// A new file whose writing fails part way (here at a limit of the file's
+// size, as a full disk would) is no file: the close fails with the
+// failure's errno, and the old file stays, alone, as it was.
+TEST(LineFile, ANewFileWhoseWritingFailsLeavesTheOldOne) {
+  test::TempDir dir;
+  const std::string path = dir.File("t.dat");
+  test::WriteFile(path, "old\n");
+  std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  struct rlimit limit = saved;
+  limit.rlim_cur = 3 << 20;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  LineFile file;
+  file.mode = LineFile::kOutput;
+  file.fileName = path;
+  ASSERT_TRUE(file.Open());
+  const std::string line(1000, 'x');
+  for (int i = 0; i < 8000 && file.WriteText(line); ++i) {
+  }
+  EXPECT_FALSE(file.Close());
+  EXPECT_TRUE(file.writeError);
+  EXPECT_EQ(file.errorNumber(), EFBIG);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+  EXPECT_EQ(test::ReadFile(path), "old\n");
+  EXPECT_EQ(test::DirectoryEntries(dir.path()), std::vector<std::string>{"t.dat"});
 }
 
 TEST(LineFile, WriteFailuresAreReported) {
