@@ -1,5 +1,6 @@
 #include "line_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,18 @@ namespace qex {
 namespace {
 
 constexpr std::size_t kStreamBufferSize = 1 << 20;  // large tables: few system calls
+
+// A regular file that is to reach the disk: the disk may take its text while
+// the rest is being written, so that the sync at the close finds little to do.
+void StartWriteBack(int descriptor, std::uint64_t from, std::size_t length) {
+#ifdef __linux__
+  (void)::sync_file_range(descriptor, static_cast<off64_t>(from), static_cast<off64_t>(length), SYNC_FILE_RANGE_WRITE);
+#else
+  (void)descriptor;
+  (void)from;
+  (void)length;
+#endif
+}
 
 }  // namespace
 
@@ -29,7 +42,6 @@ bool LineFile::Open() {
   if (output_.descriptor >= 0) {
     // An output written in place and never closed keeps its text.
     if (!writeError) DrainOutput();
-    StopWriteBehind();
     CloseOutput();
   }
   output_ = FileReplacement{};
@@ -61,7 +73,6 @@ bool LineFile::Open() {
   } else {
     result = OpenForReplacing(fileName, output_);
     inPlace_ = output_.temp.empty();
-    if (result && !inPlace_) writeBehind_.Start(output_.descriptor);
   }
   if (!result) {
     errorNumber_ = errno;
@@ -139,16 +150,16 @@ bool LineFile::WriteText(const std::string& text) {
     result = false;
     return false;
   }
-  // A text longer than the buffer goes in pieces of it.
-  std::size_t done = 0;
-  for (;;) {
-    const std::size_t piece = std::min(text.size() - done, outputBuffer_.size() - outputUsed_);
-    std::memcpy(outputBuffer_.data() + outputUsed_, text.data() + done, piece);
-    outputUsed_ += piece;
-    done += piece;
-    if (done == text.size()) return result = true;
-    if (!DrainOutput()) return result = false;
+  if (text.size() > outputBuffer_.size() - outputUsed_) {
+    // Longer than the buffer: written as it is, after what the buffer holds.
+    if (!DrainOutput() || (text.size() >= outputBuffer_.size() && !WriteOut(text.data(), text.size()))) {
+      return result = false;
+    }
+    if (text.size() >= outputBuffer_.size()) return result = true;
   }
+  std::memcpy(outputBuffer_.data() + outputUsed_, text.data(), text.size());
+  outputUsed_ += text.size();
+  return result = true;
 }
 
 char* LineFile::ReserveOutput(std::size_t size) {
@@ -164,33 +175,27 @@ char* LineFile::ReserveOutput(std::size_t size) {
 }
 
 bool LineFile::DrainOutput() {
-  int error = 0;
-  if (writeBehind_.running()) {
-    if (!writeBehind_.Hand(outputBuffer_, outputUsed_, error)) {
-      writeError = true;
-      errorNumber_ = error;
-    }
-    outputBuffer_.resize(kStreamBufferSize);
-  } else {
-    error = WriteWhole(output_.descriptor, outputBuffer_.data(), outputUsed_);
-    if (error != 0) {
-      writeError = true;
-      errorNumber_ = error;
-    } else if (!output_.temp.empty()) {
-      StartWriteBack(output_.descriptor, outputWritten_, outputUsed_);
-    }
-    if (error == 0) outputWritten_ += outputUsed_;
-  }
+  const bool written = WriteOut(outputBuffer_.data(), outputUsed_);
   outputUsed_ = 0;
-  return !writeError;
+  return written;
 }
 
-void LineFile::StopWriteBehind() {
-  int error = 0;
-  if (!writeBehind_.Stop(error) && !writeError) {
-    writeError = true;
-    errorNumber_ = error;
+bool LineFile::WriteOut(const char* text, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size && !writeError) {
+    const ssize_t wrote = ::write(output_.descriptor, text + done, size - done);
+    if (wrote > 0) {
+      done += static_cast<std::size_t>(wrote);
+    } else if (wrote < 0 && errno == EINTR) {
+      continue;
+    } else {
+      writeError = true;
+      errorNumber_ = wrote < 0 ? errno : ENOSPC;  // a write that takes nothing: no room
+    }
   }
+  if (done > 0 && !output_.temp.empty()) StartWriteBack(output_.descriptor, outputWritten_, done);
+  outputWritten_ += done;
+  return !writeError;
 }
 
 bool LineFile::CloseOutput() {
@@ -205,11 +210,6 @@ bool LineFile::Flush() {
     return false;
   }
   if (!writeError) DrainOutput();
-  int error = 0;
-  if (!writeBehind_.Settle(error) && !writeError) {
-    writeError = true;
-    errorNumber_ = error;
-  }
   struct stat info{};
   const int file = output_.descriptor;
   if (!writeError && ::fstat(file, &info) == 0 && S_ISREG(info.st_mode) && ::fdatasync(file) != 0) {
@@ -255,7 +255,6 @@ bool LineFile::Close() {
   stream_.reset();
   if (output_.descriptor >= 0) {
     if (!writeError) DrainOutput();
-    StopWriteBehind();
     // A new file is on the disk before it takes the name: a crash after
     // the rename must not leave an empty file in place of the old one.
     if (!output_.temp.empty() && !writeError && ::fsync(output_.descriptor) != 0) {
@@ -286,7 +285,6 @@ void LineFile::Abandon() {
     // What a device or a FIFO took stays there, the buffered text with it;
     // a new file goes whole.
     if (output_.temp.empty() && !writeError) DrainOutput();
-    StopWriteBehind();
     CloseOutput();
   }
   outputUsed_ = 0;

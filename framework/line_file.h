@@ -11,7 +11,6 @@
 
 #include "column_set.h"
 #include "file_output.h"
-#include "write_behind.h"
 
 namespace qex {
 
@@ -104,14 +103,10 @@ class LineFile {
   FileReplacement output_;  // its descriptor is the output's, -1 when none
   std::vector<char> outputBuffer_;
   std::size_t outputUsed_ = 0;
-  std::uint64_t outputWritten_ = 0;  // bytes written here since Open
-  // A new file that replaces the old is written on a thread of its own.
-  WriteBehind writeBehind_;
-  // Hands the buffered output to the file (to the writing thread where it
-  // runs); false (writeError set) once a write failed.
+  std::uint64_t outputWritten_ = 0;  // bytes handed to the file since Open
+  // Writes the buffered output; false (writeError set) when a write failed.
   bool DrainOutput();
-  // Waits until the writing thread has written everything, and ends it.
-  void StopWriteBehind();
+  bool WriteOut(const char* text, std::size_t size);
   // Closes the output's descriptor; false with errno set when closing failed.
   bool CloseOutput();
   bool inPlace_ = true;
