@@ -14,6 +14,10 @@ namespace qex {
 namespace {
 
 constexpr std::size_t kStreamBufferSize = 1 << 20;  // large tables: few system calls
+// An output starts with a smaller buffer (a script, a reject file) and takes
+// the large one once it has filled it.
+constexpr std::size_t kFirstBufferSize = 2 * LineFile::kOutputRoom;
+static_assert(kFirstBufferSize <= kStreamBufferSize, "the first buffer is the smaller");
 
 // A regular file that is to reach the disk: the disk may take its text while
 // the rest is being written, so that the sync at the close finds little to do.
@@ -78,7 +82,7 @@ bool LineFile::Open() {
     errorNumber_ = errno;
     output_ = FileReplacement{};
   } else if (mode != kInput) {
-    outputBuffer_.resize(kStreamBufferSize);
+    outputBuffer_.resize(kFirstBufferSize);
   }
   moreToRead = true;
   return result;
@@ -176,6 +180,7 @@ char* LineFile::ReserveOutput(std::size_t size) {
 
 bool LineFile::DrainOutput() {
   const bool written = WriteOut(outputBuffer_.data(), outputUsed_);
+  if (outputUsed_ > 0 && outputBuffer_.size() < kStreamBufferSize) outputBuffer_.resize(kStreamBufferSize);
   outputUsed_ = 0;
   return written;
 }
