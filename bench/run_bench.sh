@@ -40,7 +40,8 @@ cmake --build build-bench -j "$(nproc)" >/dev/null
 bin=$root/build-bench/bin
 
 work=$(mktemp -d /tmp/qex-bench.XXXXXX)
-# The driver's floor for the unload: a program that only fetches.
+# The driver's floor for the unload: a program that only fetches (and, given
+# a file, also writes the work file's bytes).
 c++ -O2 -o "$work/fetch_floor" bench/fetch_floor.cpp $(pkg-config --cflags --libs odbc)
 chmod 755 "$work"
 pgdir="$work/pg"
@@ -162,6 +163,9 @@ peer=$(measure : sqlite3 "$sqlite_db" ".mode list" ".separator ~" ".output $work
 report "QEXU001 Unload, SQLite" "$rows" "$ours" "$peer" "sqlite3 .mode list"
 floor=$(measure : "$work/fetch_floor" "$lite_big" t 1)
 report "QEXU001 Unload, SQLite" "$rows" "$ours" "$floor" "driver floor (fetch only)"
+# The floor that also writes the same work file (synced and renamed over the old one).
+floor=$(measure : "$work/fetch_floor" "$lite_big" t 1 "$work/t.floor")
+report "QEXU001 Unload, SQLite" "$rows" "$ours" "$floor" "floor + the same file"
 
 # Bulk loads into an empty table, and the update path into a full one.
 qexu001 "DBConnectionInParameter=$pg_big" InTableName=t "WorkFileName=$file" DataMovementOption=Unload 2>/dev/null

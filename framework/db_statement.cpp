@@ -231,7 +231,8 @@ void DBStatement::BindResultColumns() {
                                                    kLargestBoundValue);
     column.buffer.assign(column.capacity * rows, '\0');
     column.indicators.assign(rows, 0);
-    const SQLSMALLINT valueType = IsBinaryType(entry.sqlType) ? SQL_C_BINARY : SQL_C_CHAR;
+    column.binary = IsBinaryType(entry.sqlType);
+    const SQLSMALLINT valueType = column.binary ? SQL_C_BINARY : SQL_C_CHAR;
     if (!SQL_SUCCEEDED(SQLBindCol(handle, static_cast<SQLUSMALLINT>(c + 1), valueType, column.buffer.data(),
                                   static_cast<SQLLEN>(column.capacity), column.indicators.data()))) {
       UnbindResultColumns();
@@ -288,34 +289,43 @@ bool DBStatement::LoadBoundRow(std::size_t row) {
     Record(SQL_ERROR);
     return Fail();
   }
-  if (valuesInPlace) rowValues_.resize(columns.size());
+  // Sizes and places read once: the stores below could otherwise be taken
+  // to change them.
+  const std::size_t n = columns.size();
+  const bool inPlace = valuesInPlace;
+  if (inPlace) rowValues_.resize(n);
+  ColumnDescriptor* const entries = columns.data();
+  const BoundColumn* const buffers = bound_.data();
+  ValueView* const views = rowValues_.data();
   bool positioned = rowsetSize_ == 1;
-  for (std::size_t c = 0; c < columns.size(); ++c) {
-    ColumnDescriptor& entry = columns[c];
-    const BoundColumn& column = bound_[c];
+  for (std::size_t c = 0; c < n; ++c) {
+    ColumnDescriptor& entry = entries[c];
+    const BoundColumn& column = buffers[c];
     const SQLLEN indicator = column.indicators[row];
     if (indicator == SQL_NULL_DATA) {
       entry.nullFlag = 1;
       entry.value.clear();
-      if (valuesInPlace) rowValues_[c] = {std::string_view(), true};
+      if (inPlace) views[c] = {std::string_view(), true};
       continue;
     }
-    const bool binary = IsBinaryType(entry.sqlType);
-    if (binary && indicator != SQL_NO_TOTAL && indicator >= 0 && static_cast<std::size_t>(indicator) <= column.capacity) {
+    // SQL_NO_TOTAL is negative: the length is not known.
+    const bool known = indicator >= 0;
+    const char* text = column.buffer.data() + row * column.capacity;
+    if (column.binary && known && static_cast<std::size_t>(indicator) <= column.capacity) {
       entry.nullFlag = 0;
       entry.value.clear();
-      AppendHex(entry.value, column.buffer.data() + row * column.capacity, static_cast<std::size_t>(indicator));
+      AppendHex(entry.value, text, static_cast<std::size_t>(indicator));
+      if (inPlace) views[c] = {entry.value, false};
       continue;
     }
-    if (!binary && indicator != SQL_NO_TOTAL && indicator >= 0 && static_cast<std::size_t>(indicator) < column.capacity) {
+    if (!column.binary && known && static_cast<std::size_t>(indicator) < column.capacity) {
       entry.nullFlag = 0;
       // Trailing blanks are dropped before the copy: one copy per value,
       // and none where the value stays in its buffer.
-      const char* text = column.buffer.data() + row * column.capacity;
       std::size_t length = static_cast<std::size_t>(indicator);
       while (length > 0 && text[length - 1] == ' ') --length;
-      if (valuesInPlace) {
-        rowValues_[c] = {std::string_view(text, length), false};
+      if (inPlace) {
+        views[c] = {std::string_view(text, length), false};
       } else {
         entry.value.assign(text, length);
       }
@@ -338,19 +348,9 @@ bool DBStatement::LoadBoundRow(std::size_t row) {
     }
     if (!GetColumnData(static_cast<int>(c), entry.value, entry.nullFlag)) return Fail();
     TrimTrailingBlanks(entry.value);
+    if (inPlace) views[c] = {entry.value, entry.nullFlag == 1};
   }
-  if (valuesInPlace) {
-    // The values read into 'columns' (binary ones as hexadecimal text, long ones whole).
-    for (std::size_t c = 0; c < columns.size(); ++c) {
-      const BoundColumn& column = bound_[c];
-      const SQLLEN indicator = column.indicators[row];
-      const bool inBuffer = indicator == SQL_NULL_DATA ||
-                            (!IsBinaryType(columns[c].sqlType) && indicator != SQL_NO_TOTAL && indicator >= 0 &&
-                             static_cast<std::size_t>(indicator) < column.capacity);
-      if (!inBuffer) rowValues_[c] = {columns[c].value, columns[c].nullFlag == 1};
-    }
-    rowInPlace_ = true;
-  }
+  rowInPlace_ = inPlace;
   callSucceeded = succeeded = true;
   return true;
 }

@@ -137,6 +137,7 @@ class DBStatement {
 
   struct BoundColumn {
     std::size_t capacity = 0;
+    bool binary = false;  // read as bytes, given as their hexadecimal text
     std::vector<char> buffer;  // rowsetSize_ values of capacity bytes
     std::vector<long> indicators;
   };

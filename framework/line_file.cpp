@@ -1,5 +1,6 @@
 #include "line_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,22 @@ namespace qex {
 namespace {
 
 constexpr std::size_t kStreamBufferSize = 1 << 20;  // large tables: few system calls
+// An output starts with a smaller buffer (a script, a reject file) and takes
+// the large one once it has filled it.
+constexpr std::size_t kFirstBufferSize = 2 * LineFile::kOutputRoom;
+static_assert(kFirstBufferSize <= kStreamBufferSize, "the first buffer is the smaller");
+
+// A regular file that is to reach the disk: the disk may take its text while
+// the rest is being written, so that the sync at the close finds little to do.
+void StartWriteBack(int descriptor, std::uint64_t from, std::size_t length) {
+#ifdef __linux__
+  (void)::sync_file_range(descriptor, static_cast<off64_t>(from), static_cast<off64_t>(length), SYNC_FILE_RANGE_WRITE);
+#else
+  (void)descriptor;
+  (void)from;
+  (void)length;
+#endif
+}
 
 }  // namespace
 
@@ -26,7 +43,14 @@ LineFile::~LineFile() {
 bool LineFile::Open() {
   if (!output_.temp.empty()) Abandon();
   stream_.reset();
+  if (output_.descriptor >= 0) {
+    // An output written in place and never closed keeps its text.
+    if (!writeError) DrainOutput();
+    CloseOutput();
+  }
   output_ = FileReplacement{};
+  outputUsed_ = 0;
+  outputWritten_ = 0;
   inPlace_ = true;
   readPos_ = readEnd_ = 0;
   bytesFetched_ = 0;
@@ -35,9 +59,8 @@ bool LineFile::Open() {
   lineFault.clear();
   errorNumber_ = 0;
   result = true;
-  std::FILE* file = nullptr;
   if (mode == kInput) {
-    file = std::fopen(fileName.c_str(), "r");
+    std::FILE* file = std::fopen(fileName.c_str(), "r");
     if (file != nullptr) {
       struct stat info{};
       if (::fstat(::fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
@@ -46,32 +69,20 @@ bool LineFile::Open() {
         errno = EISDIR;
       }
     }
-  } else if (writeInPlace) {
-    const int descriptor = OpenInPlace(fileName);
-    if (descriptor >= 0) {
-      file = ::fdopen(descriptor, "w");
-      if (file == nullptr) {
-        const int error = errno;
-        ::close(descriptor);
-        errno = error;
-      }
-    }
-  } else if (OpenForReplacing(fileName, output_)) {
-    inPlace_ = output_.temp.empty();
-    file = ::fdopen(output_.descriptor, "w");
-    if (file == nullptr) {
-      const int error = errno;
-      ::close(output_.descriptor);
-      AbandonReplacement(output_);
-      errno = error;
-    }
-  }
-  if (file == nullptr) {
-    errorNumber_ = errno;
-    result = false;
-  } else {
-    std::setvbuf(file, nullptr, _IOFBF, kStreamBufferSize);
     stream_.reset(file);
+    result = file != nullptr;
+  } else if (writeInPlace) {
+    output_.descriptor = OpenInPlace(fileName);
+    result = output_.descriptor >= 0;
+  } else {
+    result = OpenForReplacing(fileName, output_);
+    inPlace_ = output_.temp.empty();
+  }
+  if (!result) {
+    errorNumber_ = errno;
+    output_ = FileReplacement{};
+  } else if (mode != kInput) {
+    outputBuffer_.resize(kFirstBufferSize);
   }
   moreToRead = true;
   return result;
@@ -139,29 +150,73 @@ double LineFile::ShareRead() const {
 }
 
 bool LineFile::WriteText(const std::string& text) {
-  if (!stream_ || mode != kOutput) {
+  if (output_.descriptor < 0 || mode != kOutput || writeError) {
     result = false;
     return false;
   }
-  if (!text.empty() && std::fwrite(text.data(), 1, text.size(), stream_.get()) != text.size()) {
-    writeError = true;
-    errorNumber_ = errno;
+  if (text.size() > outputBuffer_.size() - outputUsed_) {
+    // Longer than the buffer: written as it is, after what the buffer holds.
+    if (!DrainOutput() || (text.size() >= outputBuffer_.size() && !WriteOut(text.data(), text.size()))) {
+      return result = false;
+    }
+    if (text.size() >= outputBuffer_.size()) return result = true;
   }
-  result = !writeError;
-  return result;
+  std::memcpy(outputBuffer_.data() + outputUsed_, text.data(), text.size());
+  outputUsed_ += text.size();
+  return result = true;
+}
+
+char* LineFile::ReserveOutput(std::size_t size) {
+  if (output_.descriptor < 0 || mode != kOutput || writeError || size > kOutputRoom) {
+    result = false;
+    return nullptr;
+  }
+  if (size > outputBuffer_.size() - outputUsed_ && !DrainOutput()) {
+    result = false;
+    return nullptr;
+  }
+  return outputBuffer_.data() + outputUsed_;
+}
+
+bool LineFile::DrainOutput() {
+  const bool written = WriteOut(outputBuffer_.data(), outputUsed_);
+  if (outputUsed_ > 0 && outputBuffer_.size() < kStreamBufferSize) outputBuffer_.resize(kStreamBufferSize);
+  outputUsed_ = 0;
+  return written;
+}
+
+bool LineFile::WriteOut(const char* text, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size && !writeError) {
+    const ssize_t wrote = ::write(output_.descriptor, text + done, size - done);
+    if (wrote > 0) {
+      done += static_cast<std::size_t>(wrote);
+    } else if (wrote < 0 && errno == EINTR) {
+      continue;
+    } else {
+      writeError = true;
+      errorNumber_ = wrote < 0 ? errno : ENOSPC;  // a write that takes nothing: no room
+    }
+  }
+  if (done > 0 && !output_.temp.empty()) StartWriteBack(output_.descriptor, outputWritten_, done);
+  outputWritten_ += done;
+  return !writeError;
+}
+
+bool LineFile::CloseOutput() {
+  const int descriptor = output_.descriptor;
+  output_.descriptor = -1;
+  return ::close(descriptor) == 0;
 }
 
 bool LineFile::Flush() {
-  if (!stream_ || mode != kOutput) {
+  if (output_.descriptor < 0 || mode != kOutput) {
     result = false;
     return false;
   }
-  if (!writeError && std::fflush(stream_.get()) != 0) {
-    writeError = true;
-    errorNumber_ = errno;
-  }
+  if (!writeError) DrainOutput();
   struct stat info{};
-  const int file = ::fileno(stream_.get());
+  const int file = output_.descriptor;
   if (!writeError && ::fstat(file, &info) == 0 && S_ISREG(info.st_mode) && ::fdatasync(file) != 0) {
     writeError = true;
     errorNumber_ = errno;
@@ -170,7 +225,7 @@ bool LineFile::Flush() {
   return result;
 }
 
-int LineFile::descriptor() const { return stream_ ? ::fileno(stream_.get()) : -1; }
+int LineFile::descriptor() const { return stream_ ? ::fileno(stream_.get()) : output_.descriptor; }
 
 void LineFile::SplitFields() {
   for (char& c : lineBuffer) {
@@ -202,41 +257,43 @@ std::string LineFile::CurrentField() const {
 bool LineFile::Close() {
   result = true;
   readPos_ = readEnd_ = 0;
-  if (stream_) {
-    std::FILE* file = stream_.release();
-    if (mode == kOutput) {
-      if (std::fflush(file) != 0 && !writeError) {
-        writeError = true;
-        errorNumber_ = errno;
-      }
-      if (std::ferror(file) && !writeError) writeError = true;
-    }
+  stream_.reset();
+  if (output_.descriptor >= 0) {
+    if (!writeError) DrainOutput();
     // A new file is on the disk before it takes the name: a crash after
     // the rename must not leave an empty file in place of the old one.
-    if (mode == kOutput && !output_.temp.empty() && !writeError && ::fsync(::fileno(file)) != 0) {
+    if (!output_.temp.empty() && !writeError && ::fsync(output_.descriptor) != 0) {
       writeError = true;
       errorNumber_ = errno;
     }
-    if (std::fclose(file) != 0 && mode == kOutput && !writeError) {
+    if (!CloseOutput() && !writeError) {
       writeError = true;
       errorNumber_ = errno;
     }
-    if (mode == kOutput) {
-      if (writeError) {
-        AbandonReplacement(output_);
-      } else if (!CompleteReplacement(output_)) {
-        writeError = true;
-        errorNumber_ = errno;
-      }
-      result = !writeError;
+    if (writeError) {
+      AbandonReplacement(output_);
+    } else if (!CompleteReplacement(output_)) {
+      writeError = true;
+      errorNumber_ = errno;
     }
+    outputUsed_ = 0;
+    std::vector<char>().swap(outputBuffer_);
+    result = !writeError;
   }
   columns.clear();
   return result;
 }
 
 void LineFile::Abandon() {
-  stream_.reset();  // what a device or a FIFO took stays there
+  stream_.reset();
+  if (output_.descriptor >= 0) {
+    // What a device or a FIFO took stays there, the buffered text with it;
+    // a new file goes whole.
+    if (output_.temp.empty() && !writeError) DrainOutput();
+    CloseOutput();
+  }
+  outputUsed_ = 0;
+  std::vector<char>().swap(outputBuffer_);
   AbandonReplacement(output_);
   readPos_ = readEnd_ = 0;
   columns.clear();

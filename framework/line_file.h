@@ -34,8 +34,17 @@ class LineFile {
   // lineCut is set and the next call returns the rest. endOfFile is set when
   // the input ended before a line end; readError when reading failed.
   void ReadLine();
-  // Writes the text unchanged; 0 once any write has failed.
+  // Writes the text unchanged; 0 once any write has failed. Output is
+  // gathered in a buffer of the file's own and written in large writes.
   bool WriteText(const std::string& text);
+  // For a writer that assembles its text in place: room for 'size' bytes at
+  // the end of the output (at most kOutputRoom), valid until the next call
+  // on the file; null once any write has failed. CommitOutput then adds the
+  // first 'used' bytes of that room to the output; room never committed
+  // writes nothing.
+  static constexpr std::size_t kOutputRoom = 1 << 17;
+  char* ReserveOutput(std::size_t size);
+  void CommitOutput(std::size_t used) { outputUsed_ += used; }
   // Hands what was written to the file and, for a regular file, to the
   // disk; 0 once any write has failed.
   bool Flush();
@@ -55,7 +64,7 @@ class LineFile {
   // does this for an output that was never closed: only Close completes one.
   void Abandon();
 
-  bool isOpen() const { return stream_ != nullptr; }
+  bool isOpen() const { return stream_ != nullptr || output_.descriptor >= 0; }
   // Whether the last output open writes the file in place (a device, a FIFO)
   // rather than through a new file that replaces it.
   bool inPlace() const { return inPlace_; }
@@ -63,7 +72,7 @@ class LineFile {
   // For an input: the share of the file that the reader has taken, 0 to 1,
   // or -1 when the file's size is not known (a pipe, nothing open).
   double ShareRead() const;
-  int descriptor() const;  // of the open stream, -1 when closed
+  int descriptor() const;  // of the open file, -1 when closed
 
   int mode = kInput;
   bool writeInPlace = false;
@@ -90,8 +99,16 @@ class LineFile {
   struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
   };
-  std::unique_ptr<std::FILE, FileCloser> stream_;
-  FileReplacement output_;
+  std::unique_ptr<std::FILE, FileCloser> stream_;  // input
+  FileReplacement output_;  // its descriptor is the output's, -1 when none
+  std::vector<char> outputBuffer_;
+  std::size_t outputUsed_ = 0;
+  std::uint64_t outputWritten_ = 0;  // bytes handed to the file since Open
+  // Writes the buffered output; false (writeError set) when a write failed.
+  bool DrainOutput();
+  bool WriteOut(const char* text, std::size_t size);
+  // Closes the output's descriptor; false with errno set when closing failed.
+  bool CloseOutput();
   bool inPlace_ = true;
   // Input is read in chunks and split at line ends here, not a character
   // at a time.

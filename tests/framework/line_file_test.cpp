@@ -1,9 +1,12 @@
 #include "line_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstring>
 
 #include "test_support.h"
 
@@ -193,6 +196,62 @@ TEST(LineFile, AnOutputWrittenInPlaceHoldsWhatWasFlushed) {
   EXPECT_TRUE(file.WriteText("x\n"));
   EXPECT_FALSE(file.Flush());
   EXPECT_EQ(file.errorNumber(), ENOSPC);
+}
+
+// Output is gathered and written in large pieces: texts of every size,
+// those longer than the gathering buffer among them, and lines assembled in
+// the room the file lends, come out whole and in order; room lent and never
+// committed writes nothing.
+TEST(LineFile, AnOutputHoldsEveryTextInOrderWhateverItsSize) {
+  test::TempDir dir;
+  LineFile file;
+  file.mode = LineFile::kOutput;
+  file.fileName = dir.File("t.dat");
+  ASSERT_TRUE(file.Open());
+  std::string expected;
+  const std::size_t sizes[] = {1, 7, 4096, 1000, (1 << 20) - 3, 5, 3 << 20, 17, (1 << 20) + 1, 2};
+  char letter = 'a';
+  for (const std::size_t size : sizes) {
+    const std::string text(size, letter++);
+    ASSERT_TRUE(file.WriteText(text));
+    expected += text;
+    char* room = file.ReserveOutput(LineFile::kOutputRoom);
+    ASSERT_NE(room, nullptr);
+    std::memcpy(room, "lent\n", 5);
+    file.CommitOutput(size % 2 == 0 ? 5 : 0);
+    if (size % 2 == 0) expected += "lent\n";
+  }
+  EXPECT_EQ(file.ReserveOutput(LineFile::kOutputRoom + 1), nullptr);
+  ASSERT_TRUE(file.Close());
+  EXPECT_TRUE(test::ReadFile(dir.File("t.dat")) == expected);
+}
+
+// A new file whose writing fails part way (here at a limit of the file's
+// size, as a full disk would) is no file: the close fails with the
+// failure's errno, and the old file stays, alone, as it was.
+TEST(LineFile, ANewFileWhoseWritingFailsLeavesTheOldOne) {
+  test::TempDir dir;
+  const std::string path = dir.File("t.dat");
+  test::WriteFile(path, "old\n");
+  std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  struct rlimit limit = saved;
+  limit.rlim_cur = 3 << 20;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  LineFile file;
+  file.mode = LineFile::kOutput;
+  file.fileName = path;
+  ASSERT_TRUE(file.Open());
+  const std::string line(1000, 'x');
+  for (int i = 0; i < 8000 && file.WriteText(line); ++i) {
+  }
+  EXPECT_FALSE(file.Close());
+  EXPECT_TRUE(file.writeError);
+  EXPECT_EQ(file.errorNumber(), EFBIG);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+  EXPECT_EQ(test::ReadFile(path), "old\n");
+  EXPECT_EQ(test::DirectoryEntries(dir.path()), std::vector<std::string>{"t.dat"});
 }
 
 TEST(LineFile, WriteFailuresAreReported) {

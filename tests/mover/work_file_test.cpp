@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "test_support.h"
 
 namespace qex {
@@ -252,6 +254,100 @@ TEST(WorkFile, RowsTheFormatCannotCarryAreRefusedNamingTheColumn) {
 
   columns[1].columnName = "NA~ME";
   EXPECT_FALSE(BuildHeaderLine(columns, line));
+}
+
+// The line of a row as the format defines it, assembled the plain way, or
+// the refusal: for each value in turn, a character the format cannot carry,
+// then a line longer than the reader takes back.
+RowRefusal PlainRecordLine(const std::vector<std::string>& texts, const std::vector<bool>& nulls, std::string& line) {
+  line = std::to_string(texts.size()) + "~";
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const std::string text = nulls[i] ? std::string() : texts[i];
+    if (text.find_first_of(std::string("~\r\n\0", 4)) != std::string::npos) {
+      return {RowRefusal::kUncarriableCharacter, i};
+    }
+    if (line.size() + text.size() + 3 > kWorkFileLineLimit) return {RowRefusal::kLineTooLong, i};
+    line += text + (nulls[i] ? "~1~" : "~0~");
+  }
+  return {};
+}
+
+// Random rows, their values of every length (up to beyond the line's limit)
+// and of bytes that the format refuses, that lie close to them (tabs, other
+// control characters, DEL, bytes above 127) or are plain: the writer gives
+// each row the plain line or refusal, the file holds exactly the lines of
+// the rows written, and each reads back as its row.
+TEST(WorkFile, RandomRowsAreWrittenAsThePlainLinesAndReadBack) {
+  std::mt19937 random(20240611);
+  const std::string close = std::string("\t\v\f\x01\x0E\x7D\x7F\x80\xFE\xFF \"'", 14);
+  const std::string refused("~\r\n\0", 4);
+  const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+  const auto value = [&]() {
+    std::size_t length = pick(4) == 0 ? pick(4) : 1 + pick(24);
+    if (pick(50) == 0) length = 100 + pick(900);
+    if (pick(400) == 0) length = kWorkFileLineLimit - 40 + pick(80);
+    std::string text(length, ' ');
+    for (char& c : text) c = pick(8) == 0 ? close[pick(close.size())] : static_cast<char>(' ' + pick(95));
+    if (!text.empty() && pick(12) == 0) text[pick(text.size())] = refused[pick(refused.size())];
+    return text;
+  };
+  TempDir dir;
+  LineFile file;
+  file.fileName = dir.File("t.dat");
+  file.mode = LineFile::kOutput;
+  ASSERT_TRUE(file.Open());
+  std::string expected;
+  std::vector<std::vector<std::string>> writtenRows;
+  std::vector<std::vector<bool>> writtenNulls;
+  for (int row = 0; row < 20000; ++row) {
+    const std::size_t n = 1 + pick(8);
+    std::vector<std::string> texts(n);
+    std::vector<bool> nulls(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      nulls[i] = pick(10) == 0;
+      // A NULL's text is never looked at.
+      texts[i] = nulls[i] && pick(2) == 0 ? std::string("~\n") : value();
+    }
+    std::vector<ValueView> values(n);
+    for (std::size_t i = 0; i < n; ++i) values[i] = {texts[i], nulls[i]};
+    std::string plain;
+    const RowRefusal want = PlainRecordLine(texts, nulls, plain);
+    std::string built;
+    const RowRefusal got = BuildRecordLine(values, built);
+    ASSERT_EQ(got.reason, want.reason) << "row " << row;
+    RowRefusal refusal;
+    const bool written = WriteRecord(file, values, refusal);
+    EXPECT_EQ(refusal.reason, want.reason) << "row " << row;
+    if (want.reason != RowRefusal::kNone) {
+      EXPECT_FALSE(written);
+      EXPECT_EQ(got.column, want.column) << "row " << row;
+      EXPECT_EQ(refusal.column, want.column) << "row " << row;
+      continue;
+    }
+    ASSERT_TRUE(written) << "row " << row;
+    ASSERT_EQ(built, plain) << "row " << row;
+    expected += plain + "\n";
+    writtenRows.push_back(texts);
+    writtenNulls.push_back(nulls);
+  }
+  ASSERT_TRUE(file.Close());
+  const std::string content = ReadFile(dir.File("t.dat"));
+  ASSERT_EQ(content.size(), expected.size());
+  ASSERT_TRUE(content == expected);
+
+  std::size_t start = 0;
+  for (std::size_t r = 0; r < writtenRows.size(); ++r) {
+    const std::size_t end = content.find('\n', start);
+    ColumnSet columns(writtenRows[r].size());
+    ASSERT_EQ(ParseRecordLine(std::string_view(content).substr(start, end - start), columns), "") << "line " << r;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      EXPECT_EQ(columns[i].nullFlag, writtenNulls[r][i] ? 1 : 0);
+      if (!writtenNulls[r][i]) {
+        EXPECT_TRUE(columns[i].value == writtenRows[r][i]) << "line " << r << " value " << i;
+      }
+    }
+    start = end + 1;
+  }
 }
 
 TEST(WorkFile, AReadErrorIsAFailureNotAnEndOfFile) {
