@@ -106,10 +106,11 @@ bool DuplicateKeyUpsert::Carries(const ColumnSet& values) const {
   return bytes <= valueBytes_ / 2;
 }
 
-void DuplicateKeyUpsert::Add(const ColumnSet& values) {
-  statements_.Set(pendingRows_, values);
+bool DuplicateKeyUpsert::Add(const ColumnSet& values) {
+  if (!statements_.Set(pendingRows_, values)) return false;
   for (const ColumnDescriptor& value : values) pendingBytes_ += value.value.size();
   ++pendingRows_;
+  return true;
 }
 
 void DuplicateKeyUpsert::Discard() {

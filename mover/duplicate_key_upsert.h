@@ -45,7 +45,8 @@ class DuplicateKeyUpsert {
 
   // Whether the values of a set shaped like the insert's columns can go.
   bool Carries(const ColumnSet& values) const;
-  void Add(const ColumnSet& values);
+  // Adds a record; false when its statement could not be prepared or bound.
+  bool Add(const ColumnSet& values);
   std::size_t pendingRows() const { return pendingRows_; }
   bool Full() const { return pendingRows_ >= statements_.rowsPerStatement() || pendingBytes_ >= valueBytes_ / 2; }
   // Runs the records added since the last execution and adds what they did
