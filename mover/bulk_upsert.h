@@ -43,6 +43,17 @@ bool KeysAreThePrimaryKey(const TableKeys& keys, const ColumnSet& columns);
 // The statement texts, for the insert's columns.
 std::string PostgresUpsertText(const std::string& qualifiedName, const ColumnSet& columns,
                                const std::vector<std::string>& typeNames);
+// PostgreSQL 15 and later:
+//   "MERGE INTO t AS q USING (SELECT * FROM unnest(...)) AS s (c1 , c2 )
+//    ON q.PK_A = s.c1 WHEN MATCHED THEN UPDATE SET X = s.c2
+//    WHEN NOT MATCHED THEN INSERT (PK_A , X ) VALUES (s.c1 , s.c2)",
+// which fails where a key comes twice; and the query of the rows the
+// session's transaction has inserted into the table of that oid and updated
+// in it so far (pg_stat_get_xact_tuples_*), whose change across the MERGE
+// tells its inserts and updates.
+std::string PostgresMergeText(const std::string& qualifiedName, const ColumnSet& columns,
+                              const std::vector<std::string>& typeNames);
+std::string PostgresRowCountsText(const std::string& tableOid);
 std::string SqliteUpsertText(const std::string& qualifiedName, const ColumnSet& columns);
 // SQLite: the records of the JSON text that find a row by their keys; with
 // 'distinct', the distinct rows they find.
@@ -74,6 +85,8 @@ class BulkUpsert {
   void Discard();
 
  private:
+  bool UseMergeWhereCounted(DBConnection& connection, const DBStatement& insert);
+  bool PostgresRowCounts(long long& inserted, long long& updated);
   bool ExecutePostgres(std::size_t& inserted, std::size_t& updated);
   bool ExecuteSqlite(std::size_t& inserted, std::size_t& updated);
   // The count that 'statement' answers for the texts, -1 on failure.
@@ -82,7 +95,8 @@ class BulkUpsert {
   Dialect dialect_;
   std::vector<PostgresColumnType> types_;
   DBStatement upsert_;
-  DBStatement found_;          // SQLite: records whose row is there
+  bool merge_ = false;         // PostgreSQL: the MERGE form
+  DBStatement found_;          // SQLite: records whose row is there; PostgreSQL's MERGE: the row counts
   DBStatement distinctRows_;   // SQLite: distinct rows the records find
   std::vector<std::string> arrays_;  // PostgreSQL: one literal per column, without the closing brace
   std::string json_;                 // SQLite: the records, without the closing bracket
