@@ -4,6 +4,8 @@
 #include <cstdlib>
 
 #include "array_insert.h"
+#include "catalog_query.h"
+#include "diagnostic_slots.h"
 #include "bulk_update.h"
 #include "compare_no_case.h"
 #include "multi_row_statements.h"
@@ -55,6 +57,39 @@ std::string PostgresUpsertText(const std::string& qualifiedName, const ColumnSet
          ") DO UPDATE SET " + Assignments(columns, "EXCLUDED.") + " RETURNING CAST(xmax = 0 AS integer)";
 }
 
+std::string PostgresMergeText(const std::string& qualifiedName, const ColumnSet& columns,
+                              const std::vector<std::string>& typeNames) {
+  std::string arrays, names, sourced, matches, assignments;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    const std::string name = "c" + std::to_string(i + 1);
+    const std::string& column = columns[i].columnName;
+    const char* comma = i > 0 ? " , " : "";
+    arrays += comma + std::string("CAST(? AS ") + typeNames[i] + "[])";
+    names += comma + name;
+    sourced += comma + std::string("s.") + name;
+    if (columns[i].keyFlag == 1) {
+      matches += (matches.empty() ? "q." : " AND q.") + column + " = s." + name;
+    } else {
+      assignments += (assignments.empty() ? "" : " , ") + column + " = s." + name;
+    }
+  }
+  std::string columnList = InsertHead(qualifiedName, columns);
+  columnList.erase(0, columnList.find(" ("));
+  return "MERGE INTO " + qualifiedName + " AS q USING (SELECT * FROM unnest(" + arrays + ")) AS s (" + names +
+         ") ON " + matches + " WHEN MATCHED THEN UPDATE SET " + assignments + " WHEN NOT MATCHED THEN INSERT" +
+         columnList + " VALUES (" + sourced + ")";
+}
+
+std::string PostgresRowCountsText(const std::string& tableOid) {
+  const std::string oid = "CAST(" + tableOid + " AS oid)";
+  // The index lookups of the records' keys, not a scan of the whole table
+  // for each statement: for the group's transaction only.
+  return "SELECT pg_catalog.set_config('enable_hashjoin', 'off', true) , "
+         "pg_catalog.set_config('enable_mergejoin', 'off', true) , "
+         "CAST(pg_catalog.pg_stat_get_xact_tuples_inserted(" + oid + ") AS text) , "
+         "CAST(pg_catalog.pg_stat_get_xact_tuples_updated(" + oid + ") AS text)";
+}
+
 std::string SqliteStagedUpdateText(const std::string& qualifiedName, const ColumnSet& columns,
                                    const std::string& stage) {
   return JoinedUpdateText(qualifiedName, columns, "FROM " + stage + " AS s",
@@ -83,7 +118,12 @@ std::unique_ptr<BulkUpsert> BulkUpsert::Create(DBConnection& connection, const D
     upsert->stage_ = SqliteStage::Create(connection, columns, "qex_upsert_stage");
     if (!upsert->stage_ || !upsert->stagedInsert_.Prepare()) return nullptr;
   }
-  if (!upsert->upsert_.Prepare()) return nullptr;
+  if (dialect == Dialect::kPostgres && upsert->UseMergeWhereCounted(connection, insert) &&
+      (!upsert->upsert_.Prepare() || !upsert->found_.Prepare())) {
+    // A driver that refuses the MERGE keeps ON CONFLICT.
+    upsert = std::make_unique<BulkUpsert>(connection, insert, dialect, types);
+  }
+  if (!upsert->merge_ && !upsert->upsert_.Prepare()) return nullptr;
   return upsert;
 }
 
@@ -102,6 +142,28 @@ BulkUpsert::BulkUpsert(DBConnection& connection, const DBStatement& insert, Dial
     stagedInsert_.statementText = SqliteStagedInsertText(name, insert.columns, stage);
   }
   arrays_.assign(insert.columns.size(), "{");
+}
+
+// PostgreSQL 15 and later with the session's row counts kept: the records
+// as one MERGE, counted by the rows the transaction inserted into the table
+// and updated in it before and after it. Else ON CONFLICT with RETURNING.
+bool BulkUpsert::UseMergeWhereCounted(DBConnection& connection, const DBStatement& insert) {
+  std::vector<TextRow> rows;
+  if (!QueryTexts(connection,
+                  "SELECT CAST(CAST(pg_catalog.current_setting('server_version_num') AS integer) >= 150000 AND "
+                  "pg_catalog.current_setting('track_counts') = 'on' AS integer) , "
+                  "CAST(CAST(pg_catalog.to_regclass(?) AS oid) AS text)",
+                  {insert.qualifiedName}, rows) ||
+      rows.size() != 1 || rows[0].size() != 2 || rows[0][0] != "1" || rows[0][1].empty()) {
+    ClearDiagnostics(connection.diagnostics);
+    return false;
+  }
+  std::vector<std::string> castNames;
+  for (const PostgresColumnType& type : types_) castNames.push_back(type.castName);
+  upsert_.statementText = PostgresMergeText(insert.qualifiedName, insert.columns, castNames);
+  found_.statementText = PostgresRowCountsText(rows[0][1]);
+  merge_ = true;
+  return true;
 }
 
 bool BulkUpsert::Carries(const ColumnSet& values) const {
@@ -137,8 +199,31 @@ bool BulkUpsert::Execute(std::size_t& inserted, std::size_t& updated) {
   return done;
 }
 
+bool BulkUpsert::PostgresRowCounts(long long& inserted, long long& updated) {
+  std::vector<std::string> row;
+  if (!found_.ExecuteWithTextsForRow({}, row) || row.size() != 4 || row[2].empty() || row[3].empty()) return false;
+  inserted = std::strtoll(row[2].c_str(), nullptr, 10);
+  updated = std::strtoll(row[3].c_str(), nullptr, 10);
+  return true;
+}
+
 bool BulkUpsert::ExecutePostgres(std::size_t& inserted, std::size_t& updated) {
   for (std::string& array : arrays_) array += '}';
+  if (merge_) {
+    long long insertedBefore = 0, updatedBefore = 0, insertedAfter = 0, updatedAfter = 0;
+    if (!PostgresRowCounts(insertedBefore, updatedBefore) || !upsert_.ExecuteWithTexts(arrays_) ||
+        !PostgresRowCounts(insertedAfter, updatedAfter)) {
+      return false;
+    }
+    const long long fresh = insertedAfter - insertedBefore;
+    const long long changed = updatedAfter - updatedBefore;
+    // A key twice in the statement fails it; else every record inserted its
+    // row or updated one, and nothing else changed the table meanwhile.
+    if (fresh < 0 || changed < 0 || fresh + changed != static_cast<long long>(pendingRows_)) return false;
+    inserted += static_cast<std::size_t>(fresh);
+    updated += static_cast<std::size_t>(changed);
+    return true;
+  }
   long long rows = 0;
   long long fresh = 0;
   // A key twice in the statement fails it; else every record inserted its

@@ -49,6 +49,17 @@ bool KeysAreThePrimaryKey(const TableKeys& keys, const ColumnSet& columns);
 // The statement texts, for the insert's columns.
 std::string PostgresUpsertText(const std::string& qualifiedName, const ColumnSet& columns,
                                const std::vector<std::string>& typeNames);
+// PostgreSQL 15 and later:
+//   "MERGE INTO t AS q USING (SELECT * FROM unnest(...)) AS s (c1 , c2 )
+//    ON q.PK_A = s.c1 WHEN MATCHED THEN UPDATE SET X = s.c2
+//    WHEN NOT MATCHED THEN INSERT (PK_A , X ) VALUES (s.c1 , s.c2)",
+// which fails where a key comes twice; and the query of the rows the
+// session's transaction has inserted into the table of that oid and updated
+// in it so far (pg_stat_get_xact_tuples_*), whose change across the MERGE
+// tells its inserts and updates.
+std::string PostgresMergeText(const std::string& qualifiedName, const ColumnSet& columns,
+                              const std::vector<std::string>& typeNames);
+std::string PostgresRowCountsText(const std::string& tableOid);
 // SQLite: the update of the rows the staged records find, and the insert of
 // the records whose keys no row holds, from the stage named 'stage'.
 std::string SqliteStagedUpdateText(const std::string& qualifiedName, const ColumnSet& columns,
@@ -85,11 +96,15 @@ class BulkUpsert {
   void Discard();
 
  private:
+  bool UseMergeWhereCounted(DBConnection& connection, const DBStatement& insert);
+  bool PostgresRowCounts(long long& inserted, long long& updated);
   bool ExecutePostgres(std::size_t& inserted, std::size_t& updated);
   bool ExecuteSqlite(std::size_t& inserted, std::size_t& updated);
   Dialect dialect_;
   std::vector<PostgresColumnType> types_;
-  DBStatement upsert_;        // SQLite: the staged update
+  DBStatement upsert_;        // PostgreSQL: the upsert or the MERGE; SQLite: the staged update
+  bool merge_ = false;        // PostgreSQL: the MERGE form
+  DBStatement found_;         // PostgreSQL's MERGE: the row counts
   DBStatement stagedInsert_;  // SQLite
   std::unique_ptr<SqliteStage> stage_;  // SQLite
   std::vector<std::string> arrays_;  // PostgreSQL: one literal per column, without the closing brace

@@ -74,12 +74,19 @@ class CopyLoad {
 
  private:
   bool Send();
+  // The session's own counts of the rows this transaction inserted into
+  // the table and updated in it (MERGE form).
+  bool Counts(long long& inserted, long long& updated);
 
   LibpqSession& session_;
   std::vector<PostgresColumnType> types_;
   std::string directText_;  // COPY into the table
   std::string copyText_;    // COPY into the table, or for upserts into the staging table
   std::string upsertText_;  // empty for InsertOnly
+  std::string mergeText_;   // PostgreSQL 15 and later: the upsert as MERGE, counted by countsText_
+  std::string countsText_;
+  long long insertedBefore_ = 0;
+  long long updatedBefore_ = 0;
   bool direct_ = false;     // the group goes by directText_
   std::string buffer_;      // records not yet sent
   bool copying_ = false;

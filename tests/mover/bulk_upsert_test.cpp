@@ -39,16 +39,29 @@ class BulkUpsertTables : public test::WarehouseTest {
 // Each execution counts what its records did as their own statements would
 // have: a key inserted by an earlier execution of the group is updated by a
 // later one; a key twice in one execution fails it. On PostgreSQL also where
-// psqlODBC reads results through cursors.
+// psqlODBC reads results through cursors, and in both forms of the
+// statement: MERGE counted by the session's row counts, and, where those
+// are not kept (track_counts off, as on a server before 15 without MERGE),
+// ON CONFLICT counted by RETURNING.
 TEST_P(BulkUpsertTables, CountsInsertsAndUpdatesAsTheRecordsOneByOne) {
   const bool pg = db().kind() == test::TestDatabase::kPostgres;
-  for (const std::string& options : {std::string(), std::string(pg ? "UseDeclareFetch=1;Fetch=2;" : "")}) {
-    SCOPED_TRACE(options);
+  struct Form {
+    std::string options;
+    bool countsKept;
+  };
+  std::vector<Form> forms = {{"", true}};
+  if (pg) forms.insert(forms.end(), {{"UseDeclareFetch=1;Fetch=2;", true}, {"", false}, {"UseDeclareFetch=1;Fetch=2;", false}});
+  for (const Form& form : forms) {
+    const std::string& options = form.options;
+    SCOPED_TRACE(options + (form.countsKept ? "" : " track_counts=off"));
     db().Execute({"DROP TABLE IF EXISTS t", "CREATE TABLE t (pk_id integer NOT NULL PRIMARY KEY, name varchar(30))",
                   "INSERT INTO t VALUES (1, 'old1')", "INSERT INTO t VALUES (2, 'old2')"});
     DBConnection connection;
     DBStatement insert(connection);
     PrepareTheInsert(connection, insert, options);
+    if (!form.countsKept) {
+      ASSERT_TRUE(connection.ExecuteDirect("SET track_counts = off"));
+    }
     const std::unique_ptr<BulkUpsert> upsert = CreateAsTheLoadDoes(connection, insert);
     ASSERT_NE(upsert, nullptr);
     const auto add = [&](const char* key, const char* name) {
