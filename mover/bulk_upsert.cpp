@@ -129,9 +129,9 @@ std::unique_ptr<BulkUpsert> BulkUpsert::Create(DBConnection& connection, const D
 
 BulkUpsert::BulkUpsert(DBConnection& connection, const DBStatement& insert, Dialect dialect,
                        const std::vector<PostgresColumnType>& types)
-    : dialect_(dialect), types_(types), upsert_(connection), stagedInsert_(connection) {
+    : dialect_(dialect), types_(types), upsert_(connection), found_(connection), stagedInsert_(connection) {
   const std::string& name = insert.qualifiedName;
-  for (DBStatement* statement : {&upsert_, &stagedInsert_}) statement->qualifiedName = name;
+  for (DBStatement* statement : {&upsert_, &found_, &stagedInsert_}) statement->qualifiedName = name;
   if (dialect_ == Dialect::kPostgres) {
     std::vector<std::string> castNames;
     for (const PostgresColumnType& type : types_) castNames.push_back(type.castName);
@@ -194,7 +194,7 @@ void BulkUpsert::Discard() {
 bool BulkUpsert::Execute(std::size_t& inserted, std::size_t& updated) {
   if (pendingRows_ == 0) return true;
   const bool done = dialect_ == Dialect::kPostgres ? ExecutePostgres(inserted, updated) : ExecuteSqlite(inserted, updated);
-  for (DBStatement* statement : {&upsert_, &stagedInsert_}) statement->ClearDiagnostics();
+  for (DBStatement* statement : {&upsert_, &found_, &stagedInsert_}) statement->ClearDiagnostics();
   Discard();
   return done;
 }
