@@ -239,9 +239,16 @@ TEST_P(MoverServerLoss, ARerunFromTheRestartMessageEndsAsOneUninterruptedLoad) {
   QEX_REQUIRE_PRIVATE_SERVER(server);
   const std::string connection = server.connectionString();
   TempDir dir;
-  const std::string work = PrepareLoad(connection, dir);
+  std::string work = PrepareLoad(connection, dir);
   for (const std::string interval : {"1", "100"}) {
     SCOPED_TRACE("CommitInterval=" + interval);
+    // Groups load the file in well under a second: a longer one, so that
+    // the server stops while the load is under way however busy the machine.
+    const int rows = interval == "1" ? kWorkFileRows : 10 * kWorkFileRows;
+    if (rows != kWorkFileRows) {
+      work = dir.File("dst_grouped.dat");
+      WriteFile(work, WorkFile(rows));
+    }
     Execute(connection, {"DELETE FROM dst"});
     auto run = std::async(std::launch::async,
                           [&] { return LoadDst(server, work, "InsertOnly", {"CommitInterval=" + interval}); });
@@ -256,7 +263,7 @@ TEST_P(MoverServerLoss, ARerunFromTheRestartMessageEndsAsOneUninterruptedLoad) {
     const std::string restart = cut.err.substr(at + mark.size(), cut.err.find("***", at) - at - mark.size());
     const long long first = FirstRecordToRerun(restart, connection);
     ASSERT_GT(first, 1) << restart;
-    EXPECT_LT(first, kWorkFileRows) << "the server stopped too late to cut the load";
+    EXPECT_LT(first, rows) << "the server stopped too late to cut the load";
     EXPECT_EQ(Scalar(connection, "SELECT count(*) FROM dst"), Value(std::to_string(first - 1))) << restart;
     EXPECT_EQ(Scalar(connection, "SELECT max(pk_id) FROM dst"), Value(std::to_string(first - 1))) << restart;
     if (interval == "100" && DbmsNamed(KindName(GetParam())).groupsLoads()) {
@@ -266,7 +273,7 @@ TEST_P(MoverServerLoss, ARerunFromTheRestartMessageEndsAsOneUninterruptedLoad) {
     const ProgramResult rerun = LoadDst(server, work, "InsertOnly",
                                         {"CommitInterval=" + interval, "FirstRecord=" + std::to_string(first)});
     EXPECT_EQ(rerun.exitStatus, 0) << rerun.err.substr(0, 3000);
-    EXPECT_EQ(Differences(server, kWorkFileRows), "0");
+    EXPECT_EQ(Differences(server, rows), "0");
   }
 }
 
