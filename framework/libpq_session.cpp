@@ -1,6 +1,5 @@
 #include "libpq_session.h"
 
-#include <libpq-fe.h>
 #include <poll.h>
 
 #include <cerrno>
@@ -12,6 +11,7 @@
 #include "compare_no_case.h"
 #include "connection_attributes.h"
 #include "driver_settings.h"
+#include "libpq_library.h"
 
 namespace qex {
 namespace {
@@ -89,15 +89,17 @@ std::vector<LibpqParameter> LibpqParameters(const std::string& completedOdbcStri
       break;
     }
   }
-  // pqopt holds libpq's own keywords: they come last and win.
-  if (!options.empty()) {
+  // pqopt holds libpq's own keywords: they come last and win. (Without
+  // libpq no session opens, and its keywords are of no use.)
+  std::string notLoaded;
+  if (!options.empty() && LoadLibpq(notLoaded)) {
     char* error = nullptr;
-    PQconninfoOption* parsed = PQconninfoParse(options.c_str(), &error);
-    if (error != nullptr) PQfreemem(error);
+    PQconninfoOption* parsed = Libpq().PQconninfoParse(options.c_str(), &error);
+    if (error != nullptr) Libpq().PQfreemem(error);
     for (PQconninfoOption* option = parsed; option != nullptr && option->keyword != nullptr; ++option) {
       if (option->val != nullptr) set(option->keyword, option->val);
     }
-    if (parsed != nullptr) PQconninfoFree(parsed);
+    if (parsed != nullptr) Libpq().PQconninfoFree(parsed);
   }
   return parameters;
 }
@@ -105,15 +107,16 @@ std::vector<LibpqParameter> LibpqParameters(const std::string& completedOdbcStri
 LibpqSession::~LibpqSession() { Close(); }
 
 void LibpqSession::Close() {
-  if (copyLine_ != nullptr) PQfreemem(copyLine_);
+  if (copyLine_ != nullptr) Libpq().PQfreemem(copyLine_);
   copyLine_ = nullptr;
-  if (connection_ != nullptr) PQfinish(connection_);
+  if (connection_ != nullptr) Libpq().PQfinish(connection_);
   connection_ = nullptr;
 }
 
 bool LibpqSession::Open(const std::string& completedOdbcString, DBConnection& odbc, int queryTimeoutSeconds,
                         std::string& why) {
   Close();
+  if (!LoadLibpq(why)) return false;
   std::vector<LibpqParameter> parameters = LibpqParameters(completedOdbcString, odbc.loginTimeout);
   std::vector<const char*> keywords, values;
   for (const LibpqParameter& parameter : parameters) {
@@ -122,15 +125,15 @@ bool LibpqSession::Open(const std::string& completedOdbcString, DBConnection& od
   }
   keywords.push_back(nullptr);
   values.push_back(nullptr);
-  connection_ = PQconnectdbParams(keywords.data(), values.data(), 0);
+  connection_ = Libpq().PQconnectdbParams(keywords.data(), values.data(), 0);
   for (LibpqParameter& parameter : parameters) std::fill(parameter.second.begin(), parameter.second.end(), '\0');
-  if (connection_ == nullptr || PQstatus(connection_) != CONNECTION_OK) {
-    why = "no libpq connection: " + FirstLine(connection_ == nullptr ? "out of memory" : PQerrorMessage(connection_));
+  if (connection_ == nullptr || Libpq().PQstatus(connection_) != CONNECTION_OK) {
+    why = "no libpq connection: " + FirstLine(connection_ == nullptr ? "out of memory" : Libpq().PQerrorMessage(connection_));
     Close();
     return false;
   }
   waitMilliseconds_ = queryTimeoutSeconds > 0 ? (queryTimeoutSeconds + kQueryTimeoutGraceSeconds) * 1000 : -1;
-  if (PQsetnonblocking(connection_, 1) != 0 || !Verify(odbc, why) || !TakeSettings(odbc, queryTimeoutSeconds, why)) {
+  if (Libpq().PQsetnonblocking(connection_, 1) != 0 || !Verify(odbc, why) || !TakeSettings(odbc, queryTimeoutSeconds, why)) {
     if (why.empty()) why = "the libpq session could not be set up: " + failure();
     Close();
     return false;
@@ -177,7 +180,7 @@ bool LibpqSession::TakeSettings(DBConnection& odbc, int queryTimeoutSeconds, std
   }
   std::vector<TextRow> encoding;
   if (!QueryTexts(odbc, "SELECT pg_catalog.current_setting('client_encoding')", {}, encoding) || encoding.size() != 1 ||
-      PQsetClientEncoding(connection_, encoding[0][0].c_str()) != 0) {
+      Libpq().PQsetClientEncoding(connection_, encoding[0][0].c_str()) != 0) {
     why = "the libpq session cannot take the ODBC session's client encoding";
     return false;
   }
@@ -185,7 +188,7 @@ bool LibpqSession::TakeSettings(DBConnection& odbc, int queryTimeoutSeconds, std
 }
 
 bool LibpqSession::Wait(bool write) {
-  pollfd descriptor{PQsocket(connection_), static_cast<short>(POLLIN | (write ? POLLOUT : 0)), 0};
+  pollfd descriptor{Libpq().PQsocket(connection_), static_cast<short>(POLLIN | (write ? POLLOUT : 0)), 0};
   int ready;
   do {
     ready = poll(&descriptor, 1, waitMilliseconds_);
@@ -202,14 +205,14 @@ bool LibpqSession::Wait(bool write) {
 
 bool LibpqSession::Flush() {
   for (;;) {
-    const int flushed = PQflush(connection_);
+    const int flushed = Libpq().PQflush(connection_);
     if (flushed == 0) return true;
     if (flushed < 0) {
       RecordConnectionFailure("08S01");
       return false;
     }
     if (!Wait(true)) return false;
-    if (PQconsumeInput(connection_) == 0) {
+    if (Libpq().PQconsumeInput(connection_) == 0) {
       RecordConnectionFailure("08S01");
       return false;
     }
@@ -217,25 +220,25 @@ bool LibpqSession::Flush() {
 }
 
 pg_result* LibpqSession::NextResult() {
-  while (connection_ != nullptr && PQisBusy(connection_) != 0) {
+  while (connection_ != nullptr && Libpq().PQisBusy(connection_) != 0) {
     if (!Wait(false)) return nullptr;
-    if (PQconsumeInput(connection_) == 0) {
+    if (Libpq().PQconsumeInput(connection_) == 0) {
       RecordConnectionFailure("08S01");
       return nullptr;
     }
   }
-  return connection_ == nullptr ? nullptr : PQgetResult(connection_);
+  return connection_ == nullptr ? nullptr : Libpq().PQgetResult(connection_);
 }
 
 bool LibpqSession::DrainResults() {
-  while (PGresult* result = NextResult()) PQclear(result);
+  while (PGresult* result = NextResult()) Libpq().PQclear(result);
   return !failed_;
 }
 
 void LibpqSession::RecordConnectionFailure(const std::string& sqlState) {
   failed_ = true;
   diagnostics_.lastReturnCode = -1;
-  std::string text = connection_ != nullptr ? PQerrorMessage(connection_) : "the connection is closed";
+  std::string text = connection_ != nullptr ? Libpq().PQerrorMessage(connection_) : "the connection is closed";
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
   diagnostics_.records.assign(1, {sqlState, 0, text.substr(0, 511)});
 }
@@ -243,8 +246,8 @@ void LibpqSession::RecordConnectionFailure(const std::string& sqlState) {
 void LibpqSession::RecordResultFailure(const pg_result* result) {
   failed_ = true;
   diagnostics_.lastReturnCode = -1;
-  const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
-  std::string text = PQresultErrorMessage(result);
+  const char* state = Libpq().PQresultErrorField(result, PG_DIAG_SQLSTATE);
+  std::string text = Libpq().PQresultErrorMessage(result);
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
   diagnostics_.records.assign(1, {state != nullptr ? state : "HY000", 0, text.substr(0, 511)});
 }
@@ -264,24 +267,24 @@ bool LibpqSession::Run(const std::string& sql, const std::vector<std::string>& p
   }
   std::vector<const char*> values;
   for (const std::string& parameter : parameters) values.push_back(parameter.c_str());
-  if (PQsendQueryParams(connection_, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(), nullptr,
+  if (Libpq().PQsendQueryParams(connection_, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(), nullptr,
                         nullptr, 0) == 0) {
     RecordConnectionFailure("08S01");
     return false;
   }
   if (!Flush()) return false;
   while (PGresult* result = NextResult()) {
-    const ExecStatusType status = PQresultStatus(result);
+    const ExecStatusType status = Libpq().PQresultStatus(result);
     if (status == PGRES_TUPLES_OK && rows != nullptr && !failed_) {
-      for (int r = 0; r < PQntuples(result); ++r) {
+      for (int r = 0; r < Libpq().PQntuples(result); ++r) {
         std::vector<std::string> row;
-        for (int c = 0; c < PQnfields(result); ++c) row.emplace_back(PQgetvalue(result, r, c));
+        for (int c = 0; c < Libpq().PQnfields(result); ++c) row.emplace_back(Libpq().PQgetvalue(result, r, c));
         rows->push_back(std::move(row));
       }
     } else if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK && !failed_) {
       RecordResultFailure(result);
     }
-    PQclear(result);
+    Libpq().PQclear(result);
   }
   return !failed_;
 }
@@ -290,7 +293,7 @@ bool LibpqSession::Commit() {
   if (!Run("COMMIT")) return false;
   // After a failure inside the transaction the server answers COMMIT with
   // ROLLBACK; only an idle session committed.
-  if (PQtransactionStatus(connection_) != PQTRANS_IDLE) {
+  if (Libpq().PQtransactionStatus(connection_) != PQTRANS_IDLE) {
     diagnostics_.records.assign(1, {"40000", 0, "The transaction was not committed."});
     return false;
   }
@@ -301,18 +304,18 @@ bool LibpqSession::ResultTypes(const std::string& query, std::vector<unsigned>& 
   types.clear();
   failed_ = false;
   ClearDiagnostics(diagnostics_);
-  if (connection_ == nullptr || PQsendPrepare(connection_, "", query.c_str(), 0, nullptr) == 0 || !Flush() ||
-      !DrainResults() || PQsendDescribePrepared(connection_, "") == 0 || !Flush()) {
+  if (connection_ == nullptr || Libpq().PQsendPrepare(connection_, "", query.c_str(), 0, nullptr) == 0 || !Flush() ||
+      !DrainResults() || Libpq().PQsendDescribePrepared(connection_, "") == 0 || !Flush()) {
     if (!failed_) RecordConnectionFailure("08S01");
     return false;
   }
   while (PGresult* result = NextResult()) {
-    if (PQresultStatus(result) == PGRES_COMMAND_OK && !failed_) {
-      for (int c = 0; c < PQnfields(result); ++c) types.push_back(PQftype(result, c));
+    if (Libpq().PQresultStatus(result) == PGRES_COMMAND_OK && !failed_) {
+      for (int c = 0; c < Libpq().PQnfields(result); ++c) types.push_back(Libpq().PQftype(result, c));
     } else if (!failed_) {
       RecordResultFailure(result);
     }
-    PQclear(result);
+    Libpq().PQclear(result);
   }
   return !failed_;
 }
@@ -322,13 +325,13 @@ bool LibpqSession::StartCopyIn(const std::string& sql) { return StartCopy(sql, P
 bool LibpqSession::PutCopyData(std::string_view data) {
   if (connection_ == nullptr) return false;
   for (;;) {
-    const int put = PQputCopyData(connection_, data.data(), static_cast<int>(data.size()));
+    const int put = Libpq().PQputCopyData(connection_, data.data(), static_cast<int>(data.size()));
     if (put == 1) return Flush();
     if (put < 0) {
       RecordConnectionFailure("08S01");
       return false;
     }
-    if (!Wait(true) || PQconsumeInput(connection_) == 0) {
+    if (!Wait(true) || Libpq().PQconsumeInput(connection_) == 0) {
       if (!failed_) RecordConnectionFailure("08S01");
       return false;
     }
@@ -339,21 +342,21 @@ bool LibpqSession::EndCopyIn(long long& rows) {
   rows = -1;
   if (connection_ == nullptr) return false;
   for (;;) {
-    const int ended = PQputCopyEnd(connection_, nullptr);
+    const int ended = Libpq().PQputCopyEnd(connection_, nullptr);
     if (ended == 1) break;
-    if (ended < 0 || !Wait(true) || PQconsumeInput(connection_) == 0) {
+    if (ended < 0 || !Wait(true) || Libpq().PQconsumeInput(connection_) == 0) {
       if (!failed_) RecordConnectionFailure("08S01");
       return false;
     }
   }
   if (!Flush()) return false;
   while (PGresult* result = NextResult()) {
-    if (PQresultStatus(result) == PGRES_COMMAND_OK && !failed_) {
-      rows = std::strtoll(PQcmdTuples(result), nullptr, 10);
+    if (Libpq().PQresultStatus(result) == PGRES_COMMAND_OK && !failed_) {
+      rows = std::strtoll(Libpq().PQcmdTuples(result), nullptr, 10);
     } else if (!failed_) {
       RecordResultFailure(result);
     }
-    PQclear(result);
+    Libpq().PQclear(result);
   }
   return !failed_;
 }
@@ -362,9 +365,9 @@ void LibpqSession::AbandonCopyIn() {
   if (connection_ == nullptr) return;
   const DiagnosticSlots kept = diagnostics_;
   for (;;) {
-    const int ended = PQputCopyEnd(connection_, "abandoned by the loader");
+    const int ended = Libpq().PQputCopyEnd(connection_, "abandoned by the loader");
     if (ended == 1) break;
-    if (ended < 0 || !Wait(true) || PQconsumeInput(connection_) == 0) {
+    if (ended < 0 || !Wait(true) || Libpq().PQconsumeInput(connection_) == 0) {
       Close();
       return;
     }
@@ -381,32 +384,32 @@ bool LibpqSession::StartCopyOut(const std::string& sql) { return StartCopy(sql, 
 bool LibpqSession::StartCopy(const std::string& sql, int copyState) {
   failed_ = false;
   ClearDiagnostics(diagnostics_);
-  if (connection_ == nullptr || PQsendQuery(connection_, sql.c_str()) == 0 || !Flush()) {
+  if (connection_ == nullptr || Libpq().PQsendQuery(connection_, sql.c_str()) == 0 || !Flush()) {
     if (!failed_) RecordConnectionFailure("08S01");
     return false;
   }
   PGresult* result = NextResult();
   if (result == nullptr) return false;
-  const bool copying = PQresultStatus(result) == copyState;
+  const bool copying = Libpq().PQresultStatus(result) == copyState;
   if (!copying) RecordResultFailure(result);
-  PQclear(result);
+  Libpq().PQclear(result);
   if (!copying) DrainResults();
   return copying;
 }
 
 int LibpqSession::NextCopyLine(std::string_view& line) {
-  if (copyLine_ != nullptr) PQfreemem(copyLine_);
+  if (copyLine_ != nullptr) Libpq().PQfreemem(copyLine_);
   copyLine_ = nullptr;
   if (connection_ == nullptr) return -1;
   for (;;) {
-    const int length = PQgetCopyData(connection_, &copyLine_, 1);
+    const int length = Libpq().PQgetCopyData(connection_, &copyLine_, 1);
     if (length > 0) {
       line = std::string_view(copyLine_, static_cast<std::size_t>(length));
       return 1;
     }
     if (length == 0) {
       if (!Wait(false)) return -1;
-      if (PQconsumeInput(connection_) == 0) {
+      if (Libpq().PQconsumeInput(connection_) == 0) {
         RecordConnectionFailure("08S01");
         return -1;
       }
@@ -418,8 +421,8 @@ int LibpqSession::NextCopyLine(std::string_view& line) {
     }
     // The end of the data: the command's own outcome follows.
     while (PGresult* result = NextResult()) {
-      if (PQresultStatus(result) != PGRES_COMMAND_OK && !failed_) RecordResultFailure(result);
-      PQclear(result);
+      if (Libpq().PQresultStatus(result) != PGRES_COMMAND_OK && !failed_) RecordResultFailure(result);
+      Libpq().PQclear(result);
     }
     return failed_ ? -1 : 0;
   }

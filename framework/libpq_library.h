@@ -1,0 +1,61 @@
+// libpq, PostgreSQL's client library, loaded when the first libpq session
+// connects rather than linked into every program: a program that never
+// opens one (most runs, and every run on another database) does not map
+// it and the TLS, Kerberos and LDAP libraries it brings, nor bind them at
+// its start. The functions keep the types of libpq-fe.h's declarations.
+#pragma once
+
+#include <libpq-fe.h>
+
+#include <string>
+
+namespace qex {
+
+// A shared library opened by name, closed with its holder.
+class SharedLibrary {
+ public:
+  SharedLibrary() = default;
+  ~SharedLibrary();
+  SharedLibrary(const SharedLibrary&) = delete;
+  SharedLibrary& operator=(const SharedLibrary&) = delete;
+
+  // Opens 'name' (a file name the dynamic linker looks up) with every
+  // symbol bound at once; false with the linker's reason in 'why'.
+  bool Open(const char* name, int extraFlags, std::string& why);
+  // The address of 'symbol' in the opened library as a function of type
+  // F; false with the linker's reason (naming the symbol) in 'why'.
+  template <typename F>
+  bool Bind(F& function, const char* symbol, std::string& why) {
+    void* address = Find(symbol, why);
+    function = reinterpret_cast<F>(address);
+    return address != nullptr;
+  }
+
+ private:
+  void* Find(const char* symbol, std::string& why);
+  void* handle_ = nullptr;
+};
+
+// The libpq functions the toolkit calls.
+#define QEX_LIBPQ_FUNCTIONS(X)                                                                                   \
+  X(PQconnectdbParams) X(PQfinish) X(PQstatus) X(PQerrorMessage) X(PQsetnonblocking) X(PQsetClientEncoding)    \
+  X(PQsocket) X(PQflush) X(PQconsumeInput) X(PQisBusy) X(PQgetResult) X(PQclear) X(PQresultStatus)             \
+  X(PQresultErrorField) X(PQresultErrorMessage) X(PQntuples) X(PQnfields) X(PQgetvalue) X(PQftype)             \
+  X(PQcmdTuples) X(PQtransactionStatus) X(PQsendQuery) X(PQsendQueryParams) X(PQsendPrepare)                   \
+  X(PQsendDescribePrepared) X(PQputCopyData) X(PQputCopyEnd) X(PQgetCopyData) X(PQfreemem) X(PQconninfoParse) \
+  X(PQconninfoFree)
+
+struct LibpqFunctions {
+#define QEX_LIBPQ_POINTER(name) decltype(&::name) name = nullptr;
+  QEX_LIBPQ_FUNCTIONS(QEX_LIBPQ_POINTER)
+#undef QEX_LIBPQ_POINTER
+};
+
+// Loads libpq once per process (the first caller loads it, any other
+// waits): true when it and every function were found, else false with
+// the reason, the same at every call.
+bool LoadLibpq(std::string& why);
+// libpq's functions; only after LoadLibpq succeeded.
+const LibpqFunctions& Libpq();
+
+}  // namespace qex
