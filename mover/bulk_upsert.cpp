@@ -57,27 +57,38 @@ std::string PostgresUpsertText(const std::string& qualifiedName, const ColumnSet
          ") DO UPDATE SET " + Assignments(columns, "EXCLUDED.") + " RETURNING CAST(xmax = 0 AS integer)";
 }
 
-std::string PostgresMergeText(const std::string& qualifiedName, const ColumnSet& columns,
-                              const std::vector<std::string>& typeNames) {
-  std::string arrays, names, sourced, matches, assignments;
+std::string PostgresMergeText(const std::string& qualifiedName, const ColumnSet& columns, const std::string& source) {
+  std::string sourced, matches, assignments;
   for (std::size_t i = 0; i < columns.size(); ++i) {
-    const std::string name = "c" + std::to_string(i + 1);
+    const std::string name = "s.c" + std::to_string(i + 1);
     const std::string& column = columns[i].columnName;
-    const char* comma = i > 0 ? " , " : "";
-    arrays += comma + std::string("CAST(? AS ") + typeNames[i] + "[])";
-    names += comma + name;
-    sourced += comma + std::string("s.") + name;
+    sourced += (i > 0 ? " , " : "") + name;
     if (columns[i].keyFlag == 1) {
-      matches += (matches.empty() ? "q." : " AND q.") + column + " = s." + name;
+      matches += (matches.empty() ? "q." : " AND q.") + column + " = " + name;
     } else {
-      assignments += (assignments.empty() ? "" : " , ") + column + " = s." + name;
+      assignments += (assignments.empty() ? "" : " , ") + column + " = " + name;
     }
   }
   std::string columnList = InsertHead(qualifiedName, columns);
   columnList.erase(0, columnList.find(" ("));
-  return "MERGE INTO " + qualifiedName + " AS q USING (SELECT * FROM unnest(" + arrays + ")) AS s (" + names +
-         ") ON " + matches + " WHEN MATCHED THEN UPDATE SET " + assignments + " WHEN NOT MATCHED THEN INSERT" +
-         columnList + " VALUES (" + sourced + ")";
+  return "MERGE INTO " + qualifiedName + " AS q USING " + source + " ON " + matches + " WHEN MATCHED THEN UPDATE SET " +
+         assignments + " WHEN NOT MATCHED THEN INSERT" + columnList + " VALUES (" + sourced + ")";
+}
+
+std::string PostgresArraySource(const std::vector<std::string>& typeNames) {
+  std::string arrays, names;
+  for (std::size_t i = 0; i < typeNames.size(); ++i) {
+    const char* comma = i > 0 ? " , " : "";
+    arrays += comma + std::string("CAST(? AS ") + typeNames[i] + "[])";
+    names += comma + std::string("c") + std::to_string(i + 1);
+  }
+  return "(SELECT * FROM unnest(" + arrays + ")) AS s (" + names + ")";
+}
+
+std::string PostgresMergeCountedText(const std::string& tableMarker) {
+  return "SELECT CAST(CAST(pg_catalog.current_setting('server_version_num') AS integer) >= 150000 AND "
+         "pg_catalog.current_setting('track_counts') = 'on' AS integer) , "
+         "CAST(CAST(pg_catalog.to_regclass(" + tableMarker + ") AS oid) AS text)";
 }
 
 std::string PostgresRowCountsText(const std::string& tableOid) {
@@ -88,6 +99,17 @@ std::string PostgresRowCountsText(const std::string& tableOid) {
          "pg_catalog.set_config('enable_mergejoin', 'off', true) , "
          "CAST(pg_catalog.pg_stat_get_xact_tuples_inserted(" + oid + ") AS text) , "
          "CAST(pg_catalog.pg_stat_get_xact_tuples_updated(" + oid + ") AS text)";
+}
+
+bool MergeInserts(long long insertedBefore, long long updatedBefore, long long insertedAfter, long long updatedAfter,
+                  long long records, long long& inserts) {
+  const long long fresh = insertedAfter - insertedBefore;
+  const long long changed = updatedAfter - updatedBefore;
+  // A key twice fails the MERGE; else every record inserted its row or
+  // updated one, and nothing else changed the table meanwhile.
+  if (fresh < 0 || changed < 0 || fresh + changed != records) return false;
+  inserts = fresh;
+  return true;
 }
 
 std::string SqliteStagedUpdateText(const std::string& qualifiedName, const ColumnSet& columns,
@@ -149,18 +171,14 @@ BulkUpsert::BulkUpsert(DBConnection& connection, const DBStatement& insert, Dial
 // and updated in it before and after it. Else ON CONFLICT with RETURNING.
 bool BulkUpsert::UseMergeWhereCounted(DBConnection& connection, const DBStatement& insert) {
   std::vector<TextRow> rows;
-  if (!QueryTexts(connection,
-                  "SELECT CAST(CAST(pg_catalog.current_setting('server_version_num') AS integer) >= 150000 AND "
-                  "pg_catalog.current_setting('track_counts') = 'on' AS integer) , "
-                  "CAST(CAST(pg_catalog.to_regclass(?) AS oid) AS text)",
-                  {insert.qualifiedName}, rows) ||
+  if (!QueryTexts(connection, PostgresMergeCountedText("?"), {insert.qualifiedName}, rows) ||
       rows.size() != 1 || rows[0].size() != 2 || rows[0][0] != "1" || rows[0][1].empty()) {
     ClearDiagnostics(connection.diagnostics);
     return false;
   }
   std::vector<std::string> castNames;
   for (const PostgresColumnType& type : types_) castNames.push_back(type.castName);
-  upsert_.statementText = PostgresMergeText(insert.qualifiedName, insert.columns, castNames);
+  upsert_.statementText = PostgresMergeText(insert.qualifiedName, insert.columns, PostgresArraySource(castNames));
   found_.statementText = PostgresRowCountsText(rows[0][1]);
   merge_ = true;
   return true;
@@ -215,13 +233,11 @@ bool BulkUpsert::ExecutePostgres(std::size_t& inserted, std::size_t& updated) {
         !PostgresRowCounts(insertedAfter, updatedAfter)) {
       return false;
     }
-    const long long fresh = insertedAfter - insertedBefore;
-    const long long changed = updatedAfter - updatedBefore;
-    // A key twice in the statement fails it; else every record inserted its
-    // row or updated one, and nothing else changed the table meanwhile.
-    if (fresh < 0 || changed < 0 || fresh + changed != static_cast<long long>(pendingRows_)) return false;
+    const long long records = static_cast<long long>(pendingRows_);
+    long long fresh = 0;
+    if (!MergeInserts(insertedBefore, updatedBefore, insertedAfter, updatedAfter, records, fresh)) return false;
     inserted += static_cast<std::size_t>(fresh);
-    updated += static_cast<std::size_t>(changed);
+    updated += static_cast<std::size_t>(records - fresh);
     return true;
   }
   long long rows = 0;

@@ -50,16 +50,27 @@ bool KeysAreThePrimaryKey(const TableKeys& keys, const ColumnSet& columns);
 std::string PostgresUpsertText(const std::string& qualifiedName, const ColumnSet& columns,
                                const std::vector<std::string>& typeNames);
 // PostgreSQL 15 and later:
-//   "MERGE INTO t AS q USING (SELECT * FROM unnest(...)) AS s (c1 , c2 )
-//    ON q.PK_A = s.c1 WHEN MATCHED THEN UPDATE SET X = s.c2
-//    WHEN NOT MATCHED THEN INSERT (PK_A , X ) VALUES (s.c1 , s.c2)",
-// which fails where a key comes twice; and the query of the rows the
-// session's transaction has inserted into the table of that oid and updated
-// in it so far (pg_stat_get_xact_tuples_*), whose change across the MERGE
-// tells its inserts and updates.
-std::string PostgresMergeText(const std::string& qualifiedName, const ColumnSet& columns,
-                              const std::vector<std::string>& typeNames);
+//   "MERGE INTO t AS q USING <source> ON q.PK_A = s.c1 WHEN MATCHED THEN UPDATE
+//    SET X = s.c2 WHEN NOT MATCHED THEN INSERT (PK_A , X ) VALUES (s.c1 , s.c2)",
+// the source naming its rows s and their columns c1, c2, ... in the insert's
+// order; it fails where a key comes twice.
+std::string PostgresMergeText(const std::string& qualifiedName, const ColumnSet& columns, const std::string& source);
+// The source of the arrays: "(SELECT * FROM unnest(...)) AS s (c1 , c2 )".
+std::string PostgresArraySource(const std::vector<std::string>& typeNames);
+// Whether a MERGE can be counted so, as one row: 1 or 0, and the oid (as
+// text) of the table 'tableMarker' names; PostgreSQL 15 and later, with the
+// session's row counts kept (track_counts).
+std::string PostgresMergeCountedText(const std::string& tableMarker);
+// The query of the rows the session's transaction has inserted into the
+// table of that oid and updated in it so far (pg_stat_get_xact_tuples_*,
+// its third and fourth columns), whose change across the MERGE tells its
+// inserts and updates.
 std::string PostgresRowCountsText(const std::string& tableOid);
+// The inserts of a MERGE of 'records' records from the row counts before
+// and after it; false unless every record inserted its row or updated one
+// and nothing else changed the table.
+bool MergeInserts(long long insertedBefore, long long updatedBefore, long long insertedAfter, long long updatedAfter,
+                  long long records, long long& inserts);
 // SQLite: the update of the rows the staged records find, and the insert of
 // the records whose keys no row holds, from the stage named 'stage'.
 std::string SqliteStagedUpdateText(const std::string& qualifiedName, const ColumnSet& columns,

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "bulk_upsert.h"
 #include "catalog_query.h"
 #include "load_statements.h"
 
@@ -92,19 +93,16 @@ std::unique_ptr<CopyLoad> CopyLoad::Create(LibpqSession& session, DBConnection& 
     return load;
   }
   // The staging table: the columns' bare types, as the arrays carry them.
-  std::string staged, selected, sourced, keys, assignments, matches, mergeAssignments;
+  std::string staged, selected, keys, assignments;
   for (std::size_t i = 0; i < columns.size(); ++i) {
     const std::string name = "c" + std::to_string(i + 1);
     const std::string& column = columns[i].columnName;
     staged += (i > 0 ? " , " : "") + name + " " + types[i].castName;
     selected += (i > 0 ? " , " : "") + name;
-    sourced += (i > 0 ? " , s." : "s.") + name;
     if (columns[i].keyFlag == 1) {
       keys += (keys.empty() ? "" : " , ") + column;
-      matches += (matches.empty() ? "q." : " AND q.") + column + " = s." + name;
     } else {
       assignments += (assignments.empty() ? "" : " , ") + column + " = EXCLUDED." + column;
-      mergeAssignments += (mergeAssignments.empty() ? "" : " , ") + column + " = s." + name;
     }
   }
   if (!session.Run("CREATE TEMPORARY TABLE qex_staging (" + staged + ") ON COMMIT DELETE ROWS")) {
@@ -113,24 +111,14 @@ std::unique_ptr<CopyLoad> CopyLoad::Create(LibpqSession& session, DBConnection& 
   }
   load->copyText_ = "COPY pg_temp.qex_staging FROM STDIN";
   std::vector<std::vector<std::string>> facts;
-  if (!session.Run("SELECT CAST(pg_catalog.current_setting('server_version_num') AS integer) >= 150000 "
-                   "AND pg_catalog.current_setting('track_counts') = 'on', CAST(CAST($1 AS regclass) AS oid)",
-                   {table}, &facts) ||
-      facts.size() != 1 || facts[0].size() != 2) {
+  if (!session.Run(PostgresMergeCountedText("$1"), {table}, &facts) || facts.size() != 1 || facts[0].size() != 2 ||
+      facts[0][1].empty()) {
     why = "the output table's identity: " + session.failure();
     return nullptr;
   }
-  if (facts[0][0] == "t") {
-    const std::string oid = "CAST(" + facts[0][1] + " AS oid)";
-    load->mergeText_ = "MERGE INTO " + table + " AS q USING pg_temp.qex_staging AS s ON " + matches +
-                       " WHEN MATCHED THEN UPDATE SET " + mergeAssignments + " WHEN NOT MATCHED THEN INSERT (" +
-                       ColumnList(columns) + ") VALUES (" + sourced + ")";
-    // The index lookups of the group's keys, not a scan of the whole table
-    // for each group; for this transaction only.
-    load->countsText_ = "SELECT pg_catalog.set_config('enable_hashjoin', 'off', true) , "
-                        "pg_catalog.set_config('enable_mergejoin', 'off', true) , "
-                        "pg_catalog.pg_stat_get_xact_tuples_inserted(" + oid + ") , "
-                        "pg_catalog.pg_stat_get_xact_tuples_updated(" + oid + ")";
+  if (facts[0][0] == "1") {
+    load->mergeText_ = PostgresMergeText(table, columns, "pg_temp.qex_staging AS s");
+    load->countsText_ = PostgresRowCountsText(facts[0][1]);
   }
   load->upsertText_ = "WITH u AS (INSERT INTO " + table + " (" + ColumnList(columns) + ") SELECT " + selected +
                       " FROM pg_temp.qex_staging ON CONFLICT (" + keys + ") DO UPDATE SET " + assignments +
@@ -186,14 +174,13 @@ bool CopyLoad::Finish(std::size_t records, std::size_t& inserted, std::size_t& u
   std::size_t fresh = records;
   const long long all = static_cast<long long>(records);
   if (!mergeText_.empty() && !direct_) {
+    long long insertedAfter = 0;
+    long long updatedAfter = 0;
     long long newRows = 0;
-    long long changedRows = 0;
-    if (!session_.Run(mergeText_) || !Counts(newRows, changedRows)) return false;
-    newRows -= insertedBefore_;
-    changedRows -= updatedBefore_;
-    // Every record inserted its row or updated one, and nothing else
-    // changed the table in this transaction.
-    if (newRows < 0 || changedRows < 0 || newRows + changedRows != all) return false;
+    if (!session_.Run(mergeText_) || !Counts(insertedAfter, updatedAfter) ||
+        !MergeInserts(insertedBefore_, updatedBefore_, insertedAfter, updatedAfter, all, newRows)) {
+      return false;
+    }
     fresh = static_cast<std::size_t>(newRows);
   } else if (!upsertText_.empty() && !direct_) {
     std::vector<std::vector<std::string>> rows;
