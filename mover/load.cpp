@@ -260,10 +260,7 @@ int Mover::LoadRecord(LoadStatements& statements) {
   restart.next = loadingRecord_ + 1;
   // A clash that was resolved, or a record rejected, must not linger in
   // the next record's course or report.
-  for (DBStatement* statement : {&statements.insert, &statements.update, &statements.remove}) {
-    statement->ClearDiagnostics();
-    statement->oversizedColumn.clear();
-  }
+  statements.ClearRecordFailures();
   return 1;
 }
 

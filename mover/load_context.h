@@ -21,6 +21,14 @@ struct Mover::LoadStatements {
   DBStatement insert;
   DBStatement update;
   DBStatement remove;
+  // Clears the three statements' diagnostics and refused columns, so that
+  // what a record or group met does not linger in the next one's report.
+  void ClearRecordFailures() {
+    for (DBStatement* statement : {&insert, &update, &remove}) {
+      statement->ClearDiagnostics();
+      statement->oversizedColumn.clear();
+    }
+  }
   std::vector<int> match;
   std::vector<int> insertToUpdate;  // grouped loads: the update's columns in the insert's
   std::vector<int> updateToInsert;  // and the other way

@@ -420,10 +420,16 @@ void Mover::StartCopyStream(LoadStatements& statements) {
 void Mover::StreamRecord(LoadStatements& statements, const RecordGroup& group) {
   LoadStatements::CopyStream& stream = statements.copyStream;
   if (!stream.loaded) return;
+  stream.loaded = CopyRecord(statements, group, group.size - 1, stream.carried);
+}
+
+// Record i of the group into the running COPY; false when it could not be
+// filled, carried or sent, 'carried' false where COPY cannot carry its values.
+bool Mover::CopyRecord(LoadStatements& statements, const RecordGroup& group, std::size_t i, bool& carried) {
   DBStatement& insert = statements.insert;
-  stream.loaded = FillInsertFromGroup(statements, group, group.size - 1);
-  stream.carried = !stream.loaded || statements.copy->Carries(insert.columns);
-  stream.loaded = stream.loaded && stream.carried && statements.copy->Add(insert.columns);
+  const bool filled = FillInsertFromGroup(statements, group, i);
+  carried = !filled || statements.copy->Carries(insert.columns);
+  return filled && carried && statements.copy->Add(insert.columns);
 }
 
 // A COPY begun for the group that no attempt took up is given up.
@@ -439,7 +445,6 @@ void Mover::EndCopyStream(LoadStatements& statements) {
 int Mover::CopyGroup(LoadStatements& statements, const RecordGroup& group, bool direct, std::size_t& inserted,
                      std::size_t& updated) {
   CopyLoad& copy = *statements.copy;
-  DBStatement& insert = statements.insert;
   LoadStatements::CopyStream& stream = statements.copyStream;
   bool loaded = false;
   bool carried = true;
@@ -450,20 +455,13 @@ int Mover::CopyGroup(LoadStatements& statements, const RecordGroup& group, bool 
   } else {
     EndCopyStream(statements);
     loaded = copy.Begin(direct);
-    for (std::size_t i = 0; i < group.size && loaded; ++i) {
-      loaded = FillInsertFromGroup(statements, group, i);
-      carried = !loaded || copy.Carries(insert.columns);
-      loaded = loaded && carried && copy.Add(insert.columns);
-    }
+    for (std::size_t i = 0; i < group.size && loaded; ++i) loaded = CopyRecord(statements, group, i, carried);
   }
   loaded = loaded && copy.Finish(group.size, inserted, updated);
   if (loaded) return kGroupCommitted;
   copy.Abandon();
   inserted = updated = 0;
-  for (DBStatement* statement : {&statements.insert, &statements.update, &statements.remove}) {
-    statement->ClearDiagnostics();
-    statement->oversizedColumn.clear();
-  }
+  statements.ClearRecordFailures();
   return !carried || !copy.usable() ? kGroupNotCarried : kGroupRolledBack;
 }
 
@@ -501,10 +499,7 @@ int Mover::EndGroup(LoadStatements& statements, bool loaded, const MoverCounters
   if (statements.bulk) statements.bulk->Discard();
   if (statements.upsert) statements.upsert->Discard();
   if (statements.keyUpsert) statements.keyUpsert->Discard();
-  for (DBStatement* statement : {&statements.insert, &statements.update, &statements.remove}) {
-    statement->ClearDiagnostics();
-    statement->oversizedColumn.clear();
-  }
+  statements.ClearRecordFailures();
   if (commitLost || !target.Rollback() || !target.SetAutoCommit(true)) {
     restart.stop = commitFailed_ ? RestartPoint::kGroupInDoubt : RestartPoint::kStoppedBefore;
     FailStep(kConnectionDiagnostics, &target.diagnostics, msg::QEXS0227, outTableName);

@@ -92,6 +92,7 @@ class Mover {
   int LoadGroupByCopy(LoadStatements& statements, const RecordGroup& group);
   void StartCopyStream(LoadStatements& statements);
   void StreamRecord(LoadStatements& statements, const RecordGroup& group);
+  bool CopyRecord(LoadStatements& statements, const RecordGroup& group, std::size_t i, bool& carried);
   void EndCopyStream(LoadStatements& statements);
   int CopyGroup(LoadStatements& statements, const RecordGroup& group, bool direct, std::size_t& inserted,
                 std::size_t& updated);
