@@ -162,7 +162,7 @@ bool DBConnection::ExecuteDirect(const std::string& statementText, const std::ve
     WatchedCall call(watchdog(), statement.get());
     rc = SQLExecDirect(statement.get(), reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS);
   }
-  Record(rc);
+  Record(dbms_->Answer(rc, SQL_HANDLE_STMT, statement.get()));
   if (!callSucceeded) {
     // No data (100) leaves no records; an error leaves the statement's.
     RecordFailure(diagnostics, SQL_HANDLE_STMT, statement.get());
@@ -207,7 +207,8 @@ bool DBConnection::SetAutoCommit(bool on) {
 bool DBConnection::EndTransaction(short completion) {
   {
     WatchedCall call(watchdog(), nullptr);
-    Record(SQLEndTran(SQL_HANDLE_DBC, connection_.get(), completion));
+    Record(dbms_->Answer(SQLEndTran(SQL_HANDLE_DBC, connection_.get(), completion), SQL_HANDLE_DBC,
+                         connection_.get()));
   }
   if (!callSucceeded) RecordFailure(diagnostics, SQL_HANDLE_DBC, connection_.get());
   return callSucceeded;

@@ -28,6 +28,7 @@ DBStatement::~DBStatement() {
 }
 
 void DBStatement::Record(short returnCode) {
+  returnCode = connection_.dbms().Answer(returnCode, SQL_HANDLE_STMT, statement_.get());
   diagnostics.lastReturnCode = returnCode;
   callSucceeded = OdbcSucceeded(returnCode);
   succeeded = callSucceeded;

@@ -73,6 +73,13 @@ bool Dbms::RefusedValues(const DiagnosticRecord& first) const {
   return type == "21" || type == "22" || type == "23" || type == "27" || type == "44";
 }
 
+short Dbms::Answer(short returnCode, short handleType, void* handle) const {
+  if (returnCode != SQL_SUCCESS_WITH_INFO || handle == nullptr) return returnCode;
+  return FailedWithInfo(handleType, handle) ? SQL_ERROR : returnCode;
+}
+
+bool Dbms::FailedWithInfo(short, void*) const { return false; }
+
 bool Dbms::LostConnection(const DiagnosticRecord& first) const {
   const std::string& state = first.sqlState;
   return state.rfind("08", 0) == 0 || state == "HYT00" || state == "HYT01";

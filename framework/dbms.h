@@ -105,6 +105,15 @@ class Dbms {
   // came, so that the statement may have been committed unseen. The
   // default: SQLSTATE class 08 and the time-outs HYT00 and HYT01.
   virtual bool LostConnection(const DiagnosticRecord& first) const;
+
+  // The answer of a call on the handle as ODBC means it: SQL_ERROR where
+  // the driver answered a failure with SQL_SUCCESS_WITH_INFO
+  // (FailedWithInfo), else 'returnCode' as it is.
+  short Answer(short returnCode, short handleType, void* handle) const;
+  // Whether a call the driver answered with SQL_SUCCESS_WITH_INFO failed
+  // all the same, judged by the handle's diagnostic records. The default:
+  // never.
+  virtual bool FailedWithInfo(short handleType, void* handle) const;
 };
 
 // The implementation for a product name as SQLGetInfo(SQL_DBMS_NAME) gives it.

@@ -30,6 +30,14 @@
 //    a wait for a row lock (innodb_lock_wait_timeout, 50 s by default) or a
 //    table lock within it. Not SET STATEMENT ... FOR: the driver takes such a
 //    query for a SET and leaves its result unread.
+//  - Failures answered as success: the driver answers every error of the
+//    server whose SQLSTATE is of class 01 with SQL_SUCCESS_WITH_INFO (the
+//    class of warnings), though the server refused the statement and
+//    changed nothing: 1265 "Data truncated for column", which a strict
+//    session makes an error (a text such as "0x10" for an integer column),
+//    so reports a refused row as inserted. A diagnostic record of class 01
+//    that carries a server error number is a failure; the driver's own
+//    notes (01004, 01S02, ...) carry none.
 //  - A lost connection may come as HY000 with the client's error 2006
 //    (server gone away), 2013 (lost during the query) or 2055, or as the
 //    server's 1053 (shutdown in progress) or 1927 (connection killed).
@@ -121,6 +129,23 @@ class MariaDb final : public Dbms {
 
   std::string SessionTimeLimit(int seconds) const override {
     return "SET SESSION max_statement_time = " + std::to_string(seconds);
+  }
+
+  bool FailedWithInfo(short handleType, void* handle) const override {
+    for (SQLSMALLINT record = 1;; ++record) {
+      std::array<SQLCHAR, 6> state{};
+      SQLINTEGER nativeError = 0;
+      SQLSMALLINT length = 0;
+      const SQLRETURN rc = SQLGetDiagRec(handleType, handle, record, state.data(), &nativeError, nullptr, 0, &length);
+      if (!SQL_SUCCEEDED(rc)) return false;
+      if (nativeError != 0 && state[0] == '0' && state[1] == '1') return true;
+    }
+  }
+
+  // The server's 1265 (SQLSTATE 01000, "Data truncated for column") refuses
+  // a value that its column's type cannot take, as 22007 or 22003 do.
+  bool RefusedValues(const DiagnosticRecord& first) const override {
+    return first.nativeError == 1265 || Dbms::RefusedValues(first);
   }
 
   bool LostConnection(const DiagnosticRecord& first) const override {

@@ -160,6 +160,56 @@ TEST(MoverMariaDbValues, TheServerRefusesWhatDoesNotFitTheBytesOfALongType) {
   }
 }
 
+// MariaDB refuses a text its column's type cannot take ("12abc" for an
+// integer, "1,5" for a number, a word an ENUM lacks) with error 1265 of
+// SQLSTATE 01000, a class of warnings, which the driver answers with
+// SQL_SUCCESS_WITH_INFO: the row is not there, so the load must fail (or,
+// with a reject file, reject the record) under every policy, with groups
+// and without, never count the record as loaded.
+TEST(MoverMariaDbValues, AValueTheServerRefusesAsDataTruncatedFailsItsRecord) {
+  QEX_REQUIRE_DATABASE(Kind::kMariaDb);
+  TestDatabase db(Kind::kMariaDb);
+  db.CreateLogTables();
+  TempDir dir;
+  const std::string work = dir.File("t.dat");
+  const std::string rejects = dir.File("t.rej");
+  const std::string header = "4~pk_id~1~4~10~0~0~i~0~4~10~0~1~n~0~3~6~2~1~e~0~12~1~0~1~\n";
+  const std::vector<std::string> bad = {"2~0~12abc~0~1~0~a~0~\n", "3~0~1~0~1,5~0~b~0~\n", "4~0~1~0~1~0~c~0~\n",
+                                        "1~0~0x10~0~1~0~a~0~\n"};  // key 1 is there
+  for (const char* policy : {"InsertOnly", "InsertThenUpdate", "UpdateThenInsert", "InsertThenDeleteInsert"}) {
+    for (const char* interval : {"", "3"}) {
+      SCOPED_TRACE(std::string(policy) + " CommitInterval=" + interval);
+      const auto load = [&](const std::string& file, const std::vector<std::string>& extra) {
+        db.Execute({"DROP TABLE IF EXISTS dst",
+                    "CREATE TABLE dst (pk_id integer PRIMARY KEY, i integer, n numeric(6,2), e enum('a','b'))",
+                    "INSERT INTO dst VALUES (1, 1, 1, 'a')", "DELETE FROM dw_audit_table"});
+        WriteFile(work, file);
+        std::vector<std::string> arguments = Join(
+            TableArguments(db, "Out", "dst"),
+            {"WorkFileName=" + work, "DataMovementOption=Load", "Audit=Yes", std::string("InsertUpdateOption=") + policy});
+        if (*interval != '\0') arguments.push_back(std::string("CommitInterval=") + interval);
+        return RunMover(Join(arguments, extra));
+      };
+      for (const std::string& record : bad) {
+        const ProgramResult r = load(header + "4~5~0~5~0~5~0~a~0~\n4~" + record, {});
+        EXPECT_EQ(r.exitStatus, 1) << record << r.err;
+        EXPECT_NE(r.err.find("SQLState=01000; SQLNativeError=1265;"), std::string::npos) << record << r.err;
+        EXPECT_NE(r.err.find("rerun with FirstRecord=2"), std::string::npos) << record << r.err;
+        EXPECT_EQ(db.Query("SELECT pk_id, i FROM dst ORDER BY pk_id"), (Rows{{"1", "1"}, {"5", "5"}})) << record;
+      }
+      // With a reject file each such record goes there and the rest loads.
+      std::string file = header;
+      for (const std::string& record : bad) file += "4~" + record;
+      const ProgramResult r = load(file + "4~6~0~6~0~6~0~b~0~\n", {"RejectFileName=" + rejects});
+      EXPECT_EQ(r.exitStatus, 1) << r.err;
+      EXPECT_EQ(ReadFile(rejects), file);
+      EXPECT_EQ(db.Query("SELECT pk_id, i FROM dst ORDER BY pk_id"), (Rows{{"1", "1"}, {"6", "6"}}));
+      EXPECT_EQ(db.Scalar("SELECT total_rows FROM dw_audit_table WHERE field_name LIKE 'Num Recs Rejected%'"),
+                Value("4"));
+    }
+  }
+}
+
 QEX_ON_EVERY_DATABASE(MoverValues);
 
 // The hexadecimal text of a binary column as each database writes it.
