@@ -7,8 +7,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
@@ -739,6 +742,188 @@ TEST_P(MoverCommitInterval, RandomTablesAndFilesEndAsWithoutCommitInterval) {
                                            scenario.options, paths[seed % paths.size()]);
     ++scenarios;
     GroupedLoads::ExpectSameEnd(plain, grouped, scenario.Describe() + "BulkPath=" + paths[seed % paths.size()]);
+    if (HasFailure()) {
+      ADD_FAILURE() << "replay with QEX_RANDOM_SEED=" << seed;
+      break;
+    }
+  }
+  RecordProperty("scenarios", scenarios);
+}
+
+// Random values in every form a work file may bring (digits past a
+// column's precision, ends of ranges, signs, exponents, blanks, backslashes
+// and COPY's escapes, control characters, characters of several bytes,
+// texts too long, impossible dates) into columns of the types the grouped
+// paths take, old and new keys mixed: every grouped load must end as the
+// plain one. The random tables above draw from a few values; this draws the
+// values. Runs for a few seconds (QEX_RANDOM_SECONDS to run longer); a
+// failure names the seed of its scenario, which QEX_RANDOM_SEED replays.
+class RandomValuesScenario {
+ public:
+  RandomValuesScenario(std::uint64_t seed, Kind kind) : random_(seed), kind_(kind) { Build(); }
+
+  std::vector<std::string> setup;
+  std::string policy;
+  std::string interval;
+  std::vector<std::string> records;  // the work file's lines after its header
+
+  std::string Describe(const std::string& header) const {
+    std::string text = "policy " + policy + ", CommitInterval=" + interval + "\n";
+    for (const std::string& statement : setup) text += statement + ";\n";
+    text += "work file:\n" + header;
+    for (const std::string& record : records) text += record;
+    return text;
+  }
+
+ private:
+  bool Chance(int percent) { return std::uniform_int_distribution<int>(1, 100)(random_) <= percent; }
+  int Number(int from, int to) { return std::uniform_int_distribution<int>(from, to)(random_); }
+  template <class T>
+  T Pick(const std::vector<T>& choices) {
+    return choices[std::uniform_int_distribution<std::size_t>(0, choices.size() - 1)(random_)];
+  }
+  std::string Digits(int count) {
+    std::string digits;
+    for (int i = 0; i < count; ++i) digits += static_cast<char>('0' + Number(0, 9));
+    return digits;
+  }
+
+  std::string Integer() {
+    if (Chance(25)) {
+      return Pick<std::string>({"+5", " 7", "7 ", "007", "-0", "1.0", "1e2", "x", "2147483648", "-2147483649",
+                                "32768", "9223372036854775808", "0x10", "", "-"});
+    }
+    const std::string sign = Chance(30) ? "-" : "";
+    return sign + std::to_string(Number(0, 1) == 0 ? Number(0, 99) : Number(0, 2147483647));
+  }
+  std::string Decimal() {
+    if (Chance(20)) {
+      return Pick<std::string>({".5", "5.", "-0.00", "1e3", "1E-2", "NaN", "Infinity", " 3 ", "+1.5", "1.005",
+                                "2.675", "-2.675", "99999999.995", "1,5", "", "00012.30"});
+    }
+    std::string text = (Chance(30) ? "-" : "") + Digits(Number(1, Chance(10) ? 25 : 9));
+    if (Chance(70)) text += "." + Digits(Number(1, Chance(10) ? 15 : 4));
+    return text;
+  }
+  std::string Float() {
+    if (Chance(20)) {
+      return Pick<std::string>({"NaN", "Infinity", "-Infinity", "inf", "1e400", "-1e-400", "4.9e-324", "0x1p3",
+                                ".5", "-0", "1.7976931348623157e308", "3.4028235e38", "1e39", " 2", ""});
+    }
+    double value;
+    do {
+      const std::uint64_t bits = random_();
+      std::memcpy(&value, &bits, sizeof value);
+    } while (!std::isnormal(value) || std::fabs(value) > 1e300 || std::fabs(value) < 1e-300);
+    char text[64];
+    std::snprintf(text, sizeof text, Chance(50) ? "%.17g" : "%.6g", value);
+    return text;
+  }
+  std::string Text(int longest) {
+    const std::vector<std::string> pieces = {"a", "Z", "7", " ", "\\", "\\.", "\\N", "\\t", "\t", "\r", "\b",
+                                             "\x01", "\x7f", "'", "\"", ",", "{", "}", "%", "_", "NULL",
+                                             "\xc3\xa9", "\xe6\xbc\xa2", "\xf0\x9f\x98\x80"};
+    std::string text;
+    const int count = Number(0, longest + (Chance(10) ? 3 : 0));
+    for (int i = 0; i < count; ++i) text += Pick(pieces);
+    return text;
+  }
+  std::string Date() {
+    if (Chance(20)) {
+      return Pick<std::string>({"2001-2-3", "20010203", "2001-02-30", "0001-01-01", "9999-12-31", "1900-02-29",
+                                "2000-02-29", " 2001-02-03", "2001-02-03 04:05", "2001/02/03", "infinity", "epoch",
+                                "10000-01-01", "x", ""});
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", Number(1, 9999), Number(1, 12), Number(1, 28));
+    return text;
+  }
+
+  struct Type {
+    std::string sql;
+    int kind;  // 0 integer, 1 decimal, 2 floating, 3 text, 4 date
+    int longest = 0;
+  };
+
+  void Build() {
+    std::vector<Type> types = {{"integer", 0},        {"bigint", 0},  {"smallint", 0},   {"numeric(12,2)", 1},
+                               {"numeric(30,10)", 1}, {"double precision", 2}, {"varchar(20)", 3, 20},
+                               {"char(5)", 3, 5},     {"varchar(3)", 3, 3},    {"date", 4}};
+    if (kind_ != Kind::kMariaDb) types.push_back({"text", 3, 60});
+    if (kind_ == Kind::kPostgres) types.push_back({"numeric", 1});
+    const int count = Number(1, 5);
+    std::vector<Type> columns;
+    std::string create = "CREATE TABLE dst (pk_id integer NOT NULL PRIMARY KEY";
+    for (int i = 0; i < count; ++i) {
+      columns.push_back(Pick(types));
+      create += ", c" + std::to_string(i) + " " + columns.back().sql;
+    }
+    setup = {create + ")"};
+    // Rows already there: the even keys up to 20, plain values.
+    for (int key = 2; key <= 20; key += 2) {
+      if (!Chance(60)) continue;
+      std::string insert = "INSERT INTO dst VALUES (" + std::to_string(key);
+      for (const Type& type : columns) {
+        insert += type.kind == 3 ? ", 'old'" : type.kind == 4 ? ", '2000-01-01'" : ", 1";
+      }
+      setup.push_back(insert + ")");
+    }
+    const int total = Number(1, 30);
+    for (int r = 0; r < total; ++r) {
+      // Keys 1 to 24 in runs or drawn, now and then one twice.
+      const int key = Chance(70) ? r + 1 : Number(1, 24);
+      std::string line = std::to_string(count + 1) + "~" + std::to_string(key) + "~0~";
+      for (const Type& type : columns) {
+        if (Chance(10)) {
+          line += "~1~";
+          continue;
+        }
+        const std::string value = type.kind == 0   ? Integer()
+                                  : type.kind == 1 ? Decimal()
+                                  : type.kind == 2 ? Float()
+                                  : type.kind == 3 ? Text(type.longest)
+                                                   : Date();
+        line += value + "~0~";
+      }
+      records.push_back(line + "\n");
+    }
+    policy = Pick<std::string>({"InsertOnly", "InsertThenUpdate", "UpdateThenInsert", "InsertThenDeleteInsert"});
+    interval = Pick<std::string>({"2", "3", "7", "1000"});
+  }
+
+  std::mt19937_64 random_;
+  Kind kind_;
+};
+
+TEST_P(MoverCommitInterval, RandomValuesEndAsWithoutCommitInterval) {
+  const char* secondsText = std::getenv("QEX_RANDOM_SECONDS");
+  const char* seedText = std::getenv("QEX_RANDOM_SEED");
+  const auto budget = std::chrono::seconds(secondsText != nullptr ? std::atoi(secondsText) : 3);
+  std::mt19937_64 seeds(seedText != nullptr ? std::strtoull(seedText, nullptr, 10) : std::random_device()());
+  GroupedLoads loads(db());
+  const std::string unloaded = dir_.File("header.dat");
+  const auto start = std::chrono::steady_clock::now();
+  int scenarios = 0;
+  for (bool first = true; first || std::chrono::steady_clock::now() - start < budget; first = false) {
+    const std::uint64_t seed = first && seedText != nullptr ? std::strtoull(seedText, nullptr, 10) : seeds();
+    const RandomValuesScenario scenario(seed, db().kind());
+    // The header as an unload of the table writes it.
+    db().Execute({"DROP TABLE IF EXISTS dst"});
+    db().Execute(scenario.setup);
+    db().Execute({"INSERT INTO dst (pk_id) VALUES (0)"});
+    const ProgramResult unload = RunMover(Join(TableArguments(db(), "In", "dst"),
+                                               {"WorkFileName=" + unloaded, "DataMovementOption=Unload"}));
+    ASSERT_EQ(unload.exitStatus, 0) << unload.err;
+    const std::string file = ReadFile(unloaded);
+    std::string workFile = file.substr(0, file.find('\n') + 1);
+    const std::string header = workFile;
+    for (const std::string& record : scenario.records) workFile += record;
+    const Outcome plain = loads.LoadInto(scenario.setup, scenario.policy, workFile, "");
+    const std::vector<std::string> paths = loads.BulkPaths();
+    const std::string path = paths[seed % paths.size()];
+    const Outcome grouped = loads.LoadInto(scenario.setup, scenario.policy, workFile, scenario.interval, "", path);
+    ++scenarios;
+    GroupedLoads::ExpectSameEnd(plain, grouped, scenario.Describe(header) + "BulkPath=" + path);
     if (HasFailure()) {
       ADD_FAILURE() << "replay with QEX_RANDOM_SEED=" << seed;
       break;

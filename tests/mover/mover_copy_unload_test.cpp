@@ -4,7 +4,14 @@
 // values the driver gives in another form send the unload the ODBC way.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <optional>
+#include <random>
 
 #include "copy_unload.h"
 #include "mover_test_support.h"
@@ -186,6 +193,227 @@ TEST_F(MoverCopyUnload, RowsTheWorkFileCannotCarryAreRefusedAsOnTheOdbcPath) {
   }
   const Unload refused = Run("bad", "", "");
   EXPECT_NE(refused.result.err.find("row 2 column note"), std::string::npos) << refused.result.err;
+}
+
+// Random tables of the types the COPY path takes, random values (long
+// digits, the ends of each range, escapes, blanks, characters of several
+// bytes, now and then a value the driver gives otherwise or the work file
+// cannot carry) and random session settings: the COPY unload must write the
+// ODBC path's file byte for byte, or refuse as it does. A table of cases
+// only finds what its author thought of. Runs for a few seconds
+// (QEX_RANDOM_SECONDS to run longer); a failure names the seed of its
+// scenario, which QEX_RANDOM_SEED replays first.
+class RandomUnloadScenario {
+ public:
+  explicit RandomUnloadScenario(std::uint64_t seed) : random_(seed) { Build(); }
+
+  std::vector<std::string> setup;
+  std::string options;
+
+  std::string Describe() const {
+    std::string text = "options '" + options + "'\n";
+    for (const std::string& statement : setup) text += statement + ";\n";
+    return text;
+  }
+
+ private:
+  int Number(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+  bool Chance(int percent) { return Number(1, 100) <= percent; }
+  template <typename T>
+  T Pick(const std::vector<T>& items) {
+    return items[static_cast<std::size_t>(Number(0, static_cast<int>(items.size()) - 1))];
+  }
+  static std::string Quoted(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+    return quoted + "'";
+  }
+  std::string Digits(int count) {
+    std::string digits;
+    for (int i = 0; i < count; ++i) digits += static_cast<char>('0' + Number(0, 9));
+    return digits;
+  }
+  std::string Integer(std::int64_t low, std::int64_t high) {
+    if (Chance(20)) return std::to_string(Chance(50) ? low : high);
+    return std::to_string(std::uniform_int_distribution<std::int64_t>(low, high)(random_));
+  }
+  std::string Numeric(int wholeDigits, int fraction) {
+    std::string text = (Chance(30) ? "-" : "") + Digits(Number(0, wholeDigits));
+    if (text.empty() || text == "-") text += "0";
+    if (fraction > 0 && Chance(70)) text += "." + Digits(Number(1, fraction));
+    return Quoted(text);
+  }
+  std::string Float(bool single) {
+    if (Chance(5)) return Quoted(Pick<std::string>({"NaN", "Infinity", "-Infinity", "-0"}));
+    char text[64];
+    if (single) {
+      float value;
+      do {
+        const std::uint32_t bits = static_cast<std::uint32_t>(random_());
+        std::memcpy(&value, &bits, sizeof value);
+      } while (!std::isnormal(value));
+      std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
+    } else {
+      double value;
+      do {
+        const std::uint64_t bits = random_();
+        std::memcpy(&value, &bits, sizeof value);
+      } while (!std::isfinite(value));
+      std::snprintf(text, sizeof text, "%.17g", value);
+    }
+    return Quoted(text);
+  }
+  std::string Text(int longest) {
+    // Blanks and escapes of COPY's text format at either end and within,
+    // characters of two and three bytes.
+    const std::vector<std::string> pieces = {"a", "Z", "7", " ", "  ", "\\", "\\N", "\t", "\r", "\b", "\f", "\v",
+                                             "\x01", "'", "\"", "%", "\xc3\xa9", "\xe6\xbc\xa2", "NULL"};
+    std::string text;
+    const int count = Number(0, longest);
+    for (int i = 0; i < count; ++i) {
+      const std::string piece = Pick(pieces);
+      if (static_cast<int>(text.size() + piece.size()) > longest) break;
+      text += piece;
+    }
+    if (uncarriable_ && Chance(5) && static_cast<int>(text.size()) < longest) text += Pick<std::string>({"~", "\n"});
+    return Quoted(text);
+  }
+  std::string Date() {
+    if (odd_ && Chance(10)) return Quoted(Pick<std::string>({"infinity", "-infinity", "0044-03-15 BC", "10000-01-01"}));
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", Chance(10) ? Pick<int>({1, 9999, 1970, 2000}) : Number(1, 9999),
+                  Number(1, 12), Number(1, 28));
+    return text;
+  }
+  std::string Time() {
+    char text[48];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", Number(0, 23), Number(0, 59), Number(0, 59));
+    std::string time = text;
+    if (Chance(60)) time += "." + Digits(Number(1, 6));
+    return time;
+  }
+  std::string Timestamp(bool zone) {
+    std::string text = Date();
+    if (text.front() == '\'') return text;  // one of the odd values
+    text += " " + Time();
+    if (zone) {
+      char offset[16];
+      std::snprintf(offset, sizeof offset, "%c%02d:%02d", Chance(50) ? '+' : '-', Number(0, 14),
+                    Pick<int>({0, 0, 30, 45}));
+      text += offset;
+    }
+    return Quoted(text);
+  }
+
+  struct Type {
+    std::string name;
+    int kind;  // what its values are made of
+  };
+  std::string Value(const Type& type) {
+    switch (type.kind) {
+      case 0: return Integer(-32768, 32767);
+      case 1: return Integer(INT32_MIN, INT32_MAX);
+      case 2: return Integer(INT64_MIN, INT64_MAX);
+      case 3: return Chance(5) ? Quoted(Pick<std::string>({"NaN", "Infinity", "-Infinity"})) : Numeric(40, 30);
+      case 4: return Numeric(10, 3);
+      case 5: return Float(true);
+      case 6: return Float(false);
+      case 7: return Text(20);
+      case 8: return Text(Chance(10) ? 3000 : 40);
+      case 9: return Text(5);
+      case 10: {
+        const std::string date = Date();
+        return date.front() == '\'' ? date : Quoted(date);
+      }
+      case 11: return Timestamp(false);
+      case 12: return Timestamp(true);
+      default: return Chance(50) ? "true" : "false";
+    }
+  }
+
+  void Build() {
+    odd_ = Chance(15);
+    uncarriable_ = Chance(10);
+    const std::vector<Type> types = {
+        {"smallint", 0}, {"integer", 1}, {"bigint", 2}, {"numeric", 3}, {"numeric(12,2)", 4},
+        {"real", 5}, {"double precision", 6}, {"varchar(20)", 7}, {"text", 8}, {"char(5)", 9},
+        {"date", 10}, {"timestamp", 11}, {"timestamp(" + std::to_string(Number(0, 6)) + ")", 11},
+        {"timestamptz", 12}, {"timestamptz(" + std::to_string(Number(0, 6)) + ")", 12}, {"boolean", 13}};
+    std::vector<Type> columns;
+    std::string create = "CREATE TABLE rnd (pk_id integer";
+    const int count = Number(1, 8);
+    for (int i = 0; i < count; ++i) {
+      columns.push_back(Pick(types));
+      create += ", c" + std::to_string(i) + " " + columns.back().name;
+    }
+    setup = {"DROP TABLE IF EXISTS rnd", create + ")"};
+    const int rows = Number(1, 25);
+    std::string insert = "INSERT INTO rnd VALUES ";
+    for (int r = 1; r <= rows; ++r) {
+      insert += (r > 1 ? ", (" : "(") + std::to_string(r);
+      for (const Type& type : columns) insert += ", " + (Chance(10) ? std::string("NULL") : Value(type));
+      insert += ")";
+    }
+    setup.push_back(insert);
+
+    // Settings that change the texts the driver hands over, and the ways
+    // it reads a result.
+    std::vector<std::string> sets;
+    if (Chance(70)) {
+      sets.push_back("SET TimeZone = '" +
+                     Pick<std::string>({"UTC", "Asia/Kolkata", "America/St_Johns", "Europe/Amsterdam",
+                                        "Pacific/Chatham", "America/New_York", "Asia/Kathmandu", "Africa/Monrovia",
+                                        "Europe/Dublin", "Australia/Lord_Howe"}) +
+                     "'");
+    }
+    if (Chance(50)) sets.push_back("SET extra_float_digits = " + std::to_string(Number(-15, 3)));
+    if (odd_ && Chance(20)) sets.push_back("SET DateStyle = '" + Pick<std::string>({"SQL, DMY", "German", "Postgres, MDY"}) + "'");
+    if (!sets.empty()) {
+      options = "ConnSettings={";
+      for (std::size_t i = 0; i < sets.size(); ++i) options += (i > 0 ? "; " : "") + sets[i];
+      options += "};";
+    }
+    if (Chance(20)) options += "BoolsAsChar=0;";
+    if (Chance(30)) options += "UseDeclareFetch=1;Fetch=" + std::to_string(Number(1, 30)) + ";";
+  }
+
+  std::mt19937_64 random_;
+  bool odd_ = false;          // values the driver hands over in another form
+  bool uncarriable_ = false;  // values the work file cannot carry
+};
+
+TEST_F(MoverCopyUnload, RandomTablesAndSettingsGiveTheOdbcPathsFile) {
+  const char* secondsText = std::getenv("QEX_RANDOM_SECONDS");
+  const char* seedText = std::getenv("QEX_RANDOM_SEED");
+  const auto budget = std::chrono::seconds(secondsText != nullptr ? std::atoi(secondsText) : 3);
+  std::mt19937_64 seeds(seedText != nullptr ? std::strtoull(seedText, nullptr, 10) : std::random_device()());
+  const auto start = std::chrono::steady_clock::now();
+  int scenarios = 0;
+  int copied = 0;
+  for (bool first = true; first || std::chrono::steady_clock::now() - start < budget; first = false) {
+    const std::uint64_t seed = first && seedText != nullptr ? std::strtoull(seedText, nullptr, 10) : seeds();
+    const RandomUnloadScenario scenario(seed);
+    db_->Execute(scenario.setup);
+    WriteFile(work_, "yesterday's file\n");
+    const Unload odbc = Run("rnd", scenario.options, "ODBC");
+    WriteFile(work_, "yesterday's file\n");
+    const Unload copy = Run("rnd", scenario.options, "");
+    ++scenarios;
+    if (copy.paths == std::vector<std::string>{"Unload_Path=COPY"}) ++copied;
+    EXPECT_EQ(copy.result.exitStatus, odbc.result.exitStatus) << scenario.Describe() << copy.result.err;
+    EXPECT_EQ(copy.file, odbc.file) << scenario.Describe();
+    EXPECT_EQ(Numbers(copy.result), Numbers(odbc.result)) << scenario.Describe() << copy.result.err;
+    if (HasFailure()) {
+      ADD_FAILURE() << "replay with QEX_RANDOM_SEED=" << seed;
+      break;
+    }
+  }
+  // Most scenarios hold only values the COPY path takes.
+  if (!HasFailure() && scenarios >= 4) {
+    EXPECT_GT(copied, 0) << scenarios << " scenarios";
+  }
+  RecordProperty("scenarios", scenarios);
+  RecordProperty("copied", copied);
 }
 
 }  // namespace
