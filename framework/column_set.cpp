@@ -19,8 +19,11 @@ void TrimTrailingBlanks(std::string& text) {
 std::size_t TextCapacityForType(int sqlType, long long columnSize, int decimalDigits) {
   const std::size_t size = columnSize > 0 ? static_cast<std::size_t>(columnSize) : 0;
   constexpr std::size_t kUtf8BytesPerCharacter = 4;
-  // Any decimal or floating-point text form of a double, with sign and exponent.
-  constexpr std::size_t kFloatingPointText = 33;
+  // Any decimal or floating-point text of a double that a driver writes,
+  // with sign and exponent: MariaDB's are in fixed notation down to e-15
+  // ("-0.0000000000000012345678901234568", 34 characters). The database
+  // judges the number itself.
+  constexpr std::size_t kFloatingPointText = 64;
   switch (sqlType) {
     case SQL_CHAR:
     case SQL_VARCHAR:

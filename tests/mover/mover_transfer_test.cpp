@@ -94,6 +94,30 @@ TEST(MoverTransfer, PostgresDoublesLongerThanTheirDescribedSizeArriveExactly) {
             (Rows{{"1", "0", "0"}, {"0", "1", "0"}, {"0", "0", "1"}}));
 }
 
+// MariaDB writes a double between 1e-15 and 1e15 in fixed notation: 34
+// characters for -1.2345678901234567e-15, longer than the size it describes
+// (15) and than any exponent form. Such values load back whole.
+TEST(MoverTransfer, MariaDbDoublesInFixedNotationArriveExactly) {
+  QEX_REQUIRE_DATABASE(TestDatabase::kMariaDb);
+  TestDatabase db(TestDatabase::kMariaDb);
+  db.CreateLogTables();
+  const char* values[] = {"-1.2345678901234567e-15", "-1.2345678901234567e-14", "-1234567890123456.8",
+                          "2.2250738585072014e-308", "-1.7976931348623157e308"};
+  db.Execute({"CREATE TABLE d (pk_id integer PRIMARY KEY, amount double)",
+              "CREATE TABLE d_back (pk_id integer PRIMARY KEY, amount double)"});
+  for (std::size_t i = 0; i < std::size(values); ++i) {
+    db.Execute({"INSERT INTO d VALUES (" + std::to_string(i) + ", " + values[i] + ")"});
+  }
+  TempDir dir;
+  const ProgramResult r = RunMover(Join(Join(TableArguments(db, "In", "d"), TableArguments(db, "Out", "d_back")),
+                                        {"WorkFileName=" + dir.File("d.dat")}));
+  ASSERT_EQ(r.exitStatus, 0) << r.err;
+  EXPECT_NE(ReadFile(dir.File("d.dat")).find("~-0.0000000000000012345678901234568~0~"), std::string::npos)
+      << ReadFile(dir.File("d.dat"));
+  EXPECT_EQ(db.Scalar("SELECT count(*) FROM d JOIN d_back USING (pk_id) WHERE d.amount = d_back.amount"),
+            Value(std::to_string(std::size(values))));
+}
+
 TEST(MoverTransfer, ALoadThatFailsStillReportsTheCountsItReached) {
   TestDatabase db(TestDatabase::kSqlite);
   db.CreateLogTables();
