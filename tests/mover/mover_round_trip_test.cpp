@@ -1,0 +1,266 @@
+// A table of random values transferred into a table of the same columns on
+// the same database: every value must arrive as it was, compared by the
+// database itself (not through the driver's texts, which could hide a
+// change), apart from the changes the README lists: trailing blanks of
+// character values go, SQLite's floating-point values keep 15 significant
+// digits. Runs for a few seconds (QEX_RANDOM_SECONDS to run longer); a
+// failure names the seed of its scenario, which QEX_RANDOM_SEED replays.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "mover_test_support.h"
+
+namespace qex::test {
+namespace {
+
+using Kind = TestDatabase::Kind;
+
+// What a column's values are made of, and how the two tables' values are
+// compared.
+enum class Make { kSmall, kInteger, kBig, kDecimal, kDouble, kReal, kText, kDate, kTimestamp, kTime, kBool, kBinary };
+
+struct ColumnType {
+  std::string sql;
+  Make make;
+  int longest = 0;  // characters of a text, bytes of a binary value
+};
+
+std::vector<ColumnType> TypesOf(Kind kind) {
+  switch (kind) {
+    case Kind::kSqlite:
+      return {{"integer", Make::kBig},     {"real", Make::kDouble},        {"text", Make::kText, 40},
+              {"varchar(20)", Make::kText, 20}, {"numeric", Make::kInteger}, {"blob", Make::kBinary, 30},
+              {"date", Make::kDate}};
+    case Kind::kPostgres:
+      return {{"smallint", Make::kSmall},        {"integer", Make::kInteger},
+              {"bigint", Make::kBig},            {"numeric", Make::kDecimal},
+              {"numeric(30,10)", Make::kDecimal}, {"double precision", Make::kDouble},
+              {"real", Make::kReal},             {"varchar(20)", Make::kText, 20},
+              {"text", Make::kText, 3000},       {"char(5)", Make::kText, 5},
+              {"date", Make::kDate},             {"timestamp(6)", Make::kTimestamp},
+              {"time(6)", Make::kTime},          {"boolean", Make::kBool},
+              {"bytea", Make::kBinary, 40}};
+    case Kind::kMariaDb:
+      return {{"smallint", Make::kSmall},        {"integer", Make::kInteger},
+              {"bigint", Make::kBig},            {"decimal(30,10)", Make::kDecimal},
+              {"double", Make::kDouble},         {"varchar(20)", Make::kText, 20},
+              {"text", Make::kText, 3000},       {"char(5)", Make::kText, 5},
+              {"date", Make::kDate},             {"datetime(6)", Make::kTimestamp},
+              {"time(6)", Make::kTime},          {"varbinary(40)", Make::kBinary, 40}};
+  }
+  return {};
+}
+
+class RoundTripScenario {
+ public:
+  RoundTripScenario(std::uint64_t seed, Kind kind) : random_(seed), kind_(kind) { Build(); }
+
+  std::vector<std::string> setup;  // creates src (filled) and dst (empty)
+  std::string differences;         // a query of the count of rows that differ
+
+  std::string Describe() const {
+    std::string text;
+    for (const std::string& statement : setup) text += statement + ";\n";
+    return text;
+  }
+
+ private:
+  int Number(int from, int to) { return std::uniform_int_distribution<int>(from, to)(random_); }
+  bool Chance(int percent) { return Number(1, 100) <= percent; }
+  template <class T>
+  T Pick(const std::vector<T>& choices) {
+    return choices[std::uniform_int_distribution<std::size_t>(0, choices.size() - 1)(random_)];
+  }
+  std::string Digits(int count) {
+    std::string digits;
+    for (int i = 0; i < count; ++i) digits += static_cast<char>('0' + Number(0, 9));
+    return digits;
+  }
+  // A string literal; MariaDB reads a backslash in one as an escape.
+  std::string Quoted(const std::string& text) const {
+    std::string quoted = "'";
+    for (char c : text) {
+      quoted += c == '\'' ? std::string("''") : c == '\\' && kind_ == Kind::kMariaDb ? std::string("\\\\") : std::string(1, c);
+    }
+    return quoted + "'";
+  }
+  std::string Integer(std::int64_t low, std::int64_t high) {
+    if (Chance(20)) return std::to_string(Chance(50) ? low : high);
+    return std::to_string(std::uniform_int_distribution<std::int64_t>(low, high)(random_));
+  }
+  std::string Double(bool single) {
+    char text[64];
+    if (single) {
+      float value;
+      do {
+        const std::uint32_t bits = static_cast<std::uint32_t>(random_());
+        std::memcpy(&value, &bits, sizeof value);
+      } while (!std::isnormal(value));
+      std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
+    } else {
+      double value;
+      do {
+        const std::uint64_t bits = random_();
+        std::memcpy(&value, &bits, sizeof value);
+      } while (!std::isnormal(value));
+      std::snprintf(text, sizeof text, "%.17g", value);
+    }
+    return text;
+  }
+  // Texts of every character the work file carries: escapes, quotes,
+  // control characters, characters of two to four bytes, blanks at either
+  // end (those at the end go, as the README says); no carriage return,
+  // which the work file cannot carry.
+  std::string Text(int longest) {
+    const std::vector<std::string> pieces = {"a", "Z", "7", " ", "\\", "\t", "\x01", "\x7f", "'", "\"", ",",
+                                             "%", "NULL", "\xc3\xa9", "\xe6\xbc\xa2", "\xf0\x9f\x98\x80"};
+    std::string text;
+    int characters = 0;
+    const int count = Number(0, longest);
+    while (characters < count) {
+      const std::string piece = Pick(pieces);
+      characters += piece == "NULL" ? 4 : 1;
+      if (characters > longest) break;
+      text += piece;
+    }
+    return text;
+  }
+  std::string Binary(int longest) {
+    std::string hex;
+    const int count = Number(0, longest);
+    for (int i = 0; i < count; ++i) {
+      char byte[3];
+      std::snprintf(byte, sizeof byte, "%02X", Number(0, 255));
+      hex += byte;
+    }
+    switch (kind_) {
+      case Kind::kPostgres: return "'\\x" + hex + "'::bytea";
+      case Kind::kMariaDb: return hex.empty() ? "''" : "x'" + hex + "'";
+      case Kind::kSqlite: break;
+    }
+    return "x'" + hex + "'";
+  }
+  std::string Date() {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", Chance(10) ? Pick<int>({1000, 9999, 1970, 2000}) : Number(1000, 9999),
+                  Number(1, 12), Number(1, 28));
+    return text;
+  }
+  std::string Time(int hours) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", Number(0, hours), Number(0, 59), Number(0, 59));
+    return std::string(text) + (Chance(70) ? "." + Digits(Number(1, 6)) : "");
+  }
+
+  std::string Value(const ColumnType& type) {
+    switch (type.make) {
+      case Make::kSmall: return Integer(-32768, 32767);
+      case Make::kInteger: return Integer(INT32_MIN, INT32_MAX);
+      case Make::kBig: return Integer(INT64_MIN, INT64_MAX);
+      case Make::kDecimal: {
+        std::string text = (Chance(30) ? "-" : "") + Digits(Number(1, 20));
+        if (Chance(70)) text += "." + Digits(Number(1, 10));
+        return text;
+      }
+      case Make::kDouble: return Double(false);
+      case Make::kReal: return Double(true);
+      case Make::kText: return Quoted(Text(type.longest));
+      case Make::kDate: return Quoted(Date());
+      case Make::kTimestamp: return Quoted(Date() + " " + Time(23));
+      case Make::kTime: return Quoted(Time(23));
+      case Make::kBool: return Chance(50) ? "true" : "false";
+      case Make::kBinary: return Binary(type.longest);
+    }
+    return "NULL";
+  }
+
+  // Whether the values of src (s) and dst (d) in column 'c' differ.
+  std::string Differs(const ColumnType& type, const std::string& c) const {
+    const std::string s = "s." + c;
+    const std::string d = "d." + c;
+    std::string left = s;
+    if (type.make == Make::kText) left = "rtrim(" + s + ")";
+    if (type.make == Make::kDouble && kind_ == Kind::kSqlite) {
+      left = "printf('%.15g', " + s + ")";
+      return "(" + left + " IS NOT printf('%.15g', " + d + "))";
+    }
+    switch (kind_) {
+      case Kind::kSqlite: return "(" + left + " IS NOT " + d + ")";
+      case Kind::kPostgres: return "(" + left + " IS DISTINCT FROM " + d + ")";
+      case Kind::kMariaDb: return "(NOT (" + left + " <=> " + d + "))";
+    }
+    return "true";
+  }
+
+  void Build() {
+    const std::vector<ColumnType> types = TypesOf(kind_);
+    std::vector<ColumnType> columns;
+    std::string definition = "(pk_id integer NOT NULL PRIMARY KEY";
+    const int count = Number(1, 8);
+    for (int i = 0; i < count; ++i) {
+      columns.push_back(Pick(types));
+      definition += ", c" + std::to_string(i) + " " + columns.back().sql;
+    }
+    definition += ")";
+    setup = {"DROP TABLE IF EXISTS src", "DROP TABLE IF EXISTS dst", "CREATE TABLE src " + definition,
+             "CREATE TABLE dst " + definition};
+    std::string insert = "INSERT INTO src VALUES ";
+    const int rows = Number(1, 30);
+    for (int r = 1; r <= rows; ++r) {
+      insert += (r > 1 ? ", (" : "(") + std::to_string(r);
+      for (const ColumnType& type : columns) insert += ", " + (Chance(10) ? std::string("NULL") : Value(type));
+      insert += ")";
+    }
+    setup.push_back(insert);
+    differences = "SELECT count(*) FROM src s LEFT JOIN dst d ON d.pk_id = s.pk_id WHERE d.pk_id IS NULL";
+    for (std::size_t i = 0; i < columns.size(); ++i) differences += " OR " + Differs(columns[i], "c" + std::to_string(i));
+  }
+
+  std::mt19937_64 random_;
+  Kind kind_;
+};
+
+class MoverRoundTrip : public WarehouseTest {};
+
+TEST_P(MoverRoundTrip, RandomValuesArriveAsTheyWere) {
+  const char* secondsText = std::getenv("QEX_RANDOM_SECONDS");
+  const char* seedText = std::getenv("QEX_RANDOM_SEED");
+  const auto budget = std::chrono::seconds(secondsText != nullptr ? std::atoi(secondsText) : 3);
+  std::mt19937_64 seeds(seedText != nullptr ? std::strtoull(seedText, nullptr, 10) : std::random_device()());
+  TempDir dir;
+  const auto start = std::chrono::steady_clock::now();
+  int scenarios = 0;
+  for (bool first = true; first || std::chrono::steady_clock::now() - start < budget; first = false) {
+    const std::uint64_t seed = first && seedText != nullptr ? std::strtoull(seedText, nullptr, 10) : seeds();
+    const RoundTripScenario scenario(seed, db().kind());
+    db().Execute(scenario.setup);
+    // Through COPY and through ODBC where both are there, and in groups.
+    std::vector<std::string> arguments = Join(Join(TableArguments(db(), "In", "src"), TableArguments(db(), "Out", "dst")),
+                                              {"WorkFileName=" + dir.File("t.dat")});
+    if (seed % 2 == 1) arguments.push_back("BulkPath=ODBC");
+    if (seed % 3 != 0) arguments.push_back("CommitInterval=" + std::to_string(seed % 3 == 1 ? 7 : 1000));
+    const ProgramResult r = RunMover(arguments);
+    ++scenarios;
+    EXPECT_EQ(r.exitStatus, 0) << scenario.Describe() << r.err;
+    EXPECT_EQ(db().Scalar(scenario.differences), Value("0")) << scenario.Describe() << scenario.differences;
+    if (HasFailure()) {
+      ADD_FAILURE() << "replay with QEX_RANDOM_SEED=" << seed;
+      break;
+    }
+  }
+  RecordProperty("scenarios", scenarios);
+}
+
+QEX_ON_EVERY_DATABASE(MoverRoundTrip);
+
+}  // namespace
+}  // namespace qex::test
