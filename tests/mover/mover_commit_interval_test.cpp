@@ -6,14 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
-#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -21,6 +17,7 @@
 #include "db_connection.h"
 #include "db_statement.h"
 #include "mover_test_support.h"
+#include "random_scenarios.h"
 
 namespace qex::test {
 namespace {
@@ -575,10 +572,10 @@ TEST_P(MoverCommitInterval, AnIntervalThatIsNoNumberIsRefusedBeforeAnyWork) {
 // table of cases only finds what its author thought of. Runs for a few
 // seconds (QEX_RANDOM_SECONDS to run longer); a failure names the seed of
 // its scenario, which QEX_RANDOM_SEED replays first.
-class RandomScenario {
+class RandomScenario : RandomDraws {
  public:
   RandomScenario(std::uint64_t seed, Kind kind)
-      : random_(seed), lite_(kind == Kind::kSqlite), maria_(kind == Kind::kMariaDb) {
+      : RandomDraws(seed), lite_(kind == Kind::kSqlite), maria_(kind == Kind::kMariaDb) {
     Build();
   }
 
@@ -601,13 +598,6 @@ class RandomScenario {
   }
 
  private:
-  bool Chance(int percent) { return std::uniform_int_distribution<int>(1, 100)(random_) <= percent; }
-  template <class T>
-  T Pick(const std::vector<T>& choices) {
-    return choices[std::uniform_int_distribution<std::size_t>(0, choices.size() - 1)(random_)];
-  }
-  int Number(int from, int to) { return std::uniform_int_distribution<int>(from, to)(random_); }
-
   struct Column {
     std::string name;
     std::string header;  // key, type, size, digits, nullable
@@ -686,7 +676,7 @@ class RandomScenario {
 
     // The work file: the columns in any order, now and then one left out
     // or one the table lacks.
-    std::shuffle(columns.begin() + 1, columns.end(), random_);
+    std::shuffle(columns.begin() + 1, columns.end(), engine());
     if (Chance(10)) columns.pop_back();
     if (Chance(10)) columns.push_back({"extra", "0~12~5~0~1", {"e", ""}});
     workFile = std::to_string(columns.size());
@@ -715,21 +705,13 @@ class RandomScenario {
     if (Chance(20)) firstRecord = Pick<std::string>({"1", "2", "5"});
   }
 
-  std::mt19937_64 random_;
   bool lite_;
   bool maria_;
 };
 
 TEST_P(MoverCommitInterval, RandomTablesAndFilesEndAsWithoutCommitInterval) {
-  const char* secondsText = std::getenv("QEX_RANDOM_SECONDS");
-  const char* seedText = std::getenv("QEX_RANDOM_SEED");
-  const auto budget = std::chrono::seconds(secondsText != nullptr ? std::atoi(secondsText) : 3);
-  std::mt19937_64 seeds(seedText != nullptr ? std::strtoull(seedText, nullptr, 10) : std::random_device()());
   GroupedLoads loads(db());
-  const auto start = std::chrono::steady_clock::now();
-  int scenarios = 0;
-  for (bool first = true; first || std::chrono::steady_clock::now() - start < budget; first = false) {
-    const std::uint64_t seed = first && seedText != nullptr ? std::strtoull(seedText, nullptr, 10) : seeds();
+  RunRandomScenarios([&](std::uint64_t seed) {
     const RandomScenario scenario(seed, db().kind());
     loads.orderBy = scenario.orderBy;
     loads.extra.clear();
@@ -740,14 +722,8 @@ TEST_P(MoverCommitInterval, RandomTablesAndFilesEndAsWithoutCommitInterval) {
     const std::vector<std::string> paths = loads.BulkPaths();
     const Outcome grouped = loads.LoadInto(scenario.setup, scenario.policy, scenario.workFile, scenario.interval,
                                            scenario.options, paths[seed % paths.size()]);
-    ++scenarios;
     GroupedLoads::ExpectSameEnd(plain, grouped, scenario.Describe() + "BulkPath=" + paths[seed % paths.size()]);
-    if (HasFailure()) {
-      ADD_FAILURE() << "replay with QEX_RANDOM_SEED=" << seed;
-      break;
-    }
-  }
-  RecordProperty("scenarios", scenarios);
+  });
 }
 
 // Random values in every form a work file may bring (digits past a
@@ -758,9 +734,9 @@ TEST_P(MoverCommitInterval, RandomTablesAndFilesEndAsWithoutCommitInterval) {
 // plain one. The random tables above draw from a few values; this draws the
 // values. Runs for a few seconds (QEX_RANDOM_SECONDS to run longer); a
 // failure names the seed of its scenario, which QEX_RANDOM_SEED replays.
-class RandomValuesScenario {
+class RandomValuesScenario : RandomDraws {
  public:
-  RandomValuesScenario(std::uint64_t seed, Kind kind) : random_(seed), kind_(kind) { Build(); }
+  RandomValuesScenario(std::uint64_t seed, Kind kind) : RandomDraws(seed), kind_(kind) { Build(); }
 
   std::vector<std::string> setup;
   std::string policy;
@@ -776,19 +752,7 @@ class RandomValuesScenario {
   }
 
  private:
-  bool Chance(int percent) { return std::uniform_int_distribution<int>(1, 100)(random_) <= percent; }
-  int Number(int from, int to) { return std::uniform_int_distribution<int>(from, to)(random_); }
-  template <class T>
-  T Pick(const std::vector<T>& choices) {
-    return choices[std::uniform_int_distribution<std::size_t>(0, choices.size() - 1)(random_)];
-  }
-  std::string Digits(int count) {
-    std::string digits;
-    for (int i = 0; i < count; ++i) digits += static_cast<char>('0' + Number(0, 9));
-    return digits;
-  }
-
-  std::string Integer() {
+  std::string IntegerText() {
     if (Chance(25)) {
       return Pick<std::string>({"+5", " 7", "7 ", "007", "-0", "1.0", "1e2", "x", "2147483648", "-2147483649",
                                 "32768", "9223372036854775808", "0x10", "", "-"});
@@ -810,14 +774,7 @@ class RandomValuesScenario {
       return Pick<std::string>({"NaN", "Infinity", "-Infinity", "inf", "1e400", "-1e-400", "4.9e-324", "0x1p3",
                                 ".5", "-0", "1.7976931348623157e308", "3.4028235e38", "1e39", " 2", ""});
     }
-    double value;
-    do {
-      const std::uint64_t bits = random_();
-      std::memcpy(&value, &bits, sizeof value);
-    } while (!std::isnormal(value) || std::fabs(value) > 1e300 || std::fabs(value) < 1e-300);
-    char text[64];
-    std::snprintf(text, sizeof text, Chance(50) ? "%.17g" : "%.6g", value);
-    return text;
+    return FloatingPoint(false, Chance(50));
   }
   std::string Text(int longest) {
     const std::vector<std::string> pieces = {"a", "Z", "7", " ", "\\", "\\.", "\\N", "\\t", "\t", "\r", "\b",
@@ -878,7 +835,7 @@ class RandomValuesScenario {
           line += "~1~";
           continue;
         }
-        const std::string value = type.kind == 0   ? Integer()
+        const std::string value = type.kind == 0   ? IntegerText()
                                   : type.kind == 1 ? Decimal()
                                   : type.kind == 2 ? Float()
                                   : type.kind == 3 ? Text(type.longest)
@@ -891,21 +848,13 @@ class RandomValuesScenario {
     interval = Pick<std::string>({"2", "3", "7", "1000"});
   }
 
-  std::mt19937_64 random_;
   Kind kind_;
 };
 
 TEST_P(MoverCommitInterval, RandomValuesEndAsWithoutCommitInterval) {
-  const char* secondsText = std::getenv("QEX_RANDOM_SECONDS");
-  const char* seedText = std::getenv("QEX_RANDOM_SEED");
-  const auto budget = std::chrono::seconds(secondsText != nullptr ? std::atoi(secondsText) : 3);
-  std::mt19937_64 seeds(seedText != nullptr ? std::strtoull(seedText, nullptr, 10) : std::random_device()());
   GroupedLoads loads(db());
   const std::string unloaded = dir_.File("header.dat");
-  const auto start = std::chrono::steady_clock::now();
-  int scenarios = 0;
-  for (bool first = true; first || std::chrono::steady_clock::now() - start < budget; first = false) {
-    const std::uint64_t seed = first && seedText != nullptr ? std::strtoull(seedText, nullptr, 10) : seeds();
+  RunRandomScenarios([&](std::uint64_t seed) {
     const RandomValuesScenario scenario(seed, db().kind());
     // The header as an unload of the table writes it.
     db().Execute({"DROP TABLE IF EXISTS dst"});
@@ -922,14 +871,8 @@ TEST_P(MoverCommitInterval, RandomValuesEndAsWithoutCommitInterval) {
     const std::vector<std::string> paths = loads.BulkPaths();
     const std::string path = paths[seed % paths.size()];
     const Outcome grouped = loads.LoadInto(scenario.setup, scenario.policy, workFile, scenario.interval, "", path);
-    ++scenarios;
     GroupedLoads::ExpectSameEnd(plain, grouped, scenario.Describe(header) + "BulkPath=" + path);
-    if (HasFailure()) {
-      ADD_FAILURE() << "replay with QEX_RANDOM_SEED=" << seed;
-      break;
-    }
-  }
-  RecordProperty("scenarios", scenarios);
+  });
 }
 
 QEX_ON_EVERY_DATABASE(MoverCommitInterval);

@@ -4,17 +4,13 @@
 // values the driver gives in another form send the unload the ODBC way.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <optional>
-#include <random>
 
 #include "copy_unload.h"
 #include "mover_test_support.h"
+#include "random_scenarios.h"
 
 namespace qex::test {
 namespace {
@@ -203,9 +199,9 @@ TEST_F(MoverCopyUnload, RowsTheWorkFileCannotCarryAreRefusedAsOnTheOdbcPath) {
 // only finds what its author thought of. Runs for a few seconds
 // (QEX_RANDOM_SECONDS to run longer); a failure names the seed of its
 // scenario, which QEX_RANDOM_SEED replays first.
-class RandomUnloadScenario {
+class RandomUnloadScenario : RandomDraws {
  public:
-  explicit RandomUnloadScenario(std::uint64_t seed) : random_(seed) { Build(); }
+  explicit RandomUnloadScenario(std::uint64_t seed) : RandomDraws(seed) { Build(); }
 
   std::vector<std::string> setup;
   std::string options;
@@ -217,25 +213,10 @@ class RandomUnloadScenario {
   }
 
  private:
-  int Number(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
-  bool Chance(int percent) { return Number(1, 100) <= percent; }
-  template <typename T>
-  T Pick(const std::vector<T>& items) {
-    return items[static_cast<std::size_t>(Number(0, static_cast<int>(items.size()) - 1))];
-  }
   static std::string Quoted(const std::string& text) {
     std::string quoted = "'";
     for (char c : text) quoted += c == '\'' ? std::string("''") : std::string(1, c);
     return quoted + "'";
-  }
-  std::string Digits(int count) {
-    std::string digits;
-    for (int i = 0; i < count; ++i) digits += static_cast<char>('0' + Number(0, 9));
-    return digits;
-  }
-  std::string Integer(std::int64_t low, std::int64_t high) {
-    if (Chance(20)) return std::to_string(Chance(50) ? low : high);
-    return std::to_string(std::uniform_int_distribution<std::int64_t>(low, high)(random_));
   }
   std::string Numeric(int wholeDigits, int fraction) {
     std::string text = (Chance(30) ? "-" : "") + Digits(Number(0, wholeDigits));
@@ -245,23 +226,8 @@ class RandomUnloadScenario {
   }
   std::string Float(bool single) {
     if (Chance(5)) return Quoted(Pick<std::string>({"NaN", "Infinity", "-Infinity", "-0"}));
-    char text[64];
-    if (single) {
-      float value;
-      do {
-        const std::uint32_t bits = static_cast<std::uint32_t>(random_());
-        std::memcpy(&value, &bits, sizeof value);
-      } while (!std::isnormal(value));
-      std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
-    } else {
-      double value;
-      do {
-        const std::uint64_t bits = random_();
-        std::memcpy(&value, &bits, sizeof value);
-      } while (!std::isfinite(value));
-      std::snprintf(text, sizeof text, "%.17g", value);
-    }
-    return Quoted(text);
+    if (!single && Chance(3)) return Quoted(Pick<std::string>({"5e-324", "-2.2250738585072009e-308"}));  // subnormal
+    return Quoted(FloatingPoint(single));
   }
   std::string Text(int longest) {
     // Blanks and escapes of COPY's text format at either end and within,
@@ -377,42 +343,28 @@ class RandomUnloadScenario {
     if (Chance(30)) options += "UseDeclareFetch=1;Fetch=" + std::to_string(Number(1, 30)) + ";";
   }
 
-  std::mt19937_64 random_;
   bool odd_ = false;          // values the driver hands over in another form
   bool uncarriable_ = false;  // values the work file cannot carry
 };
 
 TEST_F(MoverCopyUnload, RandomTablesAndSettingsGiveTheOdbcPathsFile) {
-  const char* secondsText = std::getenv("QEX_RANDOM_SECONDS");
-  const char* seedText = std::getenv("QEX_RANDOM_SEED");
-  const auto budget = std::chrono::seconds(secondsText != nullptr ? std::atoi(secondsText) : 3);
-  std::mt19937_64 seeds(seedText != nullptr ? std::strtoull(seedText, nullptr, 10) : std::random_device()());
-  const auto start = std::chrono::steady_clock::now();
-  int scenarios = 0;
   int copied = 0;
-  for (bool first = true; first || std::chrono::steady_clock::now() - start < budget; first = false) {
-    const std::uint64_t seed = first && seedText != nullptr ? std::strtoull(seedText, nullptr, 10) : seeds();
+  const int scenarios = RunRandomScenarios([&](std::uint64_t seed) {
     const RandomUnloadScenario scenario(seed);
     db_->Execute(scenario.setup);
     WriteFile(work_, "yesterday's file\n");
     const Unload odbc = Run("rnd", scenario.options, "ODBC");
     WriteFile(work_, "yesterday's file\n");
     const Unload copy = Run("rnd", scenario.options, "");
-    ++scenarios;
     if (copy.paths == std::vector<std::string>{"Unload_Path=COPY"}) ++copied;
     EXPECT_EQ(copy.result.exitStatus, odbc.result.exitStatus) << scenario.Describe() << copy.result.err;
     EXPECT_EQ(copy.file, odbc.file) << scenario.Describe();
     EXPECT_EQ(Numbers(copy.result), Numbers(odbc.result)) << scenario.Describe() << copy.result.err;
-    if (HasFailure()) {
-      ADD_FAILURE() << "replay with QEX_RANDOM_SEED=" << seed;
-      break;
-    }
-  }
+  });
   // Most scenarios hold only values the COPY path takes.
   if (!HasFailure() && scenarios >= 4) {
     EXPECT_GT(copied, 0) << scenarios << " scenarios";
   }
-  RecordProperty("scenarios", scenarios);
   RecordProperty("copied", copied);
 }
 

@@ -3,21 +3,16 @@
 // database itself (not through the driver's texts, which could hide a
 // change), apart from the changes the README lists: trailing blanks of
 // character values go, SQLite's floating-point values keep 15 significant
-// digits. Runs for a few seconds (QEX_RANDOM_SECONDS to run longer); a
-// failure names the seed of its scenario, which QEX_RANDOM_SEED replays.
+// digits.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "mover_test_support.h"
+#include "random_scenarios.h"
 
 namespace qex::test {
 namespace {
@@ -60,9 +55,9 @@ std::vector<ColumnType> TypesOf(Kind kind) {
   return {};
 }
 
-class RoundTripScenario {
+class RoundTripScenario : RandomDraws {
  public:
-  RoundTripScenario(std::uint64_t seed, Kind kind) : random_(seed), kind_(kind) { Build(); }
+  RoundTripScenario(std::uint64_t seed, Kind kind) : RandomDraws(seed), kind_(kind) { Build(); }
 
   std::vector<std::string> setup;  // creates src (filled) and dst (empty)
   std::string differences;         // a query of the count of rows that differ
@@ -74,17 +69,6 @@ class RoundTripScenario {
   }
 
  private:
-  int Number(int from, int to) { return std::uniform_int_distribution<int>(from, to)(random_); }
-  bool Chance(int percent) { return Number(1, 100) <= percent; }
-  template <class T>
-  T Pick(const std::vector<T>& choices) {
-    return choices[std::uniform_int_distribution<std::size_t>(0, choices.size() - 1)(random_)];
-  }
-  std::string Digits(int count) {
-    std::string digits;
-    for (int i = 0; i < count; ++i) digits += static_cast<char>('0' + Number(0, 9));
-    return digits;
-  }
   // A string literal; MariaDB reads a backslash in one as an escape.
   std::string Quoted(const std::string& text) const {
     std::string quoted = "'";
@@ -92,29 +76,6 @@ class RoundTripScenario {
       quoted += c == '\'' ? std::string("''") : c == '\\' && kind_ == Kind::kMariaDb ? std::string("\\\\") : std::string(1, c);
     }
     return quoted + "'";
-  }
-  std::string Integer(std::int64_t low, std::int64_t high) {
-    if (Chance(20)) return std::to_string(Chance(50) ? low : high);
-    return std::to_string(std::uniform_int_distribution<std::int64_t>(low, high)(random_));
-  }
-  std::string Double(bool single) {
-    char text[64];
-    if (single) {
-      float value;
-      do {
-        const std::uint32_t bits = static_cast<std::uint32_t>(random_());
-        std::memcpy(&value, &bits, sizeof value);
-      } while (!std::isnormal(value));
-      std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
-    } else {
-      double value;
-      do {
-        const std::uint64_t bits = random_();
-        std::memcpy(&value, &bits, sizeof value);
-      } while (!std::isnormal(value));
-      std::snprintf(text, sizeof text, "%.17g", value);
-    }
-    return text;
   }
   // Texts of every character the work file carries: escapes, quotes,
   // control characters, characters of two to four bytes, blanks at either
@@ -171,8 +132,8 @@ class RoundTripScenario {
         if (Chance(70)) text += "." + Digits(Number(1, 10));
         return text;
       }
-      case Make::kDouble: return Double(false);
-      case Make::kReal: return Double(true);
+      case Make::kDouble: return FloatingPoint(false);
+      case Make::kReal: return FloatingPoint(true);
       case Make::kText: return Quoted(Text(type.longest));
       case Make::kDate: return Quoted(Date());
       case Make::kTimestamp: return Quoted(Date() + " " + Time(23));
@@ -225,22 +186,14 @@ class RoundTripScenario {
     for (std::size_t i = 0; i < columns.size(); ++i) differences += " OR " + Differs(columns[i], "c" + std::to_string(i));
   }
 
-  std::mt19937_64 random_;
   Kind kind_;
 };
 
 class MoverRoundTrip : public WarehouseTest {};
 
 TEST_P(MoverRoundTrip, RandomValuesArriveAsTheyWere) {
-  const char* secondsText = std::getenv("QEX_RANDOM_SECONDS");
-  const char* seedText = std::getenv("QEX_RANDOM_SEED");
-  const auto budget = std::chrono::seconds(secondsText != nullptr ? std::atoi(secondsText) : 3);
-  std::mt19937_64 seeds(seedText != nullptr ? std::strtoull(seedText, nullptr, 10) : std::random_device()());
   TempDir dir;
-  const auto start = std::chrono::steady_clock::now();
-  int scenarios = 0;
-  for (bool first = true; first || std::chrono::steady_clock::now() - start < budget; first = false) {
-    const std::uint64_t seed = first && seedText != nullptr ? std::strtoull(seedText, nullptr, 10) : seeds();
+  RunRandomScenarios([&](std::uint64_t seed) {
     const RoundTripScenario scenario(seed, db().kind());
     db().Execute(scenario.setup);
     // Through COPY and through ODBC where both are there, and in groups.
@@ -249,15 +202,9 @@ TEST_P(MoverRoundTrip, RandomValuesArriveAsTheyWere) {
     if (seed % 2 == 1) arguments.push_back("BulkPath=ODBC");
     if (seed % 3 != 0) arguments.push_back("CommitInterval=" + std::to_string(seed % 3 == 1 ? 7 : 1000));
     const ProgramResult r = RunMover(arguments);
-    ++scenarios;
     EXPECT_EQ(r.exitStatus, 0) << scenario.Describe() << r.err;
     EXPECT_EQ(db().Scalar(scenario.differences), Value("0")) << scenario.Describe() << scenario.differences;
-    if (HasFailure()) {
-      ADD_FAILURE() << "replay with QEX_RANDOM_SEED=" << seed;
-      break;
-    }
-  }
-  RecordProperty("scenarios", scenarios);
+  });
 }
 
 QEX_ON_EVERY_DATABASE(MoverRoundTrip);
