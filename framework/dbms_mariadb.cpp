@@ -132,14 +132,12 @@ class MariaDb final : public Dbms {
   }
 
   bool FailedWithInfo(short handleType, void* handle) const override {
-    for (SQLSMALLINT record = 1;; ++record) {
-      std::array<SQLCHAR, 6> state{};
-      SQLINTEGER nativeError = 0;
-      SQLSMALLINT length = 0;
-      const SQLRETURN rc = SQLGetDiagRec(handleType, handle, record, state.data(), &nativeError, nullptr, 0, &length);
-      if (!SQL_SUCCEEDED(rc)) return false;
-      if (nativeError != 0 && state[0] == '0' && state[1] == '1') return true;
+    DiagnosticSlots slots;
+    RecordDiagnostics(slots, handleType, handle);
+    for (const DiagnosticRecord& record : slots.records) {
+      if (record.nativeError != 0 && record.sqlState.rfind("01", 0) == 0) return true;
     }
+    return false;
   }
 
   // The server's 1265 (SQLSTATE 01000, "Data truncated for column") refuses
