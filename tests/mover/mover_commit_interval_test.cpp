@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -791,9 +790,7 @@ class RandomValuesScenario : RandomDraws {
                                 "2000-02-29", " 2001-02-03", "2001-02-03 04:05", "2001/02/03", "infinity", "epoch",
                                 "10000-01-01", "x", ""});
     }
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", Number(1, 9999), Number(1, 12), Number(1, 28));
-    return text;
+    return Day(1, 9999);
   }
 
   struct Type {

@@ -213,17 +213,8 @@ class RandomUnloadScenario : RandomDraws {
   }
 
  private:
-  static std::string Quoted(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) quoted += c == '\'' ? std::string("''") : std::string(1, c);
-    return quoted + "'";
-  }
-  std::string Numeric(int wholeDigits, int fraction) {
-    std::string text = (Chance(30) ? "-" : "") + Digits(Number(0, wholeDigits));
-    if (text.empty() || text == "-") text += "0";
-    if (fraction > 0 && Chance(70)) text += "." + Digits(Number(1, fraction));
-    return Quoted(text);
-  }
+  static std::string Quoted(const std::string& text) { return TextLiteral(TestDatabase::kPostgres, text); }
+  std::string Numeric(int wholeDigits, int fraction) { return Quoted(Decimal(wholeDigits, fraction)); }
   std::string Float(bool single) {
     if (Chance(5)) return Quoted(Pick<std::string>({"NaN", "Infinity", "-Infinity", "-0"}));
     if (!single && Chance(3)) return Quoted(Pick<std::string>({"5e-324", "-2.2250738585072009e-308"}));  // subnormal
@@ -246,22 +237,12 @@ class RandomUnloadScenario : RandomDraws {
   }
   std::string Date() {
     if (odd_ && Chance(10)) return Quoted(Pick<std::string>({"infinity", "-infinity", "0044-03-15 BC", "10000-01-01"}));
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", Chance(10) ? Pick<int>({1, 9999, 1970, 2000}) : Number(1, 9999),
-                  Number(1, 12), Number(1, 28));
-    return text;
-  }
-  std::string Time() {
-    char text[48];
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d", Number(0, 23), Number(0, 59), Number(0, 59));
-    std::string time = text;
-    if (Chance(60)) time += "." + Digits(Number(1, 6));
-    return time;
+    return Day(1, 9999);
   }
   std::string Timestamp(bool zone) {
     std::string text = Date();
     if (text.front() == '\'') return text;  // one of the odd values
-    text += " " + Time();
+    text += " " + TimeOfDay();
     if (zone) {
       char offset[16];
       std::snprintf(offset, sizeof offset, "%c%02d:%02d", Chance(50) ? '+' : '-', Number(0, 14),

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -139,63 +138,22 @@ class CrossScenario : RandomDraws {
   }
 
  private:
-  std::string Quoted(const std::string& text) const {
-    std::string quoted = "'";
-    for (char c : text) {
-      if (c == '\'') {
-        quoted += "''";
-      } else if (c == '\\' && from_ == Kind::kMariaDb) {
-        quoted += "\\\\";
-      } else {
-        quoted += c;
-      }
-    }
-    return quoted + "'";
-  }
+  std::string Quoted(const std::string& text) const { return TextLiteral(from_, text); }
   std::string Text() {
-    const std::vector<std::string> pieces = {"a", "Z", "7", " ", "\\", "\t", "\x01", "'", "\"", ",", "%",
-                                             "NULL", "\xc3\xa9", "\xe6\xbc\xa2", "\xf0\x9f\x98\x80"};
-    std::string text;
-    const int count = Number(0, 20);
-    for (int i = 0; i < count;) {
-      const std::string piece = Pick(pieces);
-      i += piece == "NULL" ? 4 : 1;
-      if (i <= 20) text += piece;
-    }
-    return text;
-  }
-  std::string Date() {
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", Number(1000, 9999), Number(1, 12), Number(1, 28));
-    return text;
+    return RandomDraws::Text({"a", "Z", "7", " ", "\\", "\t", "\x01", "'", "\"", ",", "%", "NULL", "\xc3\xa9",
+                              "\xe6\xbc\xa2", "\xf0\x9f\x98\x80"},
+                             20);
   }
   std::string Value(Make make) {
     switch (make) {
       case Make::kInteger: return Integer(INT32_MIN, INT32_MAX);
       case Make::kBig: return Integer(INT64_MIN, INT64_MAX);
-      case Make::kDecimal: {
-        std::string text = (Chance(30) ? "-" : "") + Digits(Number(1, 20));
-        if (Chance(70)) text += "." + Digits(Number(1, 10));
-        return Quoted(text);
-      }
+      case Make::kDecimal: return Quoted(Decimal(20, 10));
       case Make::kDouble: return FloatingPoint(false);
       case Make::kText: return Quoted(Text());
-      case Make::kDate: return Quoted(Date());
-      case Make::kTimestamp: {
-        char time[16];
-        std::snprintf(time, sizeof time, " %02d:%02d:%02d", Number(0, 23), Number(0, 59), Number(0, 59));
-        return Quoted(Date() + time + (Chance(70) ? "." + Digits(Number(1, 6)) : ""));
-      }
-      case Make::kBinary: {
-        std::string hex;
-        for (int i = Number(0, 40); i > 0; --i) {
-          char byte[3];
-          std::snprintf(byte, sizeof byte, "%02X", Number(0, 255));
-          hex += byte;
-        }
-        if (from_ == Kind::kPostgres) return "'\\x" + hex + "'::bytea";
-        return from_ == Kind::kMariaDb && hex.empty() ? "''" : "x'" + hex + "'";
-      }
+      case Make::kDate: return Quoted(Day(1000, 9999));
+      case Make::kTimestamp: return Quoted(Day(1000, 9999) + " " + TimeOfDay());
+      case Make::kBinary: return BytesLiteral(from_, HexBytes(40));
     }
     return "NULL";
   }

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -69,77 +68,31 @@ class RoundTripScenario : RandomDraws {
   }
 
  private:
-  // A string literal; MariaDB reads a backslash in one as an escape.
-  std::string Quoted(const std::string& text) const {
-    std::string quoted = "'";
-    for (char c : text) {
-      quoted += c == '\'' ? std::string("''") : c == '\\' && kind_ == Kind::kMariaDb ? std::string("\\\\") : std::string(1, c);
-    }
-    return quoted + "'";
-  }
   // Texts of every character the work file carries: escapes, quotes,
   // control characters, characters of two to four bytes, blanks at either
   // end (those at the end go, as the README says); no carriage return,
   // which the work file cannot carry.
   std::string Text(int longest) {
-    const std::vector<std::string> pieces = {"a", "Z", "7", " ", "\\", "\t", "\x01", "\x7f", "'", "\"", ",",
-                                             "%", "NULL", "\xc3\xa9", "\xe6\xbc\xa2", "\xf0\x9f\x98\x80"};
-    std::string text;
-    int characters = 0;
-    const int count = Number(0, longest);
-    while (characters < count) {
-      const std::string piece = Pick(pieces);
-      characters += piece == "NULL" ? 4 : 1;
-      if (characters > longest) break;
-      text += piece;
-    }
-    return text;
+    return RandomDraws::Text({"a", "Z", "7", " ", "\\", "\t", "\x01", "\x7f", "'", "\"", ",", "%", "NULL",
+                              "\xc3\xa9", "\xe6\xbc\xa2", "\xf0\x9f\x98\x80"},
+                             longest);
   }
-  std::string Binary(int longest) {
-    std::string hex;
-    const int count = Number(0, longest);
-    for (int i = 0; i < count; ++i) {
-      char byte[3];
-      std::snprintf(byte, sizeof byte, "%02X", Number(0, 255));
-      hex += byte;
-    }
-    switch (kind_) {
-      case Kind::kPostgres: return "'\\x" + hex + "'::bytea";
-      case Kind::kMariaDb: return hex.empty() ? "''" : "x'" + hex + "'";
-      case Kind::kSqlite: break;
-    }
-    return "x'" + hex + "'";
-  }
-  std::string Date() {
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", Chance(10) ? Pick<int>({1000, 9999, 1970, 2000}) : Number(1000, 9999),
-                  Number(1, 12), Number(1, 28));
-    return text;
-  }
-  std::string Time(int hours) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d", Number(0, hours), Number(0, 59), Number(0, 59));
-    return std::string(text) + (Chance(70) ? "." + Digits(Number(1, 6)) : "");
-  }
+  std::string Quoted(const std::string& text) const { return TextLiteral(kind_, text); }
 
   std::string Value(const ColumnType& type) {
     switch (type.make) {
       case Make::kSmall: return Integer(-32768, 32767);
       case Make::kInteger: return Integer(INT32_MIN, INT32_MAX);
       case Make::kBig: return Integer(INT64_MIN, INT64_MAX);
-      case Make::kDecimal: {
-        std::string text = (Chance(30) ? "-" : "") + Digits(Number(1, 20));
-        if (Chance(70)) text += "." + Digits(Number(1, 10));
-        return text;
-      }
+      case Make::kDecimal: return Decimal(20, 10);
       case Make::kDouble: return FloatingPoint(false);
       case Make::kReal: return FloatingPoint(true);
       case Make::kText: return Quoted(Text(type.longest));
-      case Make::kDate: return Quoted(Date());
-      case Make::kTimestamp: return Quoted(Date() + " " + Time(23));
-      case Make::kTime: return Quoted(Time(23));
+      case Make::kDate: return Quoted(Day(1000, 9999));
+      case Make::kTimestamp: return Quoted(Day(1000, 9999) + " " + TimeOfDay());
+      case Make::kTime: return Quoted(TimeOfDay());
       case Make::kBool: return Chance(50) ? "true" : "false";
-      case Make::kBinary: return Binary(type.longest);
+      case Make::kBinary: return BytesLiteral(kind_, HexBytes(type.longest));
     }
     return "NULL";
   }

@@ -21,6 +21,49 @@ std::string RandomDraws::Integer(std::int64_t low, std::int64_t high) {
   return std::to_string(std::uniform_int_distribution<std::int64_t>(low, high)(random_));
 }
 
+std::string RandomDraws::Decimal(int wholeDigits, int fractionDigits) {
+  std::string text = (Chance(30) ? "-" : "") + Digits(Number(1, wholeDigits));
+  if (fractionDigits > 0 && Chance(70)) text += "." + Digits(Number(1, fractionDigits));
+  return text;
+}
+
+std::string RandomDraws::Day(int firstYear, int lastYear) {
+  char text[16];
+  const int year = Chance(10) ? Pick<int>({firstYear, lastYear, 1970, 2000}) : Number(firstYear, lastYear);
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, Number(1, 12), Number(1, 28));
+  return text;
+}
+
+std::string RandomDraws::TimeOfDay() {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", Number(0, 23), Number(0, 59), Number(0, 59));
+  return std::string(text) + (Chance(70) ? "." + Digits(Number(1, 6)) : "");
+}
+
+std::string RandomDraws::Text(const std::vector<std::string>& pieces, int longest) {
+  std::string text;
+  int characters = 0;
+  const int count = Number(0, longest);
+  while (characters < count) {
+    const std::string piece = Pick(pieces);
+    for (const char c : piece) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    if (characters > longest) break;
+    text += piece;
+  }
+  return text;
+}
+
+std::string RandomDraws::HexBytes(int longest) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string hex;
+  for (int i = Number(0, longest); i > 0; --i) {
+    const int byte = Number(0, 255);
+    hex += kDigits[byte >> 4];
+    hex += kDigits[byte & 15];
+  }
+  return hex;
+}
+
 std::string RandomDraws::FloatingPoint(bool single, bool shortForm) {
   char text[64];
   if (single) {

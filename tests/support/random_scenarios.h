@@ -26,6 +26,21 @@ class RandomDraws {
   std::string Digits(int count);
   // A whole number within the range, one of its ends one time in five.
   std::string Integer(std::int64_t low, std::int64_t high);
+  // A decimal number of up to 'wholeDigits' digits before the point (one
+  // at least, any of them zeros) and, seven times in ten, up to
+  // 'fractionDigits' after it; negative three times in ten.
+  std::string Decimal(int wholeDigits, int fractionDigits);
+  // A day "YYYY-MM-DD" of the years given (the 28th at the latest), one
+  // time in ten the first or last of them, 1970 or 2000.
+  std::string Day(int firstYear, int lastYear);
+  // A time of day "HH:MM:SS", seven times in ten with a fraction of one to
+  // six digits.
+  std::string TimeOfDay();
+  // A text of pieces drawn from 'pieces', up to 'longest' characters
+  // (UTF-8 characters, not bytes).
+  std::string Text(const std::vector<std::string>& pieces, int longest);
+  // Up to 'longest' random bytes as upper-case hexadecimal text.
+  std::string HexBytes(int longest);
   // A normal (neither zero, subnormal, infinite nor NaN) single- or
   // double-precision number of any exponent, in the digits that give it
   // exactly (9 or 17); 'shortForm' gives six digits instead.

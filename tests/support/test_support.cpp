@@ -241,6 +241,24 @@ Value Scalar(const std::string& connectionString, const std::string& sql) {
   return rows[0][0];
 }
 
+std::string TextLiteral(TestDatabase::Kind kind, const std::string& text) {
+  std::string literal = "'";
+  for (const char c : text) {
+    if (c == '\'') {
+      literal += "''";
+    } else if (c == '\\' && kind == TestDatabase::kMariaDb) {
+      literal += "\\\\";
+    } else {
+      literal += c;
+    }
+  }
+  return literal + "'";
+}
+
+std::string BytesLiteral(TestDatabase::Kind kind, const std::string& hex) {
+  return kind == TestDatabase::kPostgres ? "'\\x" + hex + "'::bytea" : "x'" + hex + "'";
+}
+
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream content;

@@ -114,6 +114,13 @@ class TestDatabase {
   std::string catalog_;
 };
 
+// A string literal of 'text' for a statement on a database of the kind:
+// quotes doubled, on MariaDB backslashes too (it reads them as escapes).
+std::string TextLiteral(TestDatabase::Kind kind, const std::string& text);
+// A literal of the bytes that the upper-case hexadecimal 'hex' writes, on a
+// database of the kind.
+std::string BytesLiteral(TestDatabase::Kind kind, const std::string& hex);
+
 // Creates dw_message_table and dw_audit_table (in the schema given, or the default).
 void CreateLogTables(const std::string& connectionString, const std::string& schema = "");
 
