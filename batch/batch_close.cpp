@@ -1,4 +1,4 @@
-#include "batch_close.h"
+#include "batch/batch_close.h"
 
 namespace qex {
 

@@ -1,7 +1,7 @@
 // QEXBM02: closes every open batch of the batch control table.
 #pragma once
 
-#include "batch_control.h"
+#include "batch/batch_control.h"
 
 namespace qex {
 

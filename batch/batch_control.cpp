@@ -1,6 +1,6 @@
-#include "batch_control.h"
+#include "batch/batch_control.h"
 
-#include "mask_connection_string.h"
+#include "framework/run/mask_connection_string.h"
 
 namespace qex {
 

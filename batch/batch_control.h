@@ -5,9 +5,9 @@
 #include <functional>
 #include <string>
 
-#include "db_connection.h"
-#include "db_statement.h"
-#include "program_run.h"
+#include "framework/odbc/db_connection.h"
+#include "framework/odbc/db_statement.h"
+#include "framework/run/program_run.h"
 
 namespace qex {
 

@@ -1,6 +1,6 @@
-#include "batch_open.h"
+#include "batch/batch_open.h"
 
-#include "compare_no_case.h"
+#include "framework/text/compare_no_case.h"
 
 namespace qex {
 

@@ -1,7 +1,7 @@
 // QEXBM01: opens the next batch, refusing while one is still open.
 #pragma once
 
-#include "batch_control.h"
+#include "batch/batch_control.h"
 
 namespace qex {
 

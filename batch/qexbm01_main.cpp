@@ -1,4 +1,4 @@
-#include "batch_open.h"
+#include "batch/batch_open.h"
 
 int main(int argc, char** argv) {
   qex::BatchOpen program;

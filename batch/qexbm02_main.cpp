@@ -1,4 +1,4 @@
-#include "batch_close.h"
+#include "batch/batch_close.h"
 
 int main(int argc, char** argv) {
   qex::BatchClose program;

@@ -1,11 +1,11 @@
-#include "connection_profile.h"
+#include "ddlgen/connection_profile.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "compare_no_case.h"
-#include "line_file.h"
-#include "text_widths.h"
+#include "framework/text/compare_no_case.h"
+#include "framework/text/line_file.h"
+#include "framework/text/text_widths.h"
 
 namespace qex {
 namespace {

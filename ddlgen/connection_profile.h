@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "message_record.h"
-#include "run_parameters.h"
+#include "framework/run/message_record.h"
+#include "framework/run/run_parameters.h"
 
 namespace qex {
 

@@ -1,11 +1,11 @@
-#include "ddl_generator.h"
+#include "ddlgen/ddl_generator.h"
 
 #include <cstring>
 
-#include "connection_profile.h"
-#include "ddl_scripts.h"
-#include "mask_connection_string.h"
-#include "script_paths.h"
+#include "ddlgen/connection_profile.h"
+#include "ddlgen/ddl_scripts.h"
+#include "framework/run/mask_connection_string.h"
+#include "ddlgen/script_paths.h"
 
 namespace qex {
 namespace {

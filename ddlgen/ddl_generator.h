@@ -7,12 +7,12 @@
 #include <optional>
 #include <string>
 
-#include "db_connection.h"
-#include "db_statement.h"
-#include "ddl_dialect.h"
-#include "ddl_metadata.h"
-#include "line_file.h"
-#include "program_run.h"
+#include "framework/odbc/db_connection.h"
+#include "framework/odbc/db_statement.h"
+#include "ddlgen/ddl_dialect.h"
+#include "ddlgen/ddl_metadata.h"
+#include "framework/text/line_file.h"
+#include "framework/run/program_run.h"
 
 namespace qex {
 

@@ -1,8 +1,8 @@
-#include "ddl_metadata.h"
+#include "ddlgen/ddl_metadata.h"
 
 #include <climits>
 
-#include "run_parameters.h"
+#include "framework/run/run_parameters.h"
 
 namespace qex {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "column_set.h"
-#include "message_record.h"
+#include "framework/odbc/column_set.h"
+#include "framework/run/message_record.h"
 
 namespace qex {
 

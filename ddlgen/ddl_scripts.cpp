@@ -1,4 +1,4 @@
-#include "ddl_scripts.h"
+#include "ddlgen/ddl_scripts.h"
 
 namespace qex {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "ddl_dialect.h"
-#include "ddl_metadata.h"
+#include "ddlgen/ddl_dialect.h"
+#include "ddlgen/ddl_metadata.h"
 
 namespace qex {
 

@@ -1,5 +1,5 @@
 // QEXU003: the DDL generator with storage clauses on filegroups.
-#include "ddl_generator.h"
+#include "ddlgen/ddl_generator.h"
 
 int main(int argc, char** argv) {
   qex::DdlGenerator program({"QEXU003", qex::kFilegroupDialect, nullptr});

@@ -1,6 +1,6 @@
 // QEXU004: the DDL generator with tablespace storage clauses, connected
 // through the installation's connection profile.
-#include "ddl_generator.h"
+#include "ddlgen/ddl_generator.h"
 
 int main(int argc, char** argv) {
   qex::DdlGenerator program({"QEXU004", qex::kTablespaceDialect, QEXU004_DEFAULT_PROFILE});

@@ -1,10 +1,10 @@
-#include "script_paths.h"
+#include "ddlgen/script_paths.h"
 
 #include <sys/stat.h>
 
 #include <cstdlib>
 
-#include "path_names.h"
+#include "framework/text/path_names.h"
 
 namespace qex {
 namespace {

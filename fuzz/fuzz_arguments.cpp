@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "compare_no_case.h"
-#include "mask_connection_string.h"
-#include "run_parameters.h"
+#include "framework/text/compare_no_case.h"
+#include "framework/run/mask_connection_string.h"
+#include "framework/run/run_parameters.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);

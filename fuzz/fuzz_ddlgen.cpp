@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "ddl_dialect.h"
-#include "ddl_metadata.h"
-#include "ddl_scripts.h"
+#include "ddlgen/ddl_dialect.h"
+#include "ddlgen/ddl_metadata.h"
+#include "ddlgen/ddl_scripts.h"
 
 namespace {
 

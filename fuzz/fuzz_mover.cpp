@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "column_set.h"
-#include "line_file.h"
-#include "scratch_file.h"
-#include "work_file.h"
+#include "framework/odbc/column_set.h"
+#include "framework/text/line_file.h"
+#include "fuzz/scratch_file.h"
+#include "mover/work_file/work_file.h"
 
 namespace {
 

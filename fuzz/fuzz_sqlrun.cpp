@@ -8,11 +8,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "line_file.h"
-#include "scratch_file.h"
-#include "sql_statement_reader.h"
-#include "statement_quote.h"
-#include "text_widths.h"
+#include "framework/text/line_file.h"
+#include "fuzz/scratch_file.h"
+#include "sqlrun/sql_statement_reader.h"
+#include "sqlrun/statement_quote.h"
+#include "framework/text/text_widths.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string& path = qex::fuzz::WriteScratchFile(data, size);

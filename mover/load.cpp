@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "dialect.h"
-#include "key_clash.h"
-#include "load_context.h"
-#include "load_statements.h"
-#include "mask_connection_string.h"
-#include "mover.h"
-#include "record_fault.h"
-#include "work_file.h"
+#include "mover/table/dialect.h"
+#include "mover/table/key_clash.h"
+#include "mover/load_context.h"
+#include "mover/table/load_statements.h"
+#include "framework/run/mask_connection_string.h"
+#include "mover/mover.h"
+#include "mover/record_fault.h"
+#include "mover/work_file/work_file.h"
 
 namespace qex {
 namespace {

@@ -5,14 +5,14 @@
 #include <memory>
 #include <vector>
 
-#include "bulk_insert.h"
-#include "bulk_upsert.h"
-#include "duplicate_key_upsert.h"
-#include "copy_load.h"
-#include "libpq_session.h"
-#include "bulk_update.h"
-#include "db_statement.h"
-#include "mover.h"
+#include "mover/grouped/bulk_insert.h"
+#include "mover/grouped/bulk_upsert.h"
+#include "mover/mariadb/duplicate_key_upsert.h"
+#include "mover/postgres/copy_load.h"
+#include "mover/postgres/libpq_session.h"
+#include "mover/grouped/bulk_update.h"
+#include "framework/odbc/db_statement.h"
+#include "mover/mover.h"
 
 namespace qex {
 

@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "dialect.h"
-#include "key_clash.h"
-#include "load_context.h"
-#include "mariadb_catalog.h"
-#include "mover.h"
-#include "record_fault.h"
-#include "table_definition.h"
-#include "work_file.h"
+#include "mover/table/dialect.h"
+#include "mover/table/key_clash.h"
+#include "mover/load_context.h"
+#include "mover/mariadb/mariadb_catalog.h"
+#include "mover/mover.h"
+#include "mover/record_fault.h"
+#include "mover/table/table_definition.h"
+#include "mover/work_file/work_file.h"
 
 namespace qex {
 namespace {

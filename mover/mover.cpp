@@ -1,10 +1,10 @@
-#include "mover.h"
+#include "mover/mover.h"
 
 #include <cstring>
 #include <optional>
 
-#include "compare_no_case.h"
-#include "work_file.h"
+#include "framework/text/compare_no_case.h"
+#include "mover/work_file/work_file.h"
 
 namespace qex {
 namespace {

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "db_connection.h"
-#include "db_statement.h"
-#include "line_file.h"
-#include "program_run.h"
-#include "progress_meter.h"
-#include "reject_file.h"
-#include "restart_point.h"
+#include "framework/odbc/db_connection.h"
+#include "framework/odbc/db_statement.h"
+#include "framework/text/line_file.h"
+#include "framework/run/program_run.h"
+#include "framework/run/progress_meter.h"
+#include "mover/reject_file.h"
+#include "mover/restart_point.h"
 
 namespace qex {
 

@@ -1,6 +1,6 @@
 // What the unload and the load have done so far, for the progress meter:
 // the counts the audit rows report at the end.
-#include "mover.h"
+#include "mover/mover.h"
 
 namespace qex {
 

@@ -1,4 +1,4 @@
-#include "mover.h"
+#include "mover/mover.h"
 
 int main(int argc, char** argv) {
   qex::Mover program;

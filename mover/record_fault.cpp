@@ -1,8 +1,8 @@
-#include "record_fault.h"
+#include "mover/record_fault.h"
 
-#include "db_statement.h"
-#include "key_clash.h"
-#include "message_record.h"
+#include "framework/odbc/db_statement.h"
+#include "mover/table/key_clash.h"
+#include "framework/run/message_record.h"
 
 namespace qex {
 namespace {

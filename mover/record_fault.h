@@ -5,8 +5,8 @@
 // commit, a right the loader lacks), which stops it.
 #pragma once
 
-#include "dbms.h"
-#include "diagnostic_slots.h"
+#include "framework/dbms/dbms.h"
+#include "framework/odbc/diagnostic_slots.h"
 
 namespace qex {
 

@@ -1,4 +1,4 @@
-#include "reject_file.h"
+#include "mover/reject_file.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -12,7 +12,7 @@
 
 #include <string>
 
-#include "line_file.h"
+#include "framework/text/line_file.h"
 
 namespace qex {
 

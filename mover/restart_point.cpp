@@ -1,4 +1,4 @@
-#include "restart_point.h"
+#include "mover/restart_point.h"
 
 namespace qex {
 

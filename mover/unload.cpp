@@ -2,13 +2,13 @@
 // file, streamed one row at a time.
 #include <string>
 
-#include "copy_load.h"
-#include "copy_unload.h"
-#include "dialect.h"
-#include "libpq_session.h"
-#include "mask_connection_string.h"
-#include "mover.h"
-#include "work_file.h"
+#include "mover/postgres/copy_load.h"
+#include "mover/postgres/copy_unload.h"
+#include "mover/table/dialect.h"
+#include "mover/postgres/libpq_session.h"
+#include "framework/run/mask_connection_string.h"
+#include "mover/mover.h"
+#include "mover/work_file/work_file.h"
 
 namespace qex {
 namespace {

@@ -2,8 +2,8 @@
 // profile faults that end the run before any connection.
 #include <gtest/gtest.h>
 
-#include "ddl_warehouse.h"
-#include "mask_connection_string.h"
+#include "tests/ddlgen/ddl_warehouse.h"
+#include "framework/run/mask_connection_string.h"
 
 namespace qex::test {
 namespace {

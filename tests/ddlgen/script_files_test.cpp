@@ -5,8 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "ddl_warehouse.h"
-#include "message_catalogue.h"
+#include "tests/ddlgen/ddl_warehouse.h"
+#include "framework/run/message_catalogue.h"
 
 namespace qex::test {
 namespace {

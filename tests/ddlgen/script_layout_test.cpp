@@ -1,7 +1,7 @@
 // The layout rules of the scripts that the worked example does not reach.
 #include <gtest/gtest.h>
 
-#include "ddl_scripts.h"
+#include "ddlgen/ddl_scripts.h"
 
 namespace qex {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "column_set.h"
-#include "test_support.h"
+#include "framework/odbc/column_set.h"
+#include "tests/support/test_support.h"
 
 namespace qex::test {
 

@@ -1,12 +1,12 @@
-#include "restart_point.h"
+#include "mover/restart_point.h"
 
 #include <gtest/gtest.h>
 
-#include "db_connection.h"
-#include "db_statement.h"
-#include "dbms.h"
-#include "message_record.h"
-#include "record_fault.h"
+#include "framework/odbc/db_connection.h"
+#include "framework/odbc/db_statement.h"
+#include "framework/dbms/dbms.h"
+#include "framework/run/message_record.h"
+#include "mover/record_fault.h"
 
 namespace qex {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <regex>
 
-#include "terminal_run.h"
-#include "test_support.h"
+#include "tests/support/terminal_run.h"
+#include "tests/support/test_support.h"
 
 namespace qex::test {
 namespace {

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "db_connection.h"
-#include "mask_connection_string.h"
-#include "message_catalogue.h"
-#include "test_support.h"
-#include "text_widths.h"
+#include "framework/odbc/db_connection.h"
+#include "framework/run/mask_connection_string.h"
+#include "framework/run/message_catalogue.h"
+#include "tests/support/test_support.h"
+#include "framework/text/text_widths.h"
 
 namespace qex {
 namespace {

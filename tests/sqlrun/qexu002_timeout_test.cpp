@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "silent_proxy.h"
-#include "test_support.h"
+#include "tests/support/silent_proxy.h"
+#include "tests/support/test_support.h"
 
 namespace qex::test {
 namespace {

@@ -1,12 +1,12 @@
-#include "sql_statement_reader.h"
+#include "sqlrun/sql_statement_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "test_support.h"
-#include "text_widths.h"
+#include "tests/support/test_support.h"
+#include "framework/text/text_widths.h"
 
 namespace qex {
 namespace {

@@ -1,11 +1,11 @@
-#include "statement_quote.h"
+#include "sqlrun/statement_quote.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "text_widths.h"
+#include "framework/text/text_widths.h"
 
 namespace qex {
 namespace {

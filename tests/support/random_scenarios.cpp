@@ -1,4 +1,4 @@
-#include "random_scenarios.h"
+#include "tests/support/random_scenarios.h"
 
 #include <gtest/gtest.h>
 

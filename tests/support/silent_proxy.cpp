@@ -1,4 +1,4 @@
-#include "silent_proxy.h"
+#include "tests/support/silent_proxy.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -9,8 +9,8 @@
 #include <set>
 #include <sstream>
 
-#include "parameter_table.h"
-#include "test_support.h"
+#include "framework/run/parameter_table.h"
+#include "tests/support/test_support.h"
 
 namespace qex::test {
 namespace {
@@ -50,7 +50,7 @@ class ParameterReads {
   std::set<std::string> ReadBy(const std::string& program) const {
     std::set<std::string> read;
     for (const std::string& file : sources_.at(program)) {
-      if (file.find("/framework/run_parameters.cpp") != std::string::npos) continue;
+      if (file.find("/framework/run/run_parameters.cpp") != std::string::npos) continue;
       for (const std::string& name : Mentioned(file, false)) read.insert(name);
     }
     // QEXU004 replaces the connection, catalog and schema by its connection

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <set>
 
-#include "test_support.h"
+#include "tests/support/test_support.h"
 
 namespace qex::test {
 namespace {

@@ -1,0 +1,185 @@
+// MariaDB (and MySQL) through MariaDB Connector/ODBC.
+//  - Row counts: the server counts the rows an UPDATE changed, not those it
+//    matched, so an update to the values a row already holds would look
+//    like an update that found no row. The driver's option bit 2 ("found
+//    rows", OPTION=2) makes it count matched rows: it is added to every
+//    connection whose string (or data source) does not set it.
+//  - Blocks: the driver claims SQL_GD_BLOCK, but SQLGetData after
+//    SQLSetPos(n, SQL_POSITION) reads row 1 of the block: rows are fetched
+//    in blocks only where no value can be longer than its buffer.
+//  - Dates: date + 1 is a number (2003-05-31 + 1 = 20030532); DATE_ADD
+//    gives the next day.
+//  - Grouped loads: multi-row INSERT and INSERT ... ON DUPLICATE KEY UPDATE,
+//    where the mover's reader of information_schema proves them exact (an
+//    InnoDB table, a strict session: mover/mariadb/mariadb_definition.cpp). The
+//    server optimises a prepared statement anew at every execution: no
+//    execution's outcome depends on the ones before it.
+//  - Sizes: the driver describes each column by its own limit, declared
+//    (varchar(n), char(n), binary(n)) or its type's (TINYTEXT 255, TEXT
+//    65,535, MEDIUMTEXT 16,777,215, LONGTEXT and JSON 4G, and the BLOB
+//    types alike). A long type's limit is in bytes of the column's
+//    character set, which the driver states as characters: the toolkit
+//    cannot judge it, so the long types take values of any length (the
+//    default) and the server refuses one that does not fit (strict mode).
+//  - Parameters: the driver parses a date or time text itself and refuses
+//    values the server takes (a negative or long TIME, a zero date):
+//    temporal values are bound as character data for the server to read.
+//  - Statement time-out: the driver refuses SQL_ATTR_QUERY_TIMEOUT ("Option
+//    value changed to default (no timeout)"), so a QueryTimeout becomes the
+//    session's max_statement_time (MariaDB 10.1 and later), which also ends
+//    a wait for a row lock (innodb_lock_wait_timeout, 50 s by default) or a
+//    table lock within it. Not SET STATEMENT ... FOR: the driver takes such a
+//    query for a SET and leaves its result unread.
+//  - Failures answered as success: the driver answers every error of the
+//    server whose SQLSTATE is of class 01 with SQL_SUCCESS_WITH_INFO (the
+//    class of warnings), though the server refused the statement and
+//    changed nothing: 1265 "Data truncated for column", which a strict
+//    session makes an error (a text such as "0x10" for an integer column),
+//    so reports a refused row as inserted. A diagnostic record of class 01
+//    that carries a server error number is a failure; the driver's own
+//    notes (01004, 01S02, ...) carry none.
+//  - A lost connection may come as HY000 with the client's error 2006
+//    (server gone away), 2013 (lost during the query) or 2055, or as the
+//    server's 1053 (shutdown in progress) or 1927 (connection killed).
+#include <odbcinst.h>
+#include <sql.h>
+#include <sqlext.h>
+
+#include <array>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "framework/text/compare_no_case.h"
+#include "framework/odbc/connection_attributes.h"
+#include "framework/odbc/db_connection.h"
+#include "framework/dbms/dbms.h"
+#include "framework/odbc/diagnostic_slots.h"
+
+namespace qex {
+namespace {
+
+constexpr unsigned long kFoundRows = 2;  // the driver's option bit "found rows"
+
+unsigned long OptionBits(std::string_view value) {
+  const std::string text(value);
+  return std::strtoul(text.c_str(), nullptr, 10);
+}
+
+// The options a data source of odbc.ini sets, 0 when it sets none.
+unsigned long DataSourceOptions(const std::string& dataSource) {
+  for (const char* key : {"OPTIONS", "OPTION"}) {
+    std::array<char, 64> value{};
+    if (SQLGetPrivateProfileString(dataSource.c_str(), key, "", value.data(), static_cast<int>(value.size()),
+                                   "odbc.ini") > 0 &&
+        value[0] != '\0') {
+      return OptionBits(value.data());
+    }
+  }
+  return 0;
+}
+
+class MariaDb final : public Dbms {
+ public:
+  const char* name() const override { return "MariaDB"; }
+
+  std::string ReconnectionString(const std::string& given) const override {
+    const std::vector<ConnectionAttribute> attributes = ParseConnectionAttributes(given);
+    // The last setting of a key is the one the driver keeps.
+    const ConnectionAttribute* options = LastAttribute(attributes, {"OPTION", "OPTIONS"});
+    const ConnectionAttribute* dsn = LastAttribute(attributes, {"DSN"});
+    const std::string dataSource = dsn != nullptr ? dsn->value : std::string();
+    if (options != nullptr) {
+      const unsigned long bits = OptionBits(options->value);
+      if ((bits & kFoundRows) != 0) return std::string();
+      return given.substr(0, options->valueStart) + std::to_string(bits | kFoundRows) +
+             given.substr(options->valueEnd);
+    }
+    // A setting in the connection string replaces the data source's own:
+    // its other options are kept.
+    const unsigned long bits = dataSource.empty() ? 0 : DataSourceOptions(dataSource);
+    if ((bits & kFoundRows) != 0) return std::string();
+    std::string text = given;
+    if (!text.empty() && text.back() != ';') text.push_back(';');
+    return text + "OPTION=" + std::to_string(bits | kFoundRows) + ";";
+  }
+
+  BlockReading blockReading() const override { return BlockReading::kWhereValuesFit; }
+
+  std::string NextDay(const std::string& value, int sqlType) const override {
+    if (IsTemporal(sqlType)) return "DATE_ADD(" + value + ", INTERVAL 1 DAY)";
+    return Dbms::NextDay(value, sqlType);
+  }
+
+  Dialect dialect() const override { return Dialect::kMariaDb; }
+  bool PlanStatementsAlike(DBConnection&) const override { return true; }
+
+  // Outside strict mode the server cuts a value too long for its column and
+  // the driver answers plain success: the load's session is made strict,
+  // whatever else its sql_mode says. A server that refuses the setting
+  // leaves the session as it was.
+  void RefuseValuesThatDoNotFit(DBConnection& connection) const override {
+    if (!connection.ExecuteDirect("SET SESSION sql_mode = CONCAT_WS(',', NULLIF(@@sql_mode, ''), 'STRICT_ALL_TABLES')")) {
+      ClearDiagnostics(connection.diagnostics);
+    }
+  }
+
+  int ParameterType(int sqlType) const override { return IsTemporal(sqlType) ? SQL_VARCHAR : sqlType; }
+
+  std::string SessionTimeLimit(int seconds) const override {
+    return "SET SESSION max_statement_time = " + std::to_string(seconds);
+  }
+
+  bool FailedWithInfo(short handleType, void* handle) const override {
+    DiagnosticSlots slots;
+    RecordDiagnostics(slots, handleType, handle);
+    for (const DiagnosticRecord& record : slots.records) {
+      if (record.nativeError != 0 && record.sqlState.rfind("01", 0) == 0) return true;
+    }
+    return false;
+  }
+
+  // The server's 1265 (SQLSTATE 01000, "Data truncated for column") refuses
+  // a value that its column's type cannot take, as 22007 or 22003 do.
+  bool RefusedValues(const DiagnosticRecord& first) const override {
+    return first.nativeError == 1265 || Dbms::RefusedValues(first);
+  }
+
+  bool LostConnection(const DiagnosticRecord& first) const override {
+    switch (first.nativeError) {
+      case 1053:
+      case 1927:
+      case 2006:
+      case 2013:
+      case 2055:
+        return true;
+      default:
+        return Dbms::LostConnection(first);
+    }
+  }
+
+ private:
+  static bool IsTemporal(int sqlType) {
+    switch (sqlType) {
+      case SQL_TYPE_DATE:
+      case SQL_TYPE_TIME:
+      case SQL_TYPE_TIMESTAMP:
+      case SQL_DATE:
+      case SQL_TIME:
+      case SQL_TIMESTAMP:
+        return true;
+      default:
+        return false;
+    }
+  }
+};
+
+}  // namespace
+
+const Dbms& MariaDbDbms() {
+  static const MariaDb mariaDb;
+  return mariaDb;
+}
+
+}  // namespace qex

@@ -1,0 +1,28 @@
+// The audit trail: one row of the audit table per count of a run.
+#pragma once
+
+#include <string>
+
+#include "framework/odbc/diagnostic_slots.h"
+
+namespace qex {
+
+struct AuditRecord {
+  int result = 1;
+  std::string programName;
+  std::string fieldName;
+  std::string totalRows = "0";
+  std::string integerTotal = "0";
+  std::string dollarTotal = "0";
+  std::string auditTableName;
+  std::string connectionString;
+  DiagnosticSlots diagnostics;  // of the last failed connection or insert
+  int queryTimeout = 0;  // of the insert's statement
+};
+
+// Inserts one row over a connection of its own; 1 when it was inserted.
+// The writer reports nothing itself: on failure it keeps the driver's
+// diagnostics in the record, for the caller's report of the lost row.
+int WriteAudit(AuditRecord& record);
+
+}  // namespace qex

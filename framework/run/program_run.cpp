@@ -1,0 +1,242 @@
+#include "framework/run/program_run.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "framework/text/leading_text.h"
+#include "framework/run/mask_connection_string.h"
+#include "framework/run/parameter_table.h"
+#include "framework/run/program_info.h"
+#include "framework/run/status_line.h"
+#include "framework/text/text_widths.h"
+
+namespace qex {
+namespace {
+
+void WriteStdout(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+
+// The trace echo of each program, in order: parameter texts (connection
+// strings masked) and derived codes, by their names in the parameter table.
+std::vector<const char*> EchoItems(EchoList echo) {
+  switch (echo) {
+    case EchoList::kMover:
+      return {"DBConnectionInParameter", "DBConnectionOutParameter", "InCatalogName", "OutCatalogName",
+              "InSchemaName", "OutSchemaName", "InTableName", "OutTableName", "WorkFileName", "DataMovementOption",
+              "ws_SourceDataBase", "ws_TargetDataBase", "ws_LoadFactTable"};
+    case EchoList::kSqlRunner:
+      return {"DBConnectionOutParameter", "SQLFileName"};
+    case EchoList::kDdlGenerator:
+      return {"DBConnectionOutParameter", "OutCatalogName", "OutSchemaName"};
+    case EchoList::kBatchControl:
+      return {"DBConnectionOutParameter", "OutCatalogName", "OutSchemaName", "OutTableName", "ws_TargetDataBase"};
+  }
+  return {};
+}
+
+void EchoParameters(const RunParameters& p, EchoList echo) {
+  ClearStatusLine();
+  for (const char* item : EchoItems(echo)) {
+    std::string value;
+    if (const ParameterDef* def = FindParameter(item)) {
+      value = def->connectionString ? MaskConnectionString(p.*def->field) : p.*def->field;
+    } else if (const ParameterDef* coded = FindParameterByCode(item)) {
+      value = std::to_string(p.*coded->code);
+    }
+    WriteStdout(std::string(item) + "=" + value + "\n");
+  }
+}
+
+}  // namespace
+
+std::string QualifyLogTable(int databaseKind, const std::string& catalog, const std::string& schema,
+                            const std::string& table) {
+  switch (databaseKind) {
+    case kMsAccess:
+      return table;
+    case kOracle8:
+    case kOracle9:
+      return schema + "." + table;
+    default:
+      return catalog + "." + schema + "." + table;
+  }
+}
+
+ProgramRun::ProgramRun(std::string programName) : ProgramName(std::move(programName)) {
+  const ProgramInfo* info = FindProgram(ProgramName);
+  programBit = info != nullptr ? info->bit : ~0u;
+}
+
+bool ProgramRun::AnswersInfoRequest(int argc, char** argv, std::string_view note) {
+  if (argc != 2) return false;
+  const std::string_view argument = argv[1];
+  std::string text;
+  if (argument == "--version") {
+    text = VersionText(ProgramName);
+  } else if (argument == "--help" || argument == "-h" || argument == "-?") {
+    const ProgramInfo* info = FindProgram(ProgramName);
+    if (info == nullptr) return false;
+    text = UsageText(*info, note);
+  } else {
+    return false;
+  }
+  WriteStdout(text);
+  std::fflush(stdout);
+  return true;
+}
+
+bool ProgramRun::ParseArguments(int argc, char** argv) {
+  FunctionName = "main";
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+  const auto refusal = ParseRunParameters(arguments, parameters, programBit);
+  if (!refusal) return true;
+
+  // The message destination is not known yet: the console is the only one.
+  MessageRecord console;
+  console.programName = ProgramName;
+  console.functionName = FunctionName;
+  console.messageCount = 2;
+  MessageDef def = msg::QEXS0200;
+  for (std::size_t i = 0; i < kAllMessageCount; ++i) {
+    if (refusal->messageNumber == kAllMessages[i].number) def = kAllMessages[i];
+  }
+  console.messages[0] = Message(def, refusal->detail);
+  console.messages[1] = Message(msg::QEXS0001);
+  WriteMessages(console);
+  ExitStatus = 1;
+  return false;
+}
+
+bool ProgramRun::Start(EchoList echo) {
+  const RunParameters& p = parameters;
+  if (tracing()) EchoParameters(p, echo);
+
+  messageRecord.result = 1;
+  messageRecord.programName = ProgramName;
+  messageRecord.functionName = FunctionName;
+  messageRecord.messageFileName = p.ErrorMessageFileName;
+  messageRecord.connectionString = p.DBConnectionOutParameter;
+  messageRecord.output = p.ws_ErrorMessageOutput;
+
+  MessageTableName = QualifyLogTable(p.ws_TargetDataBase, p.OutCatalogName, p.OutSchemaName, "dw_message_table");
+  AuditTableName = QualifyLogTable(p.ws_TargetDataBase, p.OutCatalogName, p.OutSchemaName, "dw_audit_table");
+  messageRecord.messageTableName = MessageTableName;
+  messageRecord.queryTimeout = p.ws_QueryTimeout;
+
+  auditRecord.result = 1;
+  auditRecord.programName = ProgramName;
+  auditRecord.connectionString = p.DBConnectionOutParameter;
+  auditRecord.auditTableName = AuditTableName;
+  auditRecord.queryTimeout = p.ws_QueryTimeout;
+
+  Report(kNoDiagnostics, nullptr, {Message(msg::QEXI0001)});
+  Report(kNoDiagnostics, nullptr, {Message(msg::QEXI0002, p.SubmittedParameters)});
+  std::size_t count = 0;
+  const ParameterDef* defs = ParameterTable(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const ParameterDef& def = defs[i];
+    if (def.refusal == nullptr || (def.readers & programBit) == 0) continue;
+    const std::string& text = p.*def.field;
+    if (WholeSeconds(text)) continue;
+    Report(kNoDiagnostics, nullptr, {Message(*def.refusal, text + "***"), Message(msg::QEXS0001)});
+    ExitStatus = 1;
+    return false;
+  }
+  if (tracing()) Trace("Begin " + ProgramName);
+  return true;
+}
+
+void ProgramRun::EndProgram() {
+  if (tracing()) Trace("End " + ProgramName);
+  std::fflush(stdout);
+}
+
+void ProgramRun::Trace(std::string_view line) {
+  ClearStatusLine();  // standard output may be the same terminal
+  std::string text(line);
+  text.push_back('\n');
+  WriteStdout(text);
+}
+
+void ProgramRun::BeginFunction(std::string_view name) {
+  if (tracing()) Trace("Begin " + std::string(name));
+  FunctionName = std::string(name);
+}
+
+int ProgramRun::EndFunction() {
+  status = 1;
+  if (tracing()) Trace("End " + FunctionName);
+  return 1;
+}
+
+void ProgramRun::Report(int diagnosticSource, const DiagnosticSlots* slots, std::initializer_list<MessageLine> lines) {
+  Report(diagnosticSource, slots, std::vector<MessageLine>(lines));
+}
+
+void ProgramRun::Report(int diagnosticSource, const DiagnosticSlots* slots, const std::vector<MessageLine>& lines) {
+  messageRecord.functionName = FunctionName;
+  messageRecord.diagnosticSource = slots == nullptr ? kNoDiagnostics : diagnosticSource;
+  messageRecord.connection = diagnosticSource == kConnectionDiagnostics ? slots : nullptr;
+  messageRecord.statement = diagnosticSource == kStatementDiagnostics ? slots : nullptr;
+  messageRecord.messageCount = 0;
+  for (const MessageLine& line : lines) {
+    if (messageRecord.messageCount == static_cast<int>(kMaxMessages)) break;
+    messageRecord.messages[static_cast<std::size_t>(messageRecord.messageCount++)] = line;
+  }
+  status = WriteMessages(messageRecord);
+}
+
+void ProgramRun::ReportAside(const std::string& functionName, const MessageLine& line) {
+  const std::string function = FunctionName;
+  const int result = status;
+  FunctionName = functionName;
+  Report(kNoDiagnostics, nullptr, {line});
+  FunctionName = function;
+  status = result;
+}
+
+int ProgramRun::FailFunction(int diagnosticSource, const DiagnosticSlots* slots, const MessageLine& line) {
+  if (afterTermination) {
+    Report(diagnosticSource, slots, {line, Message(msg::QEXS0001), afterTermination()});
+  } else {
+    Report(diagnosticSource, slots, {line, Message(msg::QEXS0001)});
+  }
+  status = 0;
+  return 0;
+}
+
+int ProgramRun::FailFunction(int diagnosticSource, const DiagnosticSlots* slots, const MessageLine& line,
+                             const MessageLine& second) {
+  if (afterTermination) {
+    Report(diagnosticSource, slots, {line, second, Message(msg::QEXS0001), afterTermination()});
+  } else {
+    Report(diagnosticSource, slots, {line, second, Message(msg::QEXS0001)});
+  }
+  status = 0;
+  return 0;
+}
+
+void ProgramRun::ReportStepFailure(const MessageDef& stepMessage) {
+  ExitStatus = 1;
+  Report(kNoDiagnostics, nullptr, {Message(stepMessage), Message(msg::QEXS0001)});
+}
+
+int ProgramRun::WriteAuditRow(const std::string& fieldName, long long totalRows) {
+  auditRecord.fieldName = std::string(LeadingText(fieldName, kAuditFieldNameWidth));
+  auditRecord.totalRows = std::to_string(totalRows);
+  auditRecord.integerTotal = "0";
+  auditRecord.dollarTotal = "0";
+  const int written = WriteAudit(auditRecord);
+  if (written == 0) {
+    // The count must not vanish with its row: it is kept in the message log,
+    // after the driver's reason. The run's outcome does not change.
+    Report(kConnectionDiagnostics, &auditRecord.diagnostics,
+           {Message(msg::QEXS0203, auditRecord.totalRows + "; Field name: " + auditRecord.fieldName + "***")});
+  }
+  status = written;
+  return status;
+}
+
+void ProgramRun::WriteProgramEnding() { Report(kNoDiagnostics, nullptr, {Message(msg::QEXI0003)}); }
+
+}  // namespace qex

@@ -1,0 +1,147 @@
+#include "framework/run/run_parameters.h"
+
+#include <cctype>
+#include <climits>
+
+#include "framework/text/compare_no_case.h"
+#include "framework/text/leading_text.h"
+#include "framework/run/mask_connection_string.h"
+#include "framework/run/parameter_table.h"
+#include "framework/text/text_widths.h"
+
+namespace qex {
+namespace {
+
+// Returns the field a name selects (with its width and the programs that
+// read it), or null.
+std::string* FindField(RunParameters& p, const std::string& name, std::size_t& width, unsigned& readers) {
+  if (const ParameterDef* def = FindParameter(name)) {
+    width = def->width;
+    readers = def->readers;
+    return &(p.*def->field);
+  }
+  for (std::size_t i = 0; i < p.QEXFFileNames.size(); ++i) {
+    const std::string fileParameter =
+        "QEXF0" + std::string(i == 9 ? "10" : "0" + std::to_string(i + 1)) + "FileName";
+    if (EqualsNoCase(name, fileParameter)) {
+      width = kFileNameWidth;
+      readers = 0;  // accepted and kept, read by no program
+      return &p.QEXFFileNames[i];
+    }
+  }
+  return nullptr;
+}
+
+bool IsNotSet(const std::string& value) { return EqualsNoCase(value, kNotSet); }
+
+// An argument as the start message shows it. Its value is masked as a
+// connection string of its own, so that a value beginning with "PWD=" is
+// hidden too; the whole argument is masked as well, for a bare "PWD=x".
+std::string MaskArgument(const std::string& argument) {
+  const std::size_t equals = argument.find('=');
+  if (equals == std::string::npos) return MaskConnectionString(argument);
+  return MaskConnectionString(argument.substr(0, equals + 1) + MaskConnectionString(argument.substr(equals + 1)));
+}
+
+}  // namespace
+
+int LeadingInteger(const std::string& text) {
+  std::size_t i = 0;
+  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  long long value = 0;
+  for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+    if (value < static_cast<long long>(INT_MAX) + 1) value = value * 10 + (text[i] - '0');
+  }
+  if (negative) value = -value;
+  if (value > INT_MAX) return INT_MAX;
+  if (value < INT_MIN) return INT_MIN;
+  return static_cast<int>(value);
+}
+
+std::optional<int> WholeSeconds(const std::string& text) {
+  if (IsNotSet(text)) return 0;
+  if (text.empty()) return std::nullopt;
+  long long seconds = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    seconds = seconds * 10 + (c - '0');
+    if (seconds > kMaxQueryTimeoutSeconds) return std::nullopt;
+  }
+  return static_cast<int>(seconds);
+}
+
+std::optional<ArgumentRefusal> ParseRunParameters(const std::vector<std::string>& arguments,
+                                                  RunParameters& p, unsigned program) {
+  p = RunParameters{};
+  if (arguments.size() > kMaxArguments) {
+    return ArgumentRefusal{"QEXS0202", std::to_string(arguments.size()) + " arguments given; at most " +
+                                           std::to_string(kMaxArguments) + " are accepted."};
+  }
+
+  std::vector<std::pair<std::string, std::string>> table;
+  std::string submitted = "::";
+  std::size_t position = 0;
+  for (const std::string& argument : arguments) {
+    ++position;
+    submitted += MaskArgument(argument);
+    submitted += "::";
+    const std::size_t equals = argument.find('=');
+    std::string name = equals == std::string::npos ? argument : argument.substr(0, equals);
+    std::string value = equals == std::string::npos ? argument : argument.substr(equals + 1);
+    if (name.size() > kArgumentNameWidth) {
+      // The name is not quoted: a mistyped argument may be a connection string.
+      return ArgumentRefusal{"QEXS0201", "argument " + std::to_string(position) + " (" +
+                                             std::to_string(name.size()) + " characters; at most " +
+                                             std::to_string(kArgumentNameWidth) + ")"};
+    }
+    table.emplace_back(std::move(name), std::move(value));
+  }
+  // A report only: cut to fit rather than refuse.
+  submitted.resize(LeadingText(submitted, kSubmittedParametersWidth).size());
+  p.SubmittedParameters = std::move(submitted);
+
+  for (const auto& [name, value] : table) {
+    std::size_t width = 0;
+    unsigned readers = 0;
+    std::string* field = FindField(p, name, width, readers);
+    if (field == nullptr) continue;
+    if (value.size() > width) {
+      return ArgumentRefusal{"QEXS0200", name + " (" + std::to_string(value.size()) +
+                                             " characters; at most " + std::to_string(width) + ")"};
+    }
+    // A parameter the program does not read is ignored, as an unknown name.
+    if (program == ~0u || (readers & program) != 0) *field = value;
+  }
+
+  // Defaults taken from the input side: connection string, catalog, schema, table.
+  std::size_t count = 0;
+  const ParameterDef* defs = ParameterTable(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (defs[i].defaultFrom == nullptr) continue;
+    const std::string& from = p.*(FindParameter(defs[i].defaultFrom)->field);
+    std::string& to = p.*(defs[i].field);
+    if (!IsNotSet(from) && IsNotSet(to)) to = from;
+  }
+
+  if (IsNotSet(p.InsertUpdateOption)) p.InsertUpdateOption = "InsertOnly";
+  p.ws_InsertUpdateOption = CodeOf(p.InsertUpdateOption, kInsertUpdateWords, 1);
+  if (IsNotSet(p.DataMovementOption)) p.DataMovementOption = "Transfer";
+  p.ws_DataMovementOption = CodeOf(p.DataMovementOption, kDataMovementWords, 1);
+  p.ws_DebugLevel = IsNotSet(p.DebugLevel) ? 0 : LeadingInteger(p.DebugLevel);
+  p.ws_LoadFactTable = CodeOf(p.LoadFactTable, kYesWords, 0);
+  p.ws_SourceDataBase = CodeOf(p.SourceDatabase, kDatabaseKindWords, kSqlServer2000);
+  p.ws_TargetDataBase = CodeOf(p.TargetDatabase, kDatabaseKindWords, kSqlServer2000);
+  p.ws_ErrorMessageOutput = CodeOf(p.ErrorMessageOutput, kMessageOutputWords, kConsoleOutput);
+  p.ws_Audit = CodeOf(p.Audit, kYesWords, 0);
+  p.ws_CommitInterval = IsNotSet(p.CommitInterval) ? 1 : LeadingInteger(p.CommitInterval);
+  if (p.ws_CommitInterval < 1) p.ws_CommitInterval = 1;
+  p.ws_QueryTimeout = WholeSeconds(p.QueryTimeout).value_or(0);
+  p.ws_Progress = CodeOf(p.Progress, kYesNoWords, 1);
+  p.ws_ProgressInterval = WholeSeconds(p.ProgressInterval).value_or(0);
+  p.ws_BulkPathOdbc = CodeOf(p.BulkPath, kBulkPathWords, 0);
+  return std::nullopt;
+}
+
+}  // namespace qex

@@ -1,0 +1,254 @@
+#include "framework/run/run_parameters.h"
+
+#include <gtest/gtest.h>
+
+#include "framework/text/compare_no_case.h"
+#include "framework/run/mask_connection_string.h"
+#include "framework/run/parameter_table.h"
+
+namespace qex {
+namespace {
+
+RunParameters Parse(const std::vector<std::string>& arguments) {
+  RunParameters p;
+  EXPECT_FALSE(ParseRunParameters(arguments, p).has_value());
+  return p;
+}
+
+TEST(RunParameters, NoArgumentsGiveTheDefaults) {
+  const RunParameters p = Parse({});
+  EXPECT_EQ(p.DBConnectionInParameter, "Not Set");
+  EXPECT_EQ(p.DBConnectionOutParameter, "Not Set");
+  EXPECT_EQ(p.OutTableName, "Not Set");
+  EXPECT_EQ(p.QEXFFileNames[9], "Not Set");
+  EXPECT_EQ(p.Audit, "");
+  EXPECT_EQ(p.InsertUpdateOption, "InsertOnly");
+  EXPECT_EQ(p.DataMovementOption, "Transfer");
+  EXPECT_EQ(p.ws_InsertUpdateOption, 1);
+  EXPECT_EQ(p.ws_DataMovementOption, 3);
+  EXPECT_EQ(p.ws_SourceDataBase, 1);
+  EXPECT_EQ(p.ws_TargetDataBase, 1);
+  EXPECT_EQ(p.ws_ErrorMessageOutput, 1);
+  EXPECT_EQ(p.ws_DebugLevel, 0);
+  EXPECT_EQ(p.ws_LoadFactTable, 0);
+  EXPECT_EQ(p.ws_Audit, 0);
+  EXPECT_EQ(p.SubmittedParameters, "::");
+}
+
+TEST(RunParameters, NamesIgnoreCaseAndValuesSplitAtTheFirstEquals) {
+  const RunParameters p = Parse({"debuglevel=2", "DBConnectionInParameter=DSN=a;UID=b", "Audit", "qexf010filename=x"});
+  EXPECT_EQ(p.DebugLevel, "2");
+  EXPECT_EQ(p.ws_DebugLevel, 2);
+  EXPECT_EQ(p.DBConnectionInParameter, "DSN=a;UID=b");
+  EXPECT_EQ(p.DBConnectionOutParameter, "DSN=a;UID=b");
+  EXPECT_EQ(p.Audit, "Audit");
+  EXPECT_EQ(p.ws_Audit, 0);
+  EXPECT_EQ(p.QEXFFileNames[9], "x");
+  EXPECT_EQ(p.SubmittedParameters, "::debuglevel=2::DBConnectionInParameter=DSN=a;UID=b::Audit::qexf010filename=x::");
+}
+
+TEST(RunParameters, DerivedCodes) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int RunParameters::*code;
+    int expected;
+  };
+  const Case cases[] = {
+      {{"DebugLevel=abc"}, &RunParameters::ws_DebugLevel, 0},
+      {{"DebugLevel=-1"}, &RunParameters::ws_DebugLevel, -1},
+      {{"DebugLevel=  7x"}, &RunParameters::ws_DebugLevel, 7},
+      {{"InsertUpdateOption="}, &RunParameters::ws_InsertUpdateOption, 1},
+      {{"InsertUpdateOption=updatetheninsert"}, &RunParameters::ws_InsertUpdateOption, 4},
+      {{"InsertUpdateOption=InsertThenDeleteInsert"}, &RunParameters::ws_InsertUpdateOption, 3},
+      {{"DataMovementOption=Copy"}, &RunParameters::ws_DataMovementOption, 1},
+      {{"DataMovementOption=load"}, &RunParameters::ws_DataMovementOption, 2},
+      {{"TargetDatabase=oracle9"}, &RunParameters::ws_TargetDataBase, 4},
+      {{"TargetDatabase=MSACCESS"}, &RunParameters::ws_TargetDataBase, 2},
+      {{"SourceDatabase=ORACLE8"}, &RunParameters::ws_SourceDataBase, 3},
+      {{"TargetDatabase=DB2"}, &RunParameters::ws_TargetDataBase, 1},
+      {{"ErrorMessageOutput=errorfile"}, &RunParameters::ws_ErrorMessageOutput, 2},
+      {{"ErrorMessageOutput=TargetDatabase"}, &RunParameters::ws_ErrorMessageOutput, 3},
+      {{"ErrorMessageOutput=printer"}, &RunParameters::ws_ErrorMessageOutput, 1},
+      {{"LoadFactTable=yes"}, &RunParameters::ws_LoadFactTable, 1},
+      {{"Audit=YES"}, &RunParameters::ws_Audit, 1},
+      {{"Audit=No"}, &RunParameters::ws_Audit, 0},
+      {{"DebugLevel=1", "DebugLevel=0"}, &RunParameters::ws_DebugLevel, 0},
+      {{"Audit=Yes"}, &RunParameters::ws_CommitInterval, 1},
+      {{"commitinterval=500"}, &RunParameters::ws_CommitInterval, 500},
+      {{"CommitInterval=0"}, &RunParameters::ws_CommitInterval, 1},
+      {{"CommitInterval=-4"}, &RunParameters::ws_CommitInterval, 1},
+      {{"Audit=Yes"}, &RunParameters::ws_QueryTimeout, 0},
+      {{"querytimeout=30"}, &RunParameters::ws_QueryTimeout, 30},
+      {{"QueryTimeout=0"}, &RunParameters::ws_QueryTimeout, 0},
+      {{"QueryTimeout=2147483"}, &RunParameters::ws_QueryTimeout, 2147483},
+      {{"QueryTimeout=-4"}, &RunParameters::ws_QueryTimeout, 0},
+      {{"Audit=Yes"}, &RunParameters::ws_Progress, 1},
+      {{"progress=no"}, &RunParameters::ws_Progress, 0},
+      {{"Progress=Off"}, &RunParameters::ws_Progress, 1},
+      {{"Audit=Yes"}, &RunParameters::ws_ProgressInterval, 0},
+      {{"ProgressInterval=10"}, &RunParameters::ws_ProgressInterval, 10},
+      {{"ProgressInterval=ten"}, &RunParameters::ws_ProgressInterval, 0},
+  };
+  for (const Case& c : cases) {
+    const RunParameters p = Parse(c.arguments);
+    EXPECT_EQ(p.*c.code, c.expected) << c.arguments.front();
+  }
+  EXPECT_EQ(Parse({"InsertUpdateOption="}).InsertUpdateOption, "");
+}
+
+// Anything but a whole number of seconds within the range is refused by
+// every program at its start; "not set" in any letter case means no limit.
+TEST(RunParameters, QueryTimeoutIsAWholeNumberOfSeconds) {
+  for (const char* good : {"Not Set", "not set", "0", "007", "2147483"}) {
+    EXPECT_TRUE(QueryTimeoutSeconds(good).has_value()) << good;
+  }
+  EXPECT_EQ(QueryTimeoutSeconds("007"), 7);
+  for (const char* bad : {"", "abc", "-1", "+5", "1.5", " 5", "5 ", "2147484", "99999999999999999999"}) {
+    EXPECT_FALSE(QueryTimeoutSeconds(bad).has_value()) << bad;
+  }
+}
+
+TEST(RunParameters, OutputSideDefaultsFromTheInputSide) {
+  EXPECT_EQ(Parse({"InCatalogName=C"}).OutCatalogName, "C");
+  EXPECT_EQ(Parse({"InCatalogName=C", "OutCatalogName=D"}).OutCatalogName, "D");
+  EXPECT_EQ(Parse({"InCatalogName=C", "OutCatalogName=not set"}).OutCatalogName, "C");
+  EXPECT_EQ(Parse({"InSchemaName=s"}).OutSchemaName, "s");
+  EXPECT_EQ(Parse({"InTableName=t"}).OutTableName, "t");
+  EXPECT_EQ(Parse({"InTableName=not set"}).OutTableName, "Not Set");
+}
+
+// A program keeps the values of the parameters it reads only; the others
+// are ignored as unknown names are, though their widths still count.
+TEST(RunParameters, AProgramKeepsWhatItReads) {
+  RunParameters p;
+  ASSERT_FALSE(ParseRunParameters({"WorkFileName=w", "SQLFileName=s", "InTableName=t", "Audit=Yes"}, p, kQexu002));
+  EXPECT_EQ(p.SQLFileName, "s");
+  EXPECT_EQ(p.ws_Audit, 1);
+  EXPECT_EQ(p.WorkFileName, "Not Set");
+  EXPECT_EQ(p.OutTableName, "Not Set");
+  EXPECT_EQ(p.SubmittedParameters, "::WorkFileName=w::SQLFileName=s::InTableName=t::Audit=Yes::");
+
+  ASSERT_FALSE(ParseRunParameters({"InTableName=t", "InCatalogName=c"}, p, kQexbm01));
+  EXPECT_EQ(p.OutTableName, "t");  // its default, from a parameter the program reads for it
+  EXPECT_EQ(p.OutCatalogName, "c");
+
+  // QEXU004's connection comes from its profile: the command line's is not kept.
+  ASSERT_FALSE(ParseRunParameters({"DBConnectionOutParameter=DSN=dw", "TargetDatabase=ORACLE9"}, p, kQexu004));
+  EXPECT_EQ(p.DBConnectionOutParameter, "Not Set");
+  EXPECT_EQ(p.ws_TargetDataBase, 4);
+
+  const auto refusal = ParseRunParameters({"WorkFileName=" + std::string(1000, 'w')}, p, kQexu002);
+  ASSERT_TRUE(refusal.has_value());
+  EXPECT_EQ(refusal->messageNumber, "QEXS0200");
+}
+
+TEST(RunParameters, PasswordsAreMaskedInTheSubmittedParametersOnly) {
+  const RunParameters p = Parse({"DBConnectionOutParameter=DSN=dw;UID=etl;pwd=secret"});
+  EXPECT_EQ(p.DBConnectionOutParameter, "DSN=dw;UID=etl;pwd=secret");
+  EXPECT_EQ(p.SubmittedParameters, "::DBConnectionOutParameter=DSN=dw;UID=etl;pwd=***::");
+  // A value that begins with the password, and a bare password argument.
+  EXPECT_EQ(Parse({"DBConnectionInParameter=PWD=secret;DSN=dw", "PWD=secret"}).SubmittedParameters,
+            "::DBConnectionInParameter=PWD=***;DSN=dw::PWD=***::");
+}
+
+TEST(RunParameters, ArgumentsThatDoNotFitAreRefused) {
+  RunParameters p;
+  auto refusal = ParseRunParameters({"OutTableName=" + std::string(256, 't')}, p);
+  ASSERT_TRUE(refusal.has_value());
+  EXPECT_EQ(refusal->messageNumber, "QEXS0200");
+  EXPECT_NE(refusal->detail.find("OutTableName"), std::string::npos);
+  EXPECT_NE(refusal->detail.find("255"), std::string::npos);
+
+  EXPECT_FALSE(ParseRunParameters({"OutTableName=" + std::string(255, 't')}, p).has_value());
+  EXPECT_FALSE(ParseRunParameters({"DBConnectionOutParameter=" + std::string(999, 'c')}, p).has_value());
+  refusal = ParseRunParameters({"DebugLevel=" + std::string(100, '1')}, p);
+  ASSERT_TRUE(refusal.has_value());
+  EXPECT_EQ(refusal->messageNumber, "QEXS0200");
+
+  refusal = ParseRunParameters({std::string(100, 'n') + "=1"}, p);
+  ASSERT_TRUE(refusal.has_value());
+  EXPECT_EQ(refusal->messageNumber, "QEXS0201");
+
+  refusal = ParseRunParameters(std::vector<std::string>(101, "A=1"), p);
+  ASSERT_TRUE(refusal.has_value());
+  EXPECT_EQ(refusal->messageNumber, "QEXS0202");
+  EXPECT_FALSE(ParseRunParameters(std::vector<std::string>(100, "A=1"), p).has_value());
+}
+
+// The mover checks the values; here they are texts of their widths: a file
+// name as WorkFileName, short options for the numbers.
+TEST(RunParameters, TheLoadsRejectParametersKeepTheirTexts) {
+  const RunParameters p = Parse({"rejectfilename=r.dat", "MAXERRORS=ten", "FirstRecord=-3"});
+  EXPECT_EQ(p.RejectFileName, "r.dat");
+  EXPECT_EQ(p.MaxErrors, "ten");
+  EXPECT_EQ(p.FirstRecord, "-3");
+  EXPECT_EQ(Parse({}).RejectFileName, "Not Set");
+  RunParameters q;
+  EXPECT_FALSE(ParseRunParameters({"RejectFileName=" + std::string(999, 'r')}, q).has_value());
+  EXPECT_TRUE(ParseRunParameters({"RejectFileName=" + std::string(1000, 'r')}, q).has_value());
+  EXPECT_TRUE(ParseRunParameters({"MaxErrors=" + std::string(100, '1')}, q).has_value());
+  EXPECT_TRUE(ParseRunParameters({"FirstRecord=" + std::string(100, '1')}, q).has_value());
+}
+
+TEST(RunParameters, SubmittedParametersAreCutToTheirWidth) {
+  RunParameters p;
+  std::vector<std::string> arguments(10, "Unknown=" + std::string(900, 'x'));
+  EXPECT_FALSE(ParseRunParameters(arguments, p).has_value());
+  EXPECT_EQ(p.SubmittedParameters.size(), 1999u);
+
+  // The cut falls between characters: "::" and "U=" leave 1995 bytes for
+  // two-byte characters, so the last whole one ends at byte 1998.
+  std::string accented;
+  for (int i = 0; i < 998; ++i) accented += "\xC3\xA9";
+  EXPECT_FALSE(ParseRunParameters({"U=" + accented}, p).has_value());
+  EXPECT_EQ(p.SubmittedParameters, "::U=" + accented.substr(0, 1994));
+}
+
+TEST(CompareNoCase, OrdersByUpperCasedBytes) {
+  EXPECT_EQ(CompareNoCase("abc", "ABC"), 0);
+  EXPECT_EQ(CompareNoCase("abc", "abd"), -1);
+  EXPECT_EQ(CompareNoCase("abd", "ABC"), 1);
+  EXPECT_EQ(CompareNoCase("ab", "abc"), -1);
+  EXPECT_EQ(CompareNoCase("", ""), 0);
+  EXPECT_EQ(CompareNoCase("\xe9", "a"), 1);  // unsigned bytes
+  const std::string long1000(1000, 'a');
+  EXPECT_EQ(CompareNoCase(long1000, long1000), -2);
+  EXPECT_EQ(CompareNoCase(std::string(999, 'a'), std::string(999, 'A')), 0);
+}
+
+TEST(MaskConnectionString, HidesEveryPasswordAndKeepsTheRest) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"DSN=dw;UID=etl;PWD=secret", "DSN=dw;UID=etl;PWD=***"},
+      {"DSN=dw;pwd=secret;UID=etl", "DSN=dw;pwd=***;UID=etl"},
+      {"DSN=dw; PWD = secret ;UID=etl", "DSN=dw; PWD =***;UID=etl"},
+      {"Driver=x;Password=secret", "Driver=x;Password=***"},
+      {"Driver=x;PASSWORD={a;b};UID=u", "Driver=x;PASSWORD=***;UID=u"},
+      {"Driver=x;PWD={a}}b;c};UID=u", "Driver=x;PWD=***;UID=u"},
+      {"PWD=", "PWD=***"},
+      {"DSN=dw", "DSN=dw"},
+      {"Not Set", "Not Set"},
+      {"DSN={odd;name};PWD=p", "DSN={odd;name};PWD=***"},
+      {"DSN=dw;PWDX=keep;XPWD=keep", "DSN=dw;PWDX=keep;XPWD=keep"},
+      // Whatever white space a part begins with.
+      {"DSN=dw;\nPWD=secret;UID=u", "DSN=dw;\nPWD=***;UID=u"},
+      {"DSN=dw;\r\nPWD=secret", "DSN=dw;\r\nPWD=***"},
+      {"DSN=dw;\vPassword=secret", "DSN=dw;\vPassword=***"},
+      {"DSN=dw;\fpwd\t=\tsecret", "DSN=dw;\fpwd\t=***"},
+      {"\tPWD=secret", "\tPWD=***"},
+      {"DSN=dw;PWD=\n{a;b};UID=u", "DSN=dw;PWD=***;UID=u"},
+      // A password among the options a value carries for the driver's client library.
+      {"Driver=x;pqopt={password=secret};UID=u", "Driver=x;pqopt={password=***};UID=u"},
+      {"Driver=x;pqopt={keepalives=1 PASSWORD = 's e\\'c' sslmode=require}",
+       "Driver=x;pqopt={keepalives=1 PASSWORD =*** sslmode=require}"},
+      {"Driver=x;pqopt={password=a}}b;c}", "Driver=x;pqopt={password=***}"},
+      {"Driver=x;pqopt={a=1\npassword=s1 pwd=s2}", "Driver=x;pqopt={a=1\npassword=*** pwd=***}"},
+      {"Driver=x;pqopt=password=secret", "Driver=x;pqopt=password=***"},
+      {"Driver=x;pqopt={passwordx=keep xpassword=keep}", "Driver=x;pqopt={passwordx=keep xpassword=keep}"},
+      {"a;;b;", "a;;b;"},
+      {"", ""},
+  };
+  for (const auto& [input, expected] : cases) EXPECT_EQ(MaskConnectionString(input), expected) << input;
+}
+
+}  // namespace
+}  // namespace qex
