@@ -9,11 +9,11 @@
 
 #include "framework/odbc/db_connection.h"
 #include "framework/odbc/db_statement.h"
-#include "framework/text/line_file.h"
 #include "framework/run/program_run.h"
 #include "framework/run/progress_meter.h"
 #include "mover/reject_file.h"
 #include "mover/restart_point.h"
+#include "mover/work_file/work_file.h"
 
 namespace qex {
 
@@ -46,7 +46,7 @@ class Mover {
   ProgramRun run{"QEXU001"};
   DBConnection source;
   DBConnection target;
-  LineFile workFile;
+  WorkFile workFile;
   MoverCounters counters;
   std::string inTableName;   // qualified; empty until the unload built it
   std::string outTableName;  // qualified; empty until the load built it

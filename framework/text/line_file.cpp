@@ -280,7 +280,6 @@ bool LineFile::Close() {
     std::vector<char>().swap(outputBuffer_);
     result = !writeError;
   }
-  columns.clear();
   return result;
 }
 
@@ -296,7 +295,6 @@ void LineFile::Abandon() {
   std::vector<char>().swap(outputBuffer_);
   AbandonReplacement(output_);
   readPos_ = readEnd_ = 0;
-  columns.clear();
 }
 
 }  // namespace qex
