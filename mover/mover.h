@@ -11,6 +11,7 @@
 #include "framework/odbc/db_statement.h"
 #include "framework/run/program_run.h"
 #include "framework/run/progress_meter.h"
+#include "mover/mover_program.h"
 #include "mover/reject_file.h"
 #include "mover/restart_point.h"
 #include "mover/work_file/work_file.h"
@@ -43,7 +44,7 @@ class Mover {
   int f2000_load_table();
   int f4000_eoj();
 
-  ProgramRun run{"QEXU001"};
+  ProgramRun run{kMoverProgram};
   DBConnection source;
   DBConnection target;
   WorkFile workFile;
