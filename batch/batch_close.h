@@ -2,6 +2,7 @@
 #pragma once
 
 #include "batch/batch_control.h"
+#include "batch/batch_programs.h"
 
 namespace qex {
 
@@ -14,7 +15,7 @@ class BatchClose {
   int f2000_close_batch_record();
   int f4000_eoj();
 
-  ProgramRun run_{"QEXBM02"};
+  ProgramRun run_{kBatchCloseProgram};
   BatchControl control_;
   long long recordsUpdated_ = 0;
 };

@@ -8,7 +8,10 @@ int BatchControl::RunProgram(int argc, char** argv, const std::function<bool(DBS
                              const std::function<void()>& endOfJob) {
   if (run.AnswersInfoRequest(argc, argv)) return 0;
   if (!run.ParseArguments(argc, argv)) return 1;
-  if (!run.Start(EchoList::kBatchControl)) return 1;
+  if (!run.Start({"DBConnectionOutParameter", "OutCatalogName", "OutSchemaName", "OutTableName",
+                  "ws_TargetDataBase"})) {
+    return 1;
+  }
 
   if (f1000_initialise_part1() == 0) {
     run.ExitStatus = 1;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "batch/batch_control.h"
+#include "batch/batch_programs.h"
 
 namespace qex {
 
@@ -15,7 +16,7 @@ class BatchOpen {
   int f3000_insert_new_batch_record();
   int f4000_eoj();
 
-  ProgramRun run_{"QEXBM01"};
+  ProgramRun run_{kBatchOpenProgram};
   BatchControl control_;
   long long recordsRead_ = 0;
   long long recordsWritten_ = 0;

@@ -14,7 +14,7 @@ constexpr int kConnectionTimeoutSeconds = 15;
 
 }  // namespace
 
-DdlGenerator::DdlGenerator(const DdlVariant& variant) : variant_(variant), run_(variant.programName) {
+DdlGenerator::DdlGenerator(const DdlVariant& variant) : variant_(variant), run_(variant.program) {
   tableScript_.mode = LineFile::kOutput;
   viewScript_.mode = LineFile::kOutput;
 }
@@ -23,7 +23,7 @@ int DdlGenerator::Run(int argc, char** argv) {
   if (run_.AnswersInfoRequest(argc, argv, ProfileNote())) return 0;
   if (!run_.ParseArguments(argc, argv)) return 1;
   if (variant_.defaultProfilePath != nullptr && !ApplyProfile()) return 1;
-  if (!run_.Start(EchoList::kDdlGenerator)) return 1;
+  if (!run_.Start({"DBConnectionOutParameter", "OutCatalogName", "OutSchemaName"})) return 1;
 
   if (f1000_initialise_part1() == 0) {
     run_.ReportStepFailure(msg::QEXS0138);

@@ -17,7 +17,7 @@
 namespace qex {
 
 struct DdlVariant {
-  const char* programName;
+  ProgramInfo program;
   DdlDialect dialect;
   // The profile file used when QEXU004_PROFILE is not set; null for a
   // program that takes its connection from the command line alone.

@@ -38,7 +38,7 @@ qex::ColumnSet TargetColumns() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string& path = qex::fuzz::WriteScratchFile(data, size);
 
-  qex::LineFile work;
+  qex::WorkFile work;
   work.mode = qex::LineFile::kInput;
   work.fileName = path;
   if (!work.Open()) std::abort();

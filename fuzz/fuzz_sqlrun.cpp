@@ -17,7 +17,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string& path = qex::fuzz::WriteScratchFile(data, size);
 
-  qex::LineFile script;
+  qex::SqlScript script;
   script.mode = qex::LineFile::kInput;
   script.fileName = path;
   if (!script.Open()) std::abort();

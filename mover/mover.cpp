@@ -81,7 +81,11 @@ bool Mover::CheckLoadOptions() {
 int Mover::Run(int argc, char** argv) {
   if (run.AnswersInfoRequest(argc, argv)) return 0;
   if (!run.ParseArguments(argc, argv)) return 1;
-  if (!run.Start(EchoList::kMover)) return 1;
+  if (!run.Start({"DBConnectionInParameter", "DBConnectionOutParameter", "InCatalogName", "OutCatalogName",
+                  "InSchemaName", "OutSchemaName", "InTableName", "OutTableName", "WorkFileName",
+                  "DataMovementOption", "ws_SourceDataBase", "ws_TargetDataBase", "ws_LoadFactTable"})) {
+    return 1;
+  }
   const RunParameters& p = run.parameters;
   progress.Configure(p.ws_Progress == 1, p.ws_ProgressInterval);
 

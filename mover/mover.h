@@ -9,11 +9,12 @@
 
 #include "framework/odbc/db_connection.h"
 #include "framework/odbc/db_statement.h"
-#include "framework/text/line_file.h"
 #include "framework/run/program_run.h"
 #include "framework/run/progress_meter.h"
+#include "mover/mover_program.h"
 #include "mover/reject_file.h"
 #include "mover/restart_point.h"
+#include "mover/work_file/work_file.h"
 
 namespace qex {
 
@@ -43,10 +44,10 @@ class Mover {
   int f2000_load_table();
   int f4000_eoj();
 
-  ProgramRun run{"QEXU001"};
+  ProgramRun run{kMoverProgram};
   DBConnection source;
   DBConnection target;
-  LineFile workFile;
+  WorkFile workFile;
   MoverCounters counters;
   std::string inTableName;   // qualified; empty until the unload built it
   std::string outTableName;  // qualified; empty until the load built it

@@ -2,7 +2,10 @@
 
 #include <sql.h>
 
-#include "framework/run/message_record.h"
+#include <string>
+
+#include "framework/odbc/toolkit_diagnostics.h"
+#include "framework/text/text_widths.h"
 
 namespace qex {
 
@@ -74,8 +77,8 @@ void CallWatchdog::Explain(DiagnosticSlots& slots) {
   if (!endedLastCall_ && !closedConnection_) return;
   DiagnosticRecord record;
   record.sqlState = "HYT00";
-  const MessageDef& text = endedLastCall_ ? msg::QEXS0211 : msg::QEXS0212;
-  record.text = Message(text, std::to_string(limitSeconds_) + " seconds").text;
+  record.text = endedLastCall_ ? kCallEndedText : kConnectionClosedText;
+  record.text += std::to_string(limitSeconds_) + " seconds";
   slots.records.insert(slots.records.begin(), std::move(record));
   if (slots.records.size() > kMaxDiagnosticRecords) slots.records.resize(kMaxDiagnosticRecords);
 }

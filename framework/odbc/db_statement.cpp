@@ -9,8 +9,8 @@
 #include <type_traits>
 
 #include "framework/odbc/call_watchdog.h"
+#include "framework/odbc/toolkit_diagnostics.h"
 #include "framework/text/compare_no_case.h"
-#include "framework/run/message_catalogue.h"
 #include "framework/text/text_widths.h"
 
 namespace qex {
@@ -337,7 +337,7 @@ bool DBStatement::LoadBoundRow(std::size_t row) {
     if (!positioned && valuesFitBuffers_) {
       Record(SQL_ERROR);
       qex::ClearDiagnostics(diagnostics);
-      diagnostics.records.push_back({"HY000", 0, msg::QEXS0215.text});
+      diagnostics.records.push_back({"HY000", 0, kValueTooLongInBlockText});
       succeeded = false;
       return false;
     }

@@ -1,8 +1,11 @@
 // Every message of the system: number, severity and fixed text. A job
 // function picks one and appends the value it quotes.
+// Shared by every program, a file of entries each: numbers are unique toolkit-wide.
 #pragma once
 
 #include <cstddef>
+
+#include "framework/odbc/toolkit_diagnostics.h"
 
 namespace qex {
 

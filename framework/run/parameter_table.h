@@ -2,6 +2,7 @@
 // default, option words, meaning and the programs that read it. The parser,
 // the trace echo and every program's --help text are made from this one
 // table, so that what a program shows cannot drift from what it takes.
+// Shared by every program: its help texts say which program reads what.
 #pragma once
 
 #include <cstddef>

@@ -1,7 +1,5 @@
 #include "framework/run/program_info.h"
 
-#include <iterator>
-
 #include "framework/run/parameter_table.h"
 #include "qex_version.h"
 
@@ -11,29 +9,6 @@ namespace {
 constexpr const char* kToolkitName = "Warehouse batch toolkit";
 constexpr std::size_t kTextWidth = 79;
 constexpr const char* kIndent = "      ";
-
-const ProgramInfo kPrograms[] = {
-    {"QEXU001", kQexu001,
-     "Moves table data: unloads a table into a delimited work file, loads a work file into a table under "
-     "one of four insert/update policies, or both in one run (Transfer), also between two databases.",
-     "QEXU001: table data mover"},
-    {"QEXU002", kQexu002,
-     "Runs the statements of an SQL script one by one against the warehouse database, reporting each and "
-     "going on after failures.",
-     "QEXU002: SQL script runner"},
-    {"QEXU003", kQexu003,
-     "Writes a table script and a view script for every table selected in dw_ddl_gen_table, with storage "
-     "clauses on filegroups.",
-     "QEXU003 and QEXU004: DDL generators"},
-    {"QEXU004", kQexu004,
-     "Writes a table script and a view script for every table selected in dw_ddl_gen_table, with tablespace "
-     "storage clauses, connected through the installation's connection profile.",
-     "QEXU003 and QEXU004: DDL generators"},
-    {"QEXBM01", kQexbm01,
-     "Opens the next numbered batch in the batch control table, refusing while a batch is still open.",
-     "QEXBM01 and QEXBM02: batch control"},
-    {"QEXBM02", kQexbm02, "Closes the open batch of the batch control table.", "QEXBM01 and QEXBM02: batch control"},
-};
 
 // The words of 'text' in lines of at most kTextWidth characters, each
 // after 'indent'.
@@ -79,13 +54,6 @@ std::string ParameterEntry(const ParameterDef& def) {
 }
 
 }  // namespace
-
-const ProgramInfo* FindProgram(std::string_view name) {
-  for (const ProgramInfo& program : kPrograms) {
-    if (name == program.name) return &program;
-  }
-  return nullptr;
-}
 
 std::string UsageText(const ProgramInfo& program, std::string_view note) {
   const std::string name = program.name;

@@ -1,5 +1,6 @@
-// What each program is, for its --help and --version answers and for the
-// parameters it reads (parameter_table.h).
+// What a program is, for its --help and --version answers and for the
+// parameters it reads (parameter_table.h). Each program gives its own to
+// its ProgramRun.
 #pragma once
 
 #include <string>
@@ -13,9 +14,6 @@ struct ProgramInfo {
   const char* summary;        // one sentence on what it does
   const char* readmeSection;  // the README section to read
 };
-
-// The program of that name, or null.
-const ProgramInfo* FindProgram(std::string_view name);
 
 // --help: usage, what the program does, each parameter it reads with its
 // default and option words (from the parameter table), the exit statuses and

@@ -6,7 +6,6 @@
 #include "framework/text/leading_text.h"
 #include "framework/run/mask_connection_string.h"
 #include "framework/run/parameter_table.h"
-#include "framework/run/program_info.h"
 #include "framework/run/status_line.h"
 #include "framework/text/text_widths.h"
 
@@ -15,27 +14,11 @@ namespace {
 
 void WriteStdout(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 
-// The trace echo of each program, in order: parameter texts (connection
-// strings masked) and derived codes, by their names in the parameter table.
-std::vector<const char*> EchoItems(EchoList echo) {
-  switch (echo) {
-    case EchoList::kMover:
-      return {"DBConnectionInParameter", "DBConnectionOutParameter", "InCatalogName", "OutCatalogName",
-              "InSchemaName", "OutSchemaName", "InTableName", "OutTableName", "WorkFileName", "DataMovementOption",
-              "ws_SourceDataBase", "ws_TargetDataBase", "ws_LoadFactTable"};
-    case EchoList::kSqlRunner:
-      return {"DBConnectionOutParameter", "SQLFileName"};
-    case EchoList::kDdlGenerator:
-      return {"DBConnectionOutParameter", "OutCatalogName", "OutSchemaName"};
-    case EchoList::kBatchControl:
-      return {"DBConnectionOutParameter", "OutCatalogName", "OutSchemaName", "OutTableName", "ws_TargetDataBase"};
-  }
-  return {};
-}
-
-void EchoParameters(const RunParameters& p, EchoList echo) {
+// Parameter texts (connection strings masked) and derived codes, by their
+// names in the parameter table.
+void EchoParameters(const RunParameters& p, std::initializer_list<const char*> echo) {
   ClearStatusLine();
-  for (const char* item : EchoItems(echo)) {
+  for (const char* item : echo) {
     std::string value;
     if (const ParameterDef* def = FindParameter(item)) {
       value = def->connectionString ? MaskConnectionString(p.*def->field) : p.*def->field;
@@ -61,10 +44,8 @@ std::string QualifyLogTable(int databaseKind, const std::string& catalog, const 
   }
 }
 
-ProgramRun::ProgramRun(std::string programName) : ProgramName(std::move(programName)) {
-  const ProgramInfo* info = FindProgram(ProgramName);
-  programBit = info != nullptr ? info->bit : ~0u;
-}
+ProgramRun::ProgramRun(const ProgramInfo& program)
+    : ProgramName(program.name), programBit(program.bit), program_(program) {}
 
 bool ProgramRun::AnswersInfoRequest(int argc, char** argv, std::string_view note) {
   if (argc != 2) return false;
@@ -73,9 +54,7 @@ bool ProgramRun::AnswersInfoRequest(int argc, char** argv, std::string_view note
   if (argument == "--version") {
     text = VersionText(ProgramName);
   } else if (argument == "--help" || argument == "-h" || argument == "-?") {
-    const ProgramInfo* info = FindProgram(ProgramName);
-    if (info == nullptr) return false;
-    text = UsageText(*info, note);
+    text = UsageText(program_, note);
   } else {
     return false;
   }
@@ -107,7 +86,7 @@ bool ProgramRun::ParseArguments(int argc, char** argv) {
   return false;
 }
 
-bool ProgramRun::Start(EchoList echo) {
+bool ProgramRun::Start(std::initializer_list<const char*> echo) {
   const RunParameters& p = parameters;
   if (tracing()) EchoParameters(p, echo);
 

@@ -11,16 +11,14 @@
 
 #include "framework/run/audit_record.h"
 #include "framework/run/message_record.h"
+#include "framework/run/program_info.h"
 #include "framework/run/run_parameters.h"
 
 namespace qex {
 
-// Which parameters a program echoes when tracing.
-enum class EchoList { kMover, kSqlRunner, kDdlGenerator, kBatchControl };
-
 class ProgramRun {
  public:
-  explicit ProgramRun(std::string programName);
+  explicit ProgramRun(const ProgramInfo& program);
 
   // Answers a command line of the one argument --help (-h, -?) or
   // --version on standard output and returns true: the caller then ends
@@ -34,11 +32,13 @@ class ProgramRun {
   // with exit status 1 before touching any database or file.
   bool ParseArguments(int argc, char** argv);
   // Echo, message and audit records, log table names, start messages and
-  // the program's "Begin" trace. Overrides of parsed values come before it.
+  // the program's "Begin" trace. 'echo' names, in order, the parameters and
+  // derived codes ("ws_TargetDataBase") the trace shows. Overrides of parsed
+  // values come before it.
   // Returns 0 when a whole-seconds parameter that the program reads is
   // refused (QueryTimeout, ProgressInterval): the caller then ends with exit
   // status 1 at once.
-  bool Start(EchoList echo);
+  bool Start(std::initializer_list<const char*> echo);
   // The program's "End" trace.
   void EndProgram();
 
@@ -69,12 +69,12 @@ class ProgramRun {
   int WriteAuditRow(const std::string& fieldName, long long totalRows);
   void WriteProgramEnding();
 
-  // While a step can tell how to go on after it failed (the mover's load:
-  // the record to restart from), the line that says so.
+  // While a step can tell how to go on after it failed (a load: the record
+  // to restart from), the line that says so.
   std::function<MessageLine()> afterTermination;
 
   std::string ProgramName;
-  unsigned programBit = ~0u;  // its ProgramBit; every bit for a name the toolkit does not know
+  unsigned programBit;  // its ProgramBit
   std::string FunctionName = "main";
   int ExitStatus = 0;
   int status = 1;
@@ -83,6 +83,9 @@ class ProgramRun {
   AuditRecord auditRecord;
   std::string MessageTableName;
   std::string AuditTableName;
+
+ private:
+  ProgramInfo program_;  // what its --help tells
 };
 
 // The log table names for the target database kind.

@@ -20,7 +20,7 @@ struct ProgressFigures {
   long long done = 0;  // records or statements: what the rate counts
   std::string counts;  // the step's own counts, as the messages show them
   double share = -1;   // the share of the step's input read, 0 to 1; below 0 when unknown
-  const char* shareOf = "";  // that input ("work file")
+  const char* shareOf = "";  // that input, as the messages name it
 };
 
 class ProgressMeter {

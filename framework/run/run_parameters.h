@@ -35,24 +35,23 @@ struct RunParameters {
   std::string ErrorMessageFileName = kNotSet;
   std::string ErrorMessageOutput = kNotSet;
   std::string Audit;
-  // Records per transaction of QEXU001's load; below 2 each statement is
-  // committed on its own. Ignored by the other programs.
+  // Records per transaction of a load; below 2 each statement is committed
+  // on its own.
   std::string CommitInterval = kNotSet;
   // Seconds any one database call may take, in every program; 0 (the
   // default): no limit.
   std::string QueryTimeout = kNotSet;
-  // QEXU001 and QEXU002: "No" keeps the status line off a terminal;
-  // ProgressInterval seconds between progress messages of a long step.
+  // "No" keeps the status line off a terminal; ProgressInterval seconds
+  // between progress messages of a long step.
   std::string Progress = kNotSet;
   std::string ProgressInterval = kNotSet;
-  // QEXU001's load: the file that takes the records it cannot load, the
-  // number of them it may reject before it stops, and the record of the
-  // work file it starts with (mover.h). Ignored by the other programs.
+  // A load's file that takes the records it cannot load, the number of them
+  // it may reject before it stops, and the record of its input it starts with.
   std::string RejectFileName = kNotSet;
   std::string MaxErrors = kNotSet;
   std::string FirstRecord = kNotSet;
-  // QEXU001's way to bulk data on PostgreSQL: ODBC forces the ODBC path;
-  // otherwise COPY through libpq wherever its result is that of the ODBC path.
+  // The way to bulk data on PostgreSQL: ODBC forces the ODBC path; otherwise
+  // COPY through libpq wherever its result is that of the ODBC path.
   std::string BulkPath = kNotSet;
 
   int ws_InsertUpdateOption = 1;

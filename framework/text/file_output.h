@@ -2,7 +2,7 @@
 // restricted by the umask, as every Unix tool does: 644 under umask 022,
 // 600 under 077.
 //
-// A file written whole (the work file, the DDL scripts) never replaces the
+// A file written whole (a data file, a generated script) never replaces the
 // old one before it is complete: where the name is a regular file, or is not
 // taken yet, the text goes to a new hidden file in the same directory, which
 // is renamed over the name only once it is written and closed. A reader that
@@ -12,9 +12,9 @@
 // program may set it, to the new one. A device, a FIFO or any other special
 // file (/dev/full, /dev/stdout, a named pipe) is written in place.
 //
-// A file that must hold what was written at every moment (the mover's
-// reject file, which a run cut short must leave behind with every record
-// it rejected) is written in place: created, or emptied, when it is opened.
+// A file that must hold what was written at every moment (one that a run
+// cut short must leave behind with every line it wrote) is written in
+// place: created, or emptied, when it is opened.
 #pragma once
 
 #include <string>

@@ -14,7 +14,7 @@ namespace qex {
 namespace {
 
 constexpr std::size_t kStreamBufferSize = 1 << 20;  // large tables: few system calls
-// An output starts with a smaller buffer (a script, a reject file) and takes
+// An output starts with a smaller buffer (most files are small) and takes
 // the large one once it has filled it.
 constexpr std::size_t kFirstBufferSize = 2 * LineFile::kOutputRoom;
 static_assert(kFirstBufferSize <= kStreamBufferSize, "the first buffer is the smaller");
@@ -280,7 +280,6 @@ bool LineFile::Close() {
     std::vector<char>().swap(outputBuffer_);
     result = !writeError;
   }
-  columns.clear();
   return result;
 }
 
@@ -296,7 +295,6 @@ void LineFile::Abandon() {
   std::vector<char>().swap(outputBuffer_);
   AbandonReplacement(output_);
   readPos_ = readEnd_ = 0;
-  columns.clear();
 }
 
 }  // namespace qex

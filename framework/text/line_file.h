@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "framework/odbc/column_set.h"
 #include "framework/text/file_output.h"
 
 namespace qex {
@@ -57,7 +56,7 @@ class LineFile {
   std::string CurrentField() const;
   // Closes the stream of the current mode; for output, 0 when buffered text
   // could not be written or the new file could not take the name (the old
-  // file then stays as it was). Releases the column set.
+  // file then stays as it was).
   bool Close();
   // Gives up an output: the new file is removed and the old one stays as it
   // was (a file written in place keeps what was written). The destructor
@@ -78,7 +77,6 @@ class LineFile {
   bool writeInPlace = false;
   bool result = true;
   std::string fileName;
-  ColumnSet columns;
   std::size_t fieldCursor = 0;
   bool endOfFile = false;
   bool moreToRead = false;
@@ -92,8 +90,6 @@ class LineFile {
   std::string lineBuffer;
   char delimiter = '~';
   std::size_t lineEnd = 0;
-  int columnCount = 0;
-  bool statementFound = false;
 
  private:
   struct FileCloser {

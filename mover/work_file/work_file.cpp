@@ -216,6 +216,16 @@ std::size_t CountTerminators(const LineFile& file) {
 
 }  // namespace
 
+bool WorkFile::Close() {
+  columns.clear();
+  return LineFile::Close();
+}
+
+void WorkFile::Abandon() {
+  LineFile::Abandon();
+  columns.clear();
+}
+
 bool BuildHeaderLine(const ColumnSet& columns, std::string& line) {
   line.clear();
   AppendNumberField(line, static_cast<long long>(columns.size()));
@@ -245,7 +255,7 @@ RowRefusal BuildRecordLine(const ColumnSet& columns, std::string& line) {
   return BuildRecordLine(values, line);
 }
 
-bool WriteHeader(LineFile& file, const ColumnSet& columns) {
+bool WriteHeader(WorkFile& file, const ColumnSet& columns) {
   if (!BuildHeaderLine(columns, file.lineBuffer)) return false;
   file.columnCount = static_cast<int>(columns.size());
   file.lineBuffer.push_back('\n');
@@ -274,7 +284,7 @@ bool WriteRecord(LineFile& file, const std::vector<ValueView>& values, RowRefusa
   return true;
 }
 
-bool ReadHeader(LineFile& file, std::string* headerLine) {
+bool ReadHeader(WorkFile& file, std::string* headerLine) {
   if (!ReadAndSplitLine(file, headerLine)) return false;
   if (file.endOfFile) return true;
   const long long n = IntegerField(CurrentFieldView(file));
@@ -342,7 +352,7 @@ std::string ParseRecordLine(std::string_view line, ColumnSet& columns) {
   return std::string();
 }
 
-bool ReadRecord(LineFile& file) {
+bool ReadRecord(WorkFile& file) {
   file.lineFault.clear();
   const std::size_t record = file.linesRead;  // the header is line 1
   const auto refuse = [&](const std::string& what) {

@@ -1,4 +1,4 @@
-// The work file of QEXU001: a LineFile holding one header line that
+// The work file of QEXU001: a line file holding one header line that
 // describes the columns and one "~"-separated data line per row.
 //
 //   n~name~key~type~size~digits~nullable~ ...   (header)
@@ -26,6 +26,18 @@ inline constexpr std::size_t kWorkFileLineLimit = kLineBufferWidth - 1;
 // Every field other than a value is at most this long on reading.
 inline constexpr std::size_t kWorkFileNameFieldWidth = 255;
 
+// A work file open for reading or writing, with the columns its header
+// describes: ReadHeader sets them, ReadRecord their values.
+class WorkFile : public LineFile {
+ public:
+  // Closing or giving up the file also lets go of its columns.
+  bool Close();
+  void Abandon();
+
+  ColumnSet columns;
+  int columnCount = 0;  // the header's, read or written
+};
+
 // Why a row cannot be written, and the column (from 0) where it showed.
 struct RowRefusal {
   enum Reason { kNone, kUncarriableCharacter, kLineTooLong };
@@ -43,7 +55,7 @@ RowRefusal BuildRecordLine(const ColumnSet& columns, std::string& line);
 
 // Writer. Each line is assembled in the file's line buffer and written in
 // one write; false when it cannot be carried or the write failed.
-bool WriteHeader(LineFile& file, const ColumnSet& columns);
+bool WriteHeader(WorkFile& file, const ColumnSet& columns);
 bool WriteRecord(LineFile& file, const ColumnSet& columns, RowRefusal& refusal);
 bool WriteRecord(LineFile& file, const std::vector<ValueView>& values, RowRefusal& refusal);
 
@@ -55,8 +67,8 @@ bool WriteRecord(LineFile& file, const std::vector<ValueView>& values, RowRefusa
 // from damage or hand editing. ReadRecord then says in lineFault which
 // record (1 is the first line after the header) and what is wrong with it.
 // ReadHeader keeps the header line as it was read in 'headerLine' when given.
-bool ReadHeader(LineFile& file, std::string* headerLine = nullptr);
-bool ReadRecord(LineFile& file);
+bool ReadHeader(WorkFile& file, std::string* headerLine = nullptr);
+bool ReadRecord(WorkFile& file);
 // One data line (as read, delimiters in place) into the columns: empty when
 // it is a record of them, else what is wrong with it (the columns' values
 // are then unspecified).

@@ -18,7 +18,7 @@ using test::WriteFile;
 std::vector<std::string> ReadAll(const std::string& script) {
   TempDir dir;
   WriteFile(dir.File("script.sql"), script);
-  LineFile file;
+  SqlScript file;
   file.fileName = dir.File("script.sql");
   EXPECT_TRUE(file.Open());
   std::vector<std::string> statements;
@@ -106,7 +106,7 @@ TEST(ReadSqlStatement, ALineEndAfterAFullPieceIsNoExtraLine) {
 
 TEST(ReadSqlStatement, AFileThatCannotBeReadGivesNoStatement) {
   // Reading this process's memory from address 0 fails with an I/O error.
-  LineFile file;
+  SqlScript file;
   file.fileName = "/proc/self/mem";
   ASSERT_TRUE(file.Open());
   std::string text = "left over";

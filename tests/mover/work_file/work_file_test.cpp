@@ -42,12 +42,12 @@ struct Reader {
   }
   TempDir dir;
   std::string path = dir.File("work.dat");
-  LineFile file;
+  WorkFile file;
 };
 
 TEST(WorkFile, WritesTheExampleLinesByteForByte) {
   TempDir dir;
-  LineFile file;
+  WorkFile file;
   file.fileName = dir.File("t.dat");
   file.mode = LineFile::kOutput;
   ASSERT_TRUE(file.Open());
@@ -353,7 +353,7 @@ TEST(WorkFile, RandomRowsAreWrittenAsThePlainLinesAndReadBack) {
 TEST(WorkFile, AReadErrorIsAFailureNotAnEndOfFile) {
   // Reading this file from its start fails with an I/O error.
   for (bool header : {true, false}) {
-    LineFile file;
+    WorkFile file;
     file.fileName = "/proc/self/mem";
     file.mode = LineFile::kInput;
     ASSERT_TRUE(file.Open());
@@ -368,7 +368,7 @@ TEST(WorkFile, AReadErrorIsAFailureNotAnEndOfFile) {
 }
 
 TEST(WorkFile, AFullDiskIsAFailure) {
-  LineFile file;
+  WorkFile file;
   file.fileName = "/dev/full";
   file.mode = LineFile::kOutput;
   ASSERT_TRUE(file.Open());
