@@ -22,8 +22,6 @@ long Dbms::LimitFetchBlock(void*, long) const { return -1; }
 
 void Dbms::RestoreFetchBlock(void*, long) const {}
 
-std::string Dbms::NextDay(const std::string& value, int) const { return value + " + 1"; }
-
 bool Dbms::groupsLoads() const { return true; }
 
 Dialect Dbms::dialect() const { return Dialect::kOther; }

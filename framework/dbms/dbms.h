@@ -48,10 +48,6 @@ class Dbms {
   virtual long LimitFetchBlock(void* connectionHandle, long rows) const;
   virtual void RestoreFetchBlock(void* connectionHandle, long rows) const;
 
-  // The expression of the day after 'value' (an expression of a column of
-  // SQL type 'sqlType'): "value + 1" where that is the next day.
-  virtual std::string NextDay(const std::string& value, int sqlType) const;
-
   // The multi-row and set-based statement forms the product has.
   virtual Dialect dialect() const;
 

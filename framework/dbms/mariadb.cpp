@@ -7,8 +7,6 @@
 //  - Blocks: the driver claims SQL_GD_BLOCK, but SQLGetData after
 //    SQLSetPos(n, SQL_POSITION) reads row 1 of the block: rows are fetched
 //    in blocks only where no value can be longer than its buffer.
-//  - Dates: date + 1 is a number (2003-05-31 + 1 = 20030532); DATE_ADD
-//    gives the next day.
 //  - Grouped loads: multi-row INSERT and INSERT ... ON DUPLICATE KEY UPDATE,
 //    where the mover's reader of information_schema proves them exact (an
 //    InnoDB table, a strict session: mover/mariadb/mariadb_definition.cpp). The
@@ -52,6 +50,7 @@
 #include <vector>
 
 #include "framework/text/compare_no_case.h"
+#include "framework/odbc/column_set.h"
 #include "framework/odbc/connection_attributes.h"
 #include "framework/odbc/db_connection.h"
 #include "framework/dbms/dbms.h"
@@ -107,11 +106,6 @@ class MariaDb final : public Dbms {
 
   BlockReading blockReading() const override { return BlockReading::kWhereValuesFit; }
 
-  std::string NextDay(const std::string& value, int sqlType) const override {
-    if (IsTemporal(sqlType)) return "DATE_ADD(" + value + ", INTERVAL 1 DAY)";
-    return Dbms::NextDay(value, sqlType);
-  }
-
   Dialect dialect() const override { return Dialect::kMariaDb; }
   bool PlanStatementsAlike(DBConnection&) const override { return true; }
 
@@ -125,7 +119,7 @@ class MariaDb final : public Dbms {
     }
   }
 
-  int ParameterType(int sqlType) const override { return IsTemporal(sqlType) ? SQL_VARCHAR : sqlType; }
+  int ParameterType(int sqlType) const override { return IsTemporalType(sqlType) ? SQL_VARCHAR : sqlType; }
 
   std::string SessionTimeLimit(int seconds) const override {
     return "SET SESSION max_statement_time = " + std::to_string(seconds);
@@ -156,21 +150,6 @@ class MariaDb final : public Dbms {
         return true;
       default:
         return Dbms::LostConnection(first);
-    }
-  }
-
- private:
-  static bool IsTemporal(int sqlType) {
-    switch (sqlType) {
-      case SQL_TYPE_DATE:
-      case SQL_TYPE_TIME:
-      case SQL_TYPE_TIMESTAMP:
-      case SQL_DATE:
-      case SQL_TIME:
-      case SQL_TIMESTAMP:
-        return true;
-      default:
-        return false;
     }
   }
 };

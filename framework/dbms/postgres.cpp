@@ -1,5 +1,5 @@
 // PostgreSQL through psqlODBC: its SQL_GD_BLOCK claim holds (a value of any
-// row of a block is read whole after SQLSetPos), and date + 1 is the next day.
+// row of a block is read whole after SQLSetPos).
 // A server that shuts down ends its sessions with 57P01 to 57P03 (the
 // answer to a statement that may have been committed is lost with them).
 // The driver describes a type without a length by a default that looks like
