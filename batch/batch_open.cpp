@@ -1,5 +1,6 @@
 #include "batch/batch_open.h"
 
+#include "batch/next_day.h"
 #include "framework/text/compare_no_case.h"
 
 namespace qex {
@@ -37,7 +38,7 @@ int BatchOpen::f2000_check_batch_finished(DBStatement& statement) {
 int BatchOpen::f3000_insert_new_batch_record() {
   run_.BeginFunction("f3000_insert_new_batch_record");
   const std::string& table = control_.qualifiedTableName;
-  const std::string nextDay = control_.connection.dbms().NextDay("MAX(batch_date)", batchDateType_);
+  const std::string nextDay = NextDay(control_.connection.dbms(), "MAX(batch_date)", batchDateType_);
   control_.statementText =
       "Insert Into " + table + " select MAX(pk_batch_number) + 1, " + nextDay + ", 0 from " + table;
   if (!control_.connection.ExecuteDirect(control_.statementText)) {

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "mover/table/dialect.h"
 #include "mover/table/key_clash.h"
 #include "mover/load_context.h"
 #include "mover/table/load_statements.h"
 #include "framework/run/mask_connection_string.h"
 #include "mover/mover.h"
 #include "mover/record_fault.h"
+#include "mover/target/target_database.h"
 #include "mover/work_file/work_file.h"
 
 namespace qex {
@@ -36,7 +36,7 @@ std::string RefusedValueText(const ColumnDescriptor& entry) {
 // The columns whose described size is no limit to enforce take values of
 // any length: the data source judges them.
 void MarkNominalSizes(DBConnection& target, std::initializer_list<DBStatement*> statements) {
-  const std::vector<bool> nominal = target.dbms().NominalSizes(target, **statements.begin());
+  const std::vector<bool> nominal = TargetDatabaseOf(target).NominalSizes(target, **statements.begin());
   for (DBStatement* statement : statements) {
     for (std::size_t i = 0; i < statement->columns.size() && i < nominal.size(); ++i) {
       statement->columns[i].sizeIsNominal = nominal[i];
@@ -151,8 +151,9 @@ int Mover::f2000_load_table() {
 
   LoadStatements statements(target);
   // Before any statement: a record's outcome must not depend on its place in the file.
-  statements.plansAlike = target.dbms().PlanStatementsAlike(target);
-  target.dbms().RefuseValuesThatDoNotFit(target);
+  const TargetDatabase& database = TargetDatabaseOf(target);
+  statements.plansAlike = database.PlanStatementsAlike(target);
+  database.RefuseValuesThatDoNotFit(target);
   for (DBStatement* statement : {&statements.insert, &statements.remove, &statements.update}) {
     statement->NameTable(p.OutCatalogName, p.OutSchemaName, p.OutTableName, p.ws_TargetDataBase);
   }
@@ -233,7 +234,7 @@ int Mover::f2000_load_table() {
 
 int Mover::LoadRecords(LoadStatements& statements) {
   const RunParameters& p = run.parameters;
-  const bool grouped = p.ws_CommitInterval >= 2 && target.dbms().groupsLoads() && PrepareGroups(statements);
+  const bool grouped = p.ws_CommitInterval >= 2 && TargetDatabaseOf(target).groupsLoads() && PrepareGroups(statements);
   if (run.tracing()) run.Trace("Load_Path=" + statements.path);
   if (grouped) return LoadGroups(statements);
   while (!workFile.endOfFile) {

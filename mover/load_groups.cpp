@@ -82,7 +82,7 @@ bool Mover::PrepareGroups(LoadStatements& statements) {
   if (!paths.groups) return false;
   // Where the driver wraps each statement in a savepoint, a record's own
   // statements are cheaper one per commit: only multi-row statements gain.
-  statements.recordsInTransaction = !target.dbms().savepointPerStatement();
+  statements.recordsInTransaction = !TargetDatabaseOf(target).savepointPerStatement();
   if (paths.multiRow && dialect == Dialect::kMariaDb) {
     // Multi-row inserts and upserts, within the server's packet limit.
     const std::size_t valueBytes = MariaDbStatementValueBytes(target);

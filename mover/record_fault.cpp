@@ -2,6 +2,7 @@
 
 #include "framework/odbc/db_statement.h"
 #include "mover/table/key_clash.h"
+#include "mover/target/target_database.h"
 #include "framework/run/message_record.h"
 
 namespace qex {
@@ -22,10 +23,13 @@ RecordFault JudgeRecordFailure(const Dbms& dbms, int diagnosticSource, const Dia
     return statementFailed && slots->lastReturnCode == kNoData ? RecordFault::kOwn : RecordFault::kLoad;
   }
   const DiagnosticRecord& first = slots->records.front();
-  if (dbms.LostConnection(first)) return RecordFault::kLoadInDoubt;
+  const TargetDatabase& database = TargetDatabaseOf(dbms);
+  if (database.LostConnection(first)) return RecordFault::kLoadInDoubt;
   // A commit, a rollback or the auto-commit mode: never the record's.
   if (!statementFailed) return RecordFault::kLoad;
-  if (IsKeyClash(first.sqlState, first.nativeError, first.text) || dbms.RefusedValues(first)) return RecordFault::kOwn;
+  if (IsKeyClash(first.sqlState, first.nativeError, first.text) || database.RefusedValues(first)) {
+    return RecordFault::kOwn;
+  }
   return RecordFault::kLoad;
 }
 

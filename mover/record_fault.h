@@ -20,7 +20,8 @@ enum class RecordFault {
 
 // From the report of the failure: the diagnostics it quotes (source 1 none,
 // 2 the connection's, 3 the statement's) and, for a statement's failure,
-// the statement.
+// the statement; judged as the mover judges it on the product of 'dbms'
+// (its TargetDatabase).
 RecordFault JudgeRecordFailure(const Dbms& dbms, int diagnosticSource, const DiagnosticSlots* slots,
                                const DBStatement* statement);
 

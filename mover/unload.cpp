@@ -4,7 +4,7 @@
 
 #include "mover/postgres/copy_load.h"
 #include "mover/postgres/copy_unload.h"
-#include "mover/table/dialect.h"
+#include "mover/target/target_database.h"
 #include "mover/postgres/libpq_session.h"
 #include "framework/run/mask_connection_string.h"
 #include "mover/mover.h"
@@ -48,7 +48,7 @@ int Mover::f1000_unload_table() {
   // Its result, first row current, is the one unloaded: running the select
   // a second time would only cost the source a second scan. Where the rows
   // may come through COPY, the probe asks for one row only.
-  const bool copyConsidered = DialectOf(source) == Dialect::kPostgres && !p.ws_BulkPathOdbc;
+  const bool copyConsidered = TargetDatabaseOf(source).unloadsByCopy() && !p.ws_BulkPathOdbc;
   statement.rowLimit = copyConsidered ? 1 : 0;
   // The lines are built from the fetched buffers themselves.
   statement.valuesInPlace = true;

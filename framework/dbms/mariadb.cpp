@@ -7,20 +7,6 @@
 //  - Blocks: the driver claims SQL_GD_BLOCK, but SQLGetData after
 //    SQLSetPos(n, SQL_POSITION) reads row 1 of the block: rows are fetched
 //    in blocks only where no value can be longer than its buffer.
-//  - Dates: date + 1 is a number (2003-05-31 + 1 = 20030532); DATE_ADD
-//    gives the next day.
-//  - Grouped loads: multi-row INSERT and INSERT ... ON DUPLICATE KEY UPDATE,
-//    where the mover's reader of information_schema proves them exact (an
-//    InnoDB table, a strict session: mover/mariadb/mariadb_definition.cpp). The
-//    server optimises a prepared statement anew at every execution: no
-//    execution's outcome depends on the ones before it.
-//  - Sizes: the driver describes each column by its own limit, declared
-//    (varchar(n), char(n), binary(n)) or its type's (TINYTEXT 255, TEXT
-//    65,535, MEDIUMTEXT 16,777,215, LONGTEXT and JSON 4G, and the BLOB
-//    types alike). A long type's limit is in bytes of the column's
-//    character set, which the driver states as characters: the toolkit
-//    cannot judge it, so the long types take values of any length (the
-//    default) and the server refuses one that does not fit (strict mode).
 //  - Parameters: the driver parses a date or time text itself and refuses
 //    values the server takes (a negative or long TIME, a zero date):
 //    temporal values are bound as character data for the server to read.
@@ -38,9 +24,6 @@
 //    so reports a refused row as inserted. A diagnostic record of class 01
 //    that carries a server error number is a failure; the driver's own
 //    notes (01004, 01S02, ...) carry none.
-//  - A lost connection may come as HY000 with the client's error 2006
-//    (server gone away), 2013 (lost during the query) or 2055, or as the
-//    server's 1053 (shutdown in progress) or 1927 (connection killed).
 #include <odbcinst.h>
 #include <sql.h>
 #include <sqlext.h>
@@ -52,8 +35,8 @@
 #include <vector>
 
 #include "framework/text/compare_no_case.h"
+#include "framework/odbc/column_set.h"
 #include "framework/odbc/connection_attributes.h"
-#include "framework/odbc/db_connection.h"
 #include "framework/dbms/dbms.h"
 #include "framework/odbc/diagnostic_slots.h"
 
@@ -107,25 +90,7 @@ class MariaDb final : public Dbms {
 
   BlockReading blockReading() const override { return BlockReading::kWhereValuesFit; }
 
-  std::string NextDay(const std::string& value, int sqlType) const override {
-    if (IsTemporal(sqlType)) return "DATE_ADD(" + value + ", INTERVAL 1 DAY)";
-    return Dbms::NextDay(value, sqlType);
-  }
-
-  Dialect dialect() const override { return Dialect::kMariaDb; }
-  bool PlanStatementsAlike(DBConnection&) const override { return true; }
-
-  // Outside strict mode the server cuts a value too long for its column and
-  // the driver answers plain success: the load's session is made strict,
-  // whatever else its sql_mode says. A server that refuses the setting
-  // leaves the session as it was.
-  void RefuseValuesThatDoNotFit(DBConnection& connection) const override {
-    if (!connection.ExecuteDirect("SET SESSION sql_mode = CONCAT_WS(',', NULLIF(@@sql_mode, ''), 'STRICT_ALL_TABLES')")) {
-      ClearDiagnostics(connection.diagnostics);
-    }
-  }
-
-  int ParameterType(int sqlType) const override { return IsTemporal(sqlType) ? SQL_VARCHAR : sqlType; }
+  int ParameterType(int sqlType) const override { return IsTemporalType(sqlType) ? SQL_VARCHAR : sqlType; }
 
   std::string SessionTimeLimit(int seconds) const override {
     return "SET SESSION max_statement_time = " + std::to_string(seconds);
@@ -138,40 +103,6 @@ class MariaDb final : public Dbms {
       if (record.nativeError != 0 && record.sqlState.rfind("01", 0) == 0) return true;
     }
     return false;
-  }
-
-  // The server's 1265 (SQLSTATE 01000, "Data truncated for column") refuses
-  // a value that its column's type cannot take, as 22007 or 22003 do.
-  bool RefusedValues(const DiagnosticRecord& first) const override {
-    return first.nativeError == 1265 || Dbms::RefusedValues(first);
-  }
-
-  bool LostConnection(const DiagnosticRecord& first) const override {
-    switch (first.nativeError) {
-      case 1053:
-      case 1927:
-      case 2006:
-      case 2013:
-      case 2055:
-        return true;
-      default:
-        return Dbms::LostConnection(first);
-    }
-  }
-
- private:
-  static bool IsTemporal(int sqlType) {
-    switch (sqlType) {
-      case SQL_TYPE_DATE:
-      case SQL_TYPE_TIME:
-      case SQL_TYPE_TIMESTAMP:
-      case SQL_DATE:
-      case SQL_TIME:
-      case SQL_TIMESTAMP:
-        return true;
-      default:
-        return false;
-    }
   }
 };
 

@@ -61,6 +61,20 @@ bool IsBinaryType(int sqlType) {
   return sqlType == SQL_BINARY || sqlType == SQL_VARBINARY || sqlType == SQL_LONGVARBINARY;
 }
 
+bool IsTemporalType(int sqlType) {
+  switch (sqlType) {
+    case SQL_TYPE_DATE:
+    case SQL_TYPE_TIME:
+    case SQL_TYPE_TIMESTAMP:
+    case SQL_DATE:
+    case SQL_TIME:
+    case SQL_TIMESTAMP:
+      return true;
+    default:
+      return false;
+  }
+}
+
 void AppendHex(std::string& text, const char* bytes, std::size_t length) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   text.reserve(text.size() + 2 * length);

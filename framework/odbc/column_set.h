@@ -55,6 +55,8 @@ std::size_t TextCapacityForType(int sqlType, long long columnSize, int decimalDi
 // SQL_BINARY, SQL_VARBINARY, SQL_LONGVARBINARY: values travel as text of two
 // hexadecimal digits per byte, and are sent to the data source as bytes.
 bool IsBinaryType(int sqlType);
+// The date, time and timestamp types, in either ODBC version's codes.
+bool IsTemporalType(int sqlType);
 // Upper-case hexadecimal text of the bytes.
 void AppendHex(std::string& text, const char* bytes, std::size_t length);
 // The bytes of a hexadecimal text (either letter case) into 'bytes';

@@ -7,12 +7,12 @@
 
 #include "framework/odbc/db_connection.h"
 #include "framework/odbc/db_statement.h"
-#include "framework/dbms/dbms.h"
+#include "mover/target/target_database.h"
 
 namespace qex {
 
-// The statement forms of the connection's product (see Dbms).
-inline Dialect DialectOf(const DBConnection& connection) { return connection.dbms().dialect(); }
+// The statement forms of the connection's product (see TargetDatabase).
+inline Dialect DialectOf(const DBConnection& connection) { return TargetDatabaseOf(connection).dialect(); }
 
 // The kinds of PostgreSQL column the multi-row statements carry.
 enum class ValueKind { kInteger, kDecimal, kText, kDate };

@@ -2,21 +2,9 @@
 
 #include "framework/odbc/catalog_query.h"
 #include "framework/odbc/diagnostic_slots.h"
+#include "mover/target/target_database.h"
 
 namespace qex {
-
-TableDefinition ReadTableDefinition(DBConnection& connection, const DBStatement& named, Dialect dialect) {
-  switch (dialect) {
-    case Dialect::kSqlite:
-      return ReadSqliteDefinition(connection, named);
-    case Dialect::kPostgres:
-      return ReadPostgresDefinition(connection, named);
-    case Dialect::kMariaDb:
-      return ReadMariaDbDefinition(connection, named);
-    default:
-      return TableDefinition();  // a catalog the program cannot read: nothing proven
-  }
-}
 
 bool ChangesRollBack(DBConnection& connection) {
   if (!connection.ExecuteDirect("CREATE TEMPORARY TABLE qex_rollback_probe (probe integer)")) {
@@ -38,8 +26,8 @@ bool ChangesRollBack(DBConnection& connection) {
   return undone;
 }
 
-GroupedPaths ProvenGroupedPaths(DBConnection& connection, const DBStatement& named, Dialect dialect) {
-  const TableDefinition table = ReadTableDefinition(connection, named, dialect);
+GroupedPaths ProvenGroupedPaths(DBConnection& connection, const DBStatement& named, Dialect) {
+  const TableDefinition table = TargetDatabaseOf(connection).ReadDefinition(connection, named);
   GroupedPaths paths;
   // One transaction per group: its records' statements see what they see
   // one per commit, unless a check waits for the commit, a conflict clause

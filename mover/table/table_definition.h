@@ -38,11 +38,9 @@ struct TableDefinition {
   bool plainUniqueness = false;
 };
 
+// The readers of each product's catalog (TargetDatabase::ReadDefinition):
 // 'named' is a statement of the load whose table names and database kind
 // are set and whose columns (with their key flags) describe the table.
-TableDefinition ReadTableDefinition(DBConnection& connection, const DBStatement& named, Dialect dialect);
-
-// The readers behind it.
 TableDefinition ReadSqliteDefinition(DBConnection& connection, const DBStatement& named);
 TableDefinition ReadPostgresDefinition(DBConnection& connection, const DBStatement& named);
 TableDefinition ReadMariaDbDefinition(DBConnection& connection, const DBStatement& named);
@@ -60,7 +58,9 @@ struct GroupedPaths {
 
 // The one rule: a path is taken only where its result is provably that of
 // one statement per commit; anything the proof does not cover keeps the
-// record path. Reads the definition, and tries the rollback where it matters.
+// record path. Reads the definition through the connection's TargetDatabase
+// (the dialect its callers pass is the connection's own, DialectOf), and
+// tries the rollback where it matters.
 GroupedPaths ProvenGroupedPaths(DBConnection& connection, const DBStatement& named, Dialect dialect);
 
 }  // namespace qex

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "framework/dbms/dbms.h"
+#include "mover/target/target_database.h"
 #include "tests/mover/mover_test_support.h"
 #include "tests/support/silent_proxy.h"
 
@@ -197,7 +198,7 @@ TEST_P(MoverServerLoss, AGroupedLoadCutOffKeepsWholeGroupsAndARerunCompletesIt) 
 
   ASSERT_TRUE(server.Restart());
   const long long committed = std::stoll(*Scalar(connection, "SELECT count(*) FROM dst"));
-  if (DbmsNamed(KindName(GetParam())).groupsLoads()) {
+  if (TargetDatabaseOf(DbmsNamed(KindName(GetParam()))).groupsLoads()) {
     EXPECT_EQ(committed % 100, 0) << "a group was kept in part";
   }
   EXPECT_LT(committed, kWorkFileRows) << "the server stopped too late to cut the load";
@@ -266,7 +267,7 @@ TEST_P(MoverServerLoss, ARerunFromTheRestartMessageEndsAsOneUninterruptedLoad) {
     EXPECT_LT(first, rows) << "the server stopped too late to cut the load";
     EXPECT_EQ(Scalar(connection, "SELECT count(*) FROM dst"), Value(std::to_string(first - 1))) << restart;
     EXPECT_EQ(Scalar(connection, "SELECT max(pk_id) FROM dst"), Value(std::to_string(first - 1))) << restart;
-    if (interval == "100" && DbmsNamed(KindName(GetParam())).groupsLoads()) {
+    if (interval == "100" && TargetDatabaseOf(DbmsNamed(KindName(GetParam()))).groupsLoads()) {
       EXPECT_EQ((first - 1) % 100, 0) << restart;
     }
 

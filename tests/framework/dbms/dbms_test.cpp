@@ -3,8 +3,6 @@
 #include "framework/dbms/dbms.h"
 
 #include <gtest/gtest.h>
-#include <sql.h>
-#include <sqlext.h>
 #include <stdlib.h>
 
 #include "framework/odbc/db_connection.h"
@@ -23,7 +21,6 @@ TEST(Dbms, PickedByTheProductNameTheDriverReports) {
   // The plain default trusts no driver's claim and adds no setting.
   EXPECT_EQ(DbmsNamed("Oracle").blockReading(), Dbms::BlockReading::kOneRow);
   EXPECT_EQ(DbmsNamed("Oracle").ReconnectionString("DSN=x;"), "");
-  EXPECT_EQ(DbmsNamed("Oracle").NextDay("MAX(d)", SQL_TYPE_DATE), "MAX(d) + 1");
 }
 
 TEST(Dbms, MariaDbConnectionsCountFoundRows) {

@@ -262,51 +262,6 @@ TEST_P(DBStatementTest, PreparedStatementsSendNullsAndRefuseWhatDoesNotFit) {
   EXPECT_EQ(rows[2][1], std::nullopt);
 }
 
-// A parameter's buffer starts at the size of usual values and grows to the
-// values it takes: a long type's size (a gigabyte of characters for
-// MariaDB's LONGTEXT) is never allocated, nor reserved for a described
-// column's value, and a declared length longer than the first buffer takes
-// its longest value whole.
-TEST_P(DBStatementTest, ParameterBuffersGrowToTheValuesTheyTake) {
-  const char* longText[] = {"text", "text", "longtext"};
-  const char* longBinary[] = {"blob", "bytea", "longblob"};
-  db_->Execute({std::string("CREATE TABLE t (d varchar(2000), l ") + longText[GetParam()] + ", b " +
-                longBinary[GetParam()] + ")"});
-  DBStatement target(connection_);
-  target.tableName = "t";
-  target.databaseKind = 2;
-  ASSERT_TRUE(target.ValidateTable());
-  target.ReleaseHandle();
-  const std::vector<bool> nominal = connection_.dbms().NominalSizes(connection_, target);
-  ASSERT_EQ(nominal, (std::vector<bool>{false, true, true}));
-  target.statementText = "INSERT INTO t (d, l, b) VALUES (?, ?, ?)";
-  ASSERT_TRUE(target.Prepare());
-  // Bound first and marked then, as the load does.
-  for (std::size_t c = 0; c < 3; ++c) {
-    ColumnDescriptor& entry = target.columns[c];
-    ASSERT_TRUE(target.BindParameter(static_cast<int>(c + 1), c));
-    entry.sizeIsNominal = nominal[c];
-    EXPECT_LE(entry.parameterBuffer.size(), 4096u) << entry.columnName;
-    EXPECT_LE(entry.value.capacity(), 65536u) << entry.columnName;
-  }
-  std::string euros;  // 2,000 characters, 6,000 bytes
-  for (int i = 0; i < 2000; ++i) euros += "\xE2\x82\xAC";
-  std::string text;
-  for (int i = 0; i < 100000; ++i) text.push_back(static_cast<char>('a' + i % 26));
-  std::string hex;
-  for (int i = 0; i < 50000; ++i) hex += "0123456789ABCDEF"[i % 16] + std::string(1, "FEDCBA9876543210"[i % 13]);
-  target.columns[0].value = euros;
-  target.columns[1].value = text;
-  target.columns[2].value = hex;
-  ASSERT_TRUE(target.ExecutePrepared());
-
-  DBStatement read(connection_);
-  ASSERT_TRUE(read.OpenQuery("SELECT d, l, b FROM t"));
-  EXPECT_EQ(read.columns[0].value, euros);
-  EXPECT_EQ(read.columns[1].value, text);
-  EXPECT_EQ(read.columns[2].value, hex);
-}
-
 // Fetching in blocks delivers exactly what reading column by column does:
 // long values past their buffers in any row of a block, NULLs, empty texts,
 // trailing blanks, numbers, across several blocks; so do the values left

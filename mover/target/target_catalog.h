@@ -1,4 +1,4 @@
-// What the implementations of Dbms share to ask a data source's catalog.
+// What the implementations of TargetDatabase share to ask a data source's catalog.
 #pragma once
 
 #include <cstddef>

@@ -1,0 +1,72 @@
+// The mover on MariaDB (and MySQL) through MariaDB Connector/ODBC.
+//  - Grouped loads: multi-row INSERT and INSERT ... ON DUPLICATE KEY UPDATE,
+//    where the mover's reader of information_schema proves them exact (an
+//    InnoDB table, a strict session: mover/mariadb/mariadb_definition.cpp). The
+//    server optimises a prepared statement anew at every execution: no
+//    execution's outcome depends on the ones before it.
+//  - Sizes: the driver describes each column by its own limit, declared
+//    (varchar(n), char(n), binary(n)) or its type's (TINYTEXT 255, TEXT
+//    65,535, MEDIUMTEXT 16,777,215, LONGTEXT and JSON 4G, and the BLOB
+//    types alike). A long type's limit is in bytes of the column's
+//    character set, which the driver states as characters: the toolkit
+//    cannot judge it, so the long types take values of any length (the
+//    default) and the server refuses one that does not fit (strict mode).
+//  - A lost connection may come as HY000 with the client's error 2006
+//    (server gone away), 2013 (lost during the query) or 2055, or as the
+//    server's 1053 (shutdown in progress) or 1927 (connection killed).
+#include "framework/odbc/db_connection.h"
+#include "framework/odbc/diagnostic_slots.h"
+#include "mover/table/table_definition.h"
+#include "mover/target/target_database.h"
+
+namespace qex {
+namespace {
+
+class MariaDb final : public TargetDatabase {
+ public:
+  Dialect dialect() const override { return Dialect::kMariaDb; }
+  bool PlanStatementsAlike(DBConnection&) const override { return true; }
+
+  // Outside strict mode the server cuts a value too long for its column and
+  // the driver answers plain success: the load's session is made strict,
+  // whatever else its sql_mode says. A server that refuses the setting
+  // leaves the session as it was.
+  void RefuseValuesThatDoNotFit(DBConnection& connection) const override {
+    if (!connection.ExecuteDirect("SET SESSION sql_mode = CONCAT_WS(',', NULLIF(@@sql_mode, ''), 'STRICT_ALL_TABLES')")) {
+      ClearDiagnostics(connection.diagnostics);
+    }
+  }
+
+  TableDefinition ReadDefinition(DBConnection& connection, const DBStatement& named) const override {
+    return ReadMariaDbDefinition(connection, named);
+  }
+
+  // The server's 1265 (SQLSTATE 01000, "Data truncated for column") refuses
+  // a value that its column's type cannot take, as 22007 or 22003 do.
+  bool RefusedValues(const DiagnosticRecord& first) const override {
+    return first.nativeError == 1265 || TargetDatabase::RefusedValues(first);
+  }
+
+  bool LostConnection(const DiagnosticRecord& first) const override {
+    switch (first.nativeError) {
+      case 1053:
+      case 1927:
+      case 2006:
+      case 2013:
+      case 2055:
+        return true;
+      default:
+        return TargetDatabase::LostConnection(first);
+    }
+  }
+};
+
+}  // namespace
+
+// For the picker, TargetDatabaseOf (mover/target/target_database_of.cpp).
+const TargetDatabase& MariaDbTarget() {
+  static const MariaDb mariaDb;
+  return mariaDb;
+}
+
+}  // namespace qex

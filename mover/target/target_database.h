@@ -1,0 +1,87 @@
+// What the mover does differently on one database, in the few places where
+// it must know: picked once per connection from the product the driver
+// reached (TargetDatabaseOf), one implementation per product in that
+// product's folder (mover/<product>/<product>_target.cpp) and the plain
+// ODBC default for any other. The mover's steps ask it; none of them tests
+// a product name itself.
+#pragma once
+
+#include <vector>
+
+namespace qex {
+
+class DBConnection;
+class DBStatement;
+class Dbms;
+struct DiagnosticRecord;
+struct TableDefinition;
+
+// The forms of multi-row and set-based statements a product has, for the
+// mover's grouped loads (kOther: none the toolkit uses).
+enum class Dialect { kOther, kSqlite, kPostgres, kMariaDb };
+
+class TargetDatabase {
+ public:
+  virtual ~TargetDatabase() = default;
+
+  // The multi-row and set-based statement forms the product has.
+  virtual Dialect dialect() const;
+
+  // Plans every execution of a prepared statement alike, so that its outcome
+  // does not depend on how often it ran before (a server may plan the first
+  // executions with their values, later ones without them). True where the
+  // session's statements keep no such history.
+  virtual bool PlanStatementsAlike(DBConnection& connection) const;
+
+  // Makes the session refuse a value that does not fit its column, where the
+  // server would otherwise store it cut or changed with a warning and the
+  // driver answer success (a load must never lose characters without a
+  // word). Nothing to do where the server always refuses such values.
+  virtual void RefuseValuesThatDoNotFit(DBConnection& connection) const;
+
+  // Whether the driver wraps every statement of a transaction in a savepoint
+  // of its own (two more round trips each): then a record's statements cost
+  // less one per commit than in a group's transaction.
+  virtual bool savepointPerStatement() const;
+
+  // Whether a load with CommitInterval may group its records into
+  // transactions and multi-row statements, the mover's own proofs of
+  // exactness applying; where not, it loads one statement per commit.
+  virtual bool groupsLoads() const;
+
+  // The output table's definition from the product's own catalog, for the
+  // proofs of the grouped paths; 'named' is a statement of the load whose
+  // table names and database kind are set and whose columns (with their key
+  // flags) describe the table. The default: nothing known.
+  virtual TableDefinition ReadDefinition(DBConnection& connection, const DBStatement& named) const;
+
+  // Whether an unload may read its table through the product's own bulk
+  // copy beside ODBC (unless BulkPath=ODBC says otherwise).
+  virtual bool unloadsByCopy() const;
+
+  // For each column of the table that 'named' names, in the order of
+  // named.columns, whether its described size is no limit the toolkit may
+  // enforce (a driver's default for a type declared without a length, or a
+  // limit the driver cannot state in characters): as a parameter the column
+  // then takes a value of any length, which the data source judges. The
+  // default: the long types, whose described size is the largest any value
+  // may have, never a declared length.
+  virtual std::vector<bool> NominalSizes(DBConnection& connection, const DBStatement& named) const;
+
+  // Judging a failed statement by its first diagnostic record. Refused: the
+  // data source refused the values it was given (a constraint, a value out
+  // of range or not of its column's type), which another record may pass.
+  // The default: SQLSTATE classes 21, 22, 23, 27 and 44.
+  virtual bool RefusedValues(const DiagnosticRecord& first) const;
+  // Lost: the connection went (or the call was ended) before the answer
+  // came, so that the statement may have been committed unseen. The
+  // default: SQLSTATE class 08 and the time-outs HYT00 and HYT01.
+  virtual bool LostConnection(const DiagnosticRecord& first) const;
+};
+
+// The implementation for the product a connection's driver reached (its
+// Dbms), and for the connection itself.
+const TargetDatabase& TargetDatabaseOf(const Dbms& dbms);
+const TargetDatabase& TargetDatabaseOf(const DBConnection& connection);
+
+}  // namespace qex
