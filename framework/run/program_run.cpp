@@ -48,19 +48,6 @@ void EchoParameters(const RunParameters& p, EchoList echo) {
 
 }  // namespace
 
-std::string QualifyLogTable(int databaseKind, const std::string& catalog, const std::string& schema,
-                            const std::string& table) {
-  switch (databaseKind) {
-    case kMsAccess:
-      return table;
-    case kOracle8:
-    case kOracle9:
-      return schema + "." + table;
-    default:
-      return catalog + "." + schema + "." + table;
-  }
-}
-
 ProgramRun::ProgramRun(std::string programName) : ProgramName(std::move(programName)) {
   const ProgramInfo* info = FindProgram(ProgramName);
   programBit = info != nullptr ? info->bit : ~0u;
@@ -118,8 +105,11 @@ bool ProgramRun::Start(EchoList echo) {
   messageRecord.connectionString = p.DBConnectionOutParameter;
   messageRecord.output = p.ws_ErrorMessageOutput;
 
-  MessageTableName = QualifyLogTable(p.ws_TargetDataBase, p.OutCatalogName, p.OutSchemaName, "dw_message_table");
-  AuditTableName = QualifyLogTable(p.ws_TargetDataBase, p.OutCatalogName, p.OutSchemaName, "dw_audit_table");
+  const auto logTable = [&p](const char* table) {
+    return TableName{NamingOf(p.ws_TargetDataBase), p.OutCatalogName, p.OutSchemaName, table}.Qualified();
+  };
+  MessageTableName = logTable("dw_message_table");
+  AuditTableName = logTable("dw_audit_table");
   messageRecord.messageTableName = MessageTableName;
   messageRecord.queryTimeout = p.ws_QueryTimeout;
 

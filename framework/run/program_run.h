@@ -85,8 +85,4 @@ class ProgramRun {
   std::string AuditTableName;
 };
 
-// The log table names for the target database kind.
-std::string QualifyLogTable(int databaseKind, const std::string& catalog, const std::string& schema,
-                            const std::string& table);
-
 }  // namespace qex

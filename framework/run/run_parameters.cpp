@@ -45,6 +45,18 @@ std::string MaskArgument(const std::string& argument) {
 
 }  // namespace
 
+TableNaming NamingOf(int databaseKind) {
+  switch (databaseKind) {
+    case kMsAccess:
+      return TableNaming::kTableAlone;
+    case kOracle8:
+    case kOracle9:
+      return TableNaming::kSchemaTable;
+    default:
+      return TableNaming::kCatalogSchemaTable;
+  }
+}
+
 int LeadingInteger(const std::string& text) {
   std::size_t i = 0;
   while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;

@@ -7,8 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "framework/odbc/table_name.h"
+
 namespace qex {
 
+// The codes of the SourceDatabase and TargetDatabase words, as the trace
+// echo shows them; the form of a table's name is what they decide.
 enum DatabaseKind { kSqlServer2000 = 1, kMsAccess = 2, kOracle8 = 3, kOracle9 = 4 };
 enum MessageOutput { kConsoleOutput = 1, kMessageFileOutput = 2, kMessageTableOutput = 3 };
 
@@ -87,6 +91,10 @@ struct ArgumentRefusal {
 // though their widths are checked all the same. By default every value is kept.
 std::optional<ArgumentRefusal> ParseRunParameters(const std::vector<std::string>& arguments,
                                                   RunParameters& parameters, unsigned program = ~0u);
+
+// The form of a table's name a database kind (ws_SourceDataBase,
+// ws_TargetDataBase) gives; a code no word has gives catalog.schema.table.
+TableNaming NamingOf(int databaseKind);
 
 // The largest number of seconds a whole-seconds parameter (QueryTimeout,
 // ProgressInterval) takes: its milliseconds fit a signed 32-bit number, as

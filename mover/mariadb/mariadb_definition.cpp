@@ -175,9 +175,9 @@ MariaDbTable FindMariaDbTable(DBConnection& connection, const DBStatement& named
   std::vector<TextRow> rows;
   const std::string select = "SELECT TABLE_SCHEMA, TABLE_NAME FROM information_schema.TABLES WHERE ";
   bool read = false;
-  if (named.databaseKind == 2) {
+  if (named.databaseKind == TableNaming::kTableAlone) {
     read = QueryTexts(connection, select + "TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ?", {named.tableName}, rows);
-  } else if (named.databaseKind == 3 || named.databaseKind == 4) {
+  } else if (named.databaseKind == TableNaming::kSchemaTable) {
     read = QueryTexts(connection, select + "TABLE_SCHEMA = ? AND TABLE_NAME = ?", {named.schemaName, named.tableName},
                       rows);
   }

@@ -36,13 +36,15 @@ TEST(DBStatement, BuildQualifiedNameByDatabaseKind) {
   statement.catalogName = "DW";
   statement.schemaName = "dbo";
   statement.tableName = "t";
-  const std::pair<int, const char*> cases[] = {{1, "DW.dbo.t"}, {2, "t"}, {3, "dbo.t"}, {4, "dbo.t"}};
+  const std::pair<TableNaming, const char*> cases[] = {
+      {TableNaming::kCatalogSchemaTable, "DW.dbo.t"}, {TableNaming::kTableAlone, "t"}, {TableNaming::kSchemaTable, "dbo.t"},
+  };
   for (const auto& [kind, expected] : cases) {
     statement.databaseKind = kind;
     EXPECT_EQ(statement.BuildQualifiedName(), 1);
-    EXPECT_EQ(statement.qualifiedName, expected) << kind;
+    EXPECT_EQ(statement.qualifiedName, expected) << static_cast<int>(kind);
   }
-  statement.databaseKind = 7;  // unknown kinds leave the name as it was
+  statement.databaseKind = static_cast<TableNaming>(7);  // unknown kinds leave the name as it was
   statement.BuildQualifiedName();
   EXPECT_EQ(statement.qualifiedName, "dbo.t");
 }
@@ -155,7 +157,7 @@ TEST_P(DBStatementTest, QueriesWithoutRowsAndMissingTables) {
   statement.Release();
 
   statement.tableName = "missing_table";
-  statement.databaseKind = 2;
+  statement.databaseKind = TableNaming::kTableAlone;
   EXPECT_FALSE(statement.ValidateTable());
   EXPECT_EQ(statement.statementText, "SELECT * FROM missing_table");
   ASSERT_GE(statement.diagnostics.count(), 1u);
@@ -218,7 +220,7 @@ TEST_P(DBStatementTest, PreparedStatementsSendNullsAndRefuseWhatDoesNotFit) {
   db_->Execute({"CREATE TABLE t (pk_id integer, name varchar(5))"});
   DBStatement target(connection_);
   target.tableName = "t";
-  target.databaseKind = 2;
+  target.databaseKind = TableNaming::kTableAlone;
   ASSERT_TRUE(target.ValidateTable());
   target.ReleaseHandle();
   target.statementText = "INSERT INTO t (pk_id, name) VALUES (?, ?)";
@@ -274,7 +276,7 @@ TEST_P(DBStatementTest, ParameterBuffersGrowToTheValuesTheyTake) {
                 longBinary[GetParam()] + ")"});
   DBStatement target(connection_);
   target.tableName = "t";
-  target.databaseKind = 2;
+  target.databaseKind = TableNaming::kTableAlone;
   ASSERT_TRUE(target.ValidateTable());
   target.ReleaseHandle();
   const std::vector<bool> nominal = connection_.dbms().NominalSizes(connection_, target);

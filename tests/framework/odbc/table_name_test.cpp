@@ -1,9 +1,8 @@
+#include "framework/odbc/table_name.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "framework/odbc/db_statement.h"
-#include "framework/run/program_run.h"
 
 namespace qex {
 namespace {
@@ -14,13 +13,8 @@ struct Parts {
   const char* table;
 };
 
-// The name a statement and the log tables give the parts under a database kind.
-std::string Qualified(int kind, const Parts& parts) {
-  DBConnection connection;
-  DBStatement statement(connection);
-  const std::string named = statement.NameTable(parts.catalog, parts.schema, parts.table, kind);
-  EXPECT_EQ(QualifyLogTable(kind, parts.catalog, parts.schema, parts.table), named) << kind;
-  return named;
+std::string Qualified(TableNaming naming, const Parts& parts) {
+  return TableName{naming, parts.catalog, parts.schema, parts.table}.Qualified();
 }
 
 // Every form joins the parts it names with dots, empty parts too.
@@ -40,11 +34,36 @@ TEST(TableName, QualifiedTextOfEveryFormWithEmptyParts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.parts.catalog) + "|" + c.parts.schema + "|" + c.parts.table);
-    EXPECT_EQ(Qualified(1, c.parts), c.catalogSchemaTable);
-    EXPECT_EQ(Qualified(2, c.parts), c.tableAlone);
-    EXPECT_EQ(Qualified(3, c.parts), c.schemaTable);
-    EXPECT_EQ(Qualified(4, c.parts), c.schemaTable);
+    EXPECT_EQ(Qualified(TableNaming::kCatalogSchemaTable, c.parts), c.catalogSchemaTable);
+    EXPECT_EQ(Qualified(TableNaming::kTableAlone, c.parts), c.tableAlone);
+    EXPECT_EQ(Qualified(TableNaming::kSchemaTable, c.parts), c.schemaTable);
   }
+}
+
+// The catalog queries take from a name only the parts its form names.
+TEST(TableName, TheCatalogAndSchemaTheFormNames) {
+  struct Case {
+    TableNaming naming;
+    bool namesCatalog;
+    bool namesSchema;
+    const char* catalog;
+    const char* schema;
+  };
+  const Case cases[] = {
+      {TableNaming::kCatalogSchemaTable, true, true, "DW", "dbo"},
+      {TableNaming::kTableAlone, false, false, "", ""},
+      {TableNaming::kSchemaTable, false, true, "", "dbo"},
+  };
+  for (const Case& c : cases) {
+    const TableName name{c.naming, "DW", "dbo", "t"};
+    SCOPED_TRACE(name.Qualified());
+    EXPECT_EQ(name.NamesCatalog(), c.namesCatalog);
+    EXPECT_EQ(name.NamesSchema(), c.namesSchema);
+    EXPECT_EQ(name.NamedCatalog(), c.catalog);
+    EXPECT_EQ(name.NamedSchema(), c.schema);
+    EXPECT_TRUE(IsTableNaming(c.naming));
+  }
+  EXPECT_FALSE(IsTableNaming(static_cast<TableNaming>(7)));
 }
 
 }  // namespace

@@ -96,6 +96,26 @@ TEST(RunParameters, DerivedCodes) {
   EXPECT_EQ(Parse({"InsertUpdateOption="}).InsertUpdateOption, "");
 }
 
+// The database kinds decide the form of the tables' names; a word that is
+// none of them counts as SQLSERVER2000.
+TEST(RunParameters, DatabaseKindsGiveTheFormsOfTableNames) {
+  const std::pair<const char*, TableNaming> cases[] = {
+      {"SQLSERVER2000", TableNaming::kCatalogSchemaTable}, {"msaccess", TableNaming::kTableAlone},
+      {"ORACLE8", TableNaming::kSchemaTable},              {"Oracle9", TableNaming::kSchemaTable},
+      {"DB2", TableNaming::kCatalogSchemaTable},
+  };
+  for (const auto& [word, naming] : cases) {
+    const RunParameters p = Parse({std::string("SourceDatabase=") + word, std::string("TargetDatabase=") + word});
+    EXPECT_EQ(NamingOf(p.ws_SourceDataBase), naming) << word;
+    EXPECT_EQ(NamingOf(p.ws_TargetDataBase), naming) << word;
+  }
+  const RunParameters mixed = Parse({"SourceDatabase=MSACCESS", "TargetDatabase=ORACLE9"});
+  EXPECT_EQ(NamingOf(mixed.ws_SourceDataBase), TableNaming::kTableAlone);
+  EXPECT_EQ(NamingOf(mixed.ws_TargetDataBase), TableNaming::kSchemaTable);
+  EXPECT_EQ(NamingOf(Parse({}).ws_TargetDataBase), TableNaming::kCatalogSchemaTable);
+  EXPECT_EQ(NamingOf(7), TableNaming::kCatalogSchemaTable);
+}
+
 // Anything but a whole number of seconds within the range is refused by
 // every program at its start; "not set" in any letter case means no limit.
 TEST(RunParameters, QueryTimeoutIsAWholeNumberOfSeconds) {
