@@ -1,6 +1,7 @@
 #include "batch/batch_open.h"
 
 #include "framework/text/compare_no_case.h"
+#include "framework/text/whole_number.h"
 
 namespace qex {
 

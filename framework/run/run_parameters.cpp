@@ -1,13 +1,11 @@
 #include "framework/run/run_parameters.h"
 
-#include <cctype>
-#include <climits>
-
 #include "framework/text/compare_no_case.h"
 #include "framework/text/leading_text.h"
 #include "framework/run/mask_connection_string.h"
 #include "framework/run/parameter_table.h"
 #include "framework/text/text_widths.h"
+#include "framework/text/whole_number.h"
 
 namespace qex {
 namespace {
@@ -57,31 +55,11 @@ TableNaming NamingOf(int databaseKind) {
   }
 }
 
-int LeadingInteger(const std::string& text) {
-  std::size_t i = 0;
-  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  long long value = 0;
-  for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
-    if (value < static_cast<long long>(INT_MAX) + 1) value = value * 10 + (text[i] - '0');
-  }
-  if (negative) value = -value;
-  if (value > INT_MAX) return INT_MAX;
-  if (value < INT_MIN) return INT_MIN;
-  return static_cast<int>(value);
-}
-
 std::optional<int> WholeSeconds(const std::string& text) {
   if (IsNotSet(text)) return 0;
-  if (text.empty()) return std::nullopt;
-  long long seconds = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    seconds = seconds * 10 + (c - '0');
-    if (seconds > kMaxQueryTimeoutSeconds) return std::nullopt;
-  }
-  return static_cast<int>(seconds);
+  const std::optional<long long> seconds = ReadWholeNumber(text, kDigitsOnly);
+  if (!seconds || *seconds > kMaxQueryTimeoutSeconds) return std::nullopt;
+  return static_cast<int>(*seconds);
 }
 
 std::optional<ArgumentRefusal> ParseRunParameters(const std::vector<std::string>& arguments,

@@ -106,8 +106,4 @@ inline constexpr int kMaxQueryTimeoutSeconds = 2147483;
 std::optional<int> WholeSeconds(const std::string& text);
 inline std::optional<int> QueryTimeoutSeconds(const std::string& text) { return WholeSeconds(text); }
 
-// The leading decimal number of a text (white space skipped, optional sign),
-// 0 when there are no digits. Out-of-range numbers saturate.
-int LeadingInteger(const std::string& text);
-
 }  // namespace qex
