@@ -12,11 +12,6 @@ namespace {
 
 constexpr long long kDefaultMaxErrors = 10;
 
-// CommitInterval is optional; when given it is a number, optionally signed.
-bool IsWholeNumber(const std::string& text) {
-  return text == kNotSet || ReadWholeNumber(text, WholeNumberForm{false, true, false, 0}).has_value();
-}
-
 // MaxErrors and FirstRecord: digits only, counted up to far beyond any
 // count of records (a larger number stands for "more than any").
 constexpr WholeNumberForm kRecordCount{false, false, false, 1LL << 50};
@@ -77,7 +72,7 @@ int Mover::Run(int argc, char** argv) {
     return 1;
   }
   workFile.fileName = p.WorkFileName;
-  if (!IsWholeNumber(p.CommitInterval)) {
+  if (p.commitIntervalRefused) {
     run.Report(kNoDiagnostics, nullptr,
                {Message(msg::QEXS0228, p.CommitInterval + "***"), Message(msg::QEXS0001)});
     return 1;

@@ -125,10 +125,8 @@ bool ProgramRun::Start(EchoList echo) {
   const ParameterDef* defs = ParameterTable(count);
   for (std::size_t i = 0; i < count; ++i) {
     const ParameterDef& def = defs[i];
-    if (def.refusal == nullptr || (def.readers & programBit) == 0) continue;
-    const std::string& text = p.*def.field;
-    if (WholeSeconds(text)) continue;
-    Report(kNoDiagnostics, nullptr, {Message(*def.refusal, text + "***"), Message(msg::QEXS0001)});
+    if (def.refusal == nullptr || (def.readers & programBit) == 0 || !(p.*def.refused)) continue;
+    Report(kNoDiagnostics, nullptr, {Message(*def.refusal, p.*def.field + "***"), Message(msg::QEXS0001)});
     ExitStatus = 1;
     return false;
   }

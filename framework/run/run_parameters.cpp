@@ -1,5 +1,8 @@
 #include "framework/run/run_parameters.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "framework/text/compare_no_case.h"
 #include "framework/text/leading_text.h"
 #include "framework/run/mask_connection_string.h"
@@ -39,6 +42,15 @@ std::string MaskArgument(const std::string& argument) {
   const std::size_t equals = argument.find('=');
   if (equals == std::string::npos) return MaskConnectionString(argument);
   return MaskConnectionString(argument.substr(0, equals + 1) + MaskConnectionString(argument.substr(equals + 1)));
+}
+
+// CommitInterval's records per transaction: "Not Set" just so, or a number
+// with an optional sign, below 1 taken as 1; none for any other text.
+std::optional<int> CommitIntervalRecords(const std::string& text) {
+  if (text == kNotSet) return 1;
+  const std::optional<long long> records = ReadWholeNumber(text, WholeNumberForm{false, true, false, 0});
+  if (!records) return std::nullopt;
+  return static_cast<int>(std::clamp<long long>(*records, 1, INT_MAX));
 }
 
 }  // namespace
@@ -125,11 +137,16 @@ std::optional<ArgumentRefusal> ParseRunParameters(const std::vector<std::string>
   p.ws_TargetDataBase = CodeOf(p.TargetDatabase, kDatabaseKindWords, kSqlServer2000);
   p.ws_ErrorMessageOutput = CodeOf(p.ErrorMessageOutput, kMessageOutputWords, kConsoleOutput);
   p.ws_Audit = CodeOf(p.Audit, kYesWords, 0);
-  p.ws_CommitInterval = IsNotSet(p.CommitInterval) ? 1 : LeadingInteger(p.CommitInterval);
-  if (p.ws_CommitInterval < 1) p.ws_CommitInterval = 1;
-  p.ws_QueryTimeout = WholeSeconds(p.QueryTimeout).value_or(0);
+  const std::optional<int> commitInterval = CommitIntervalRecords(p.CommitInterval);
+  p.ws_CommitInterval = commitInterval.value_or(1);
+  p.commitIntervalRefused = !commitInterval;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (defs[i].refused == nullptr) continue;
+    const std::optional<int> seconds = WholeSeconds(p.*(defs[i].field));
+    p.*(defs[i].code) = seconds.value_or(0);
+    p.*(defs[i].refused) = !seconds;
+  }
   p.ws_Progress = CodeOf(p.Progress, kYesNoWords, 1);
-  p.ws_ProgressInterval = WholeSeconds(p.ProgressInterval).value_or(0);
   p.ws_BulkPathOdbc = CodeOf(p.BulkPath, kBulkPathWords, 0);
   return std::nullopt;
 }

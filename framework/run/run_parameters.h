@@ -73,6 +73,14 @@ struct RunParameters {
   int ws_ProgressInterval = 0;  // 0 also while ProgressInterval is not a valid value
   int ws_BulkPathOdbc = 0;  // 1: BulkPath=ODBC
 
+  // Set when the text of a whole-number parameter is none of its form (its
+  // code then keeps its default). The parser decides it once; the programs
+  // that read the parameter refuse it: QueryTimeout and ProgressInterval at
+  // their start, CommitInterval in QEXU001 before any work.
+  bool commitIntervalRefused = false;
+  bool queryTimeoutRefused = false;
+  bool progressIntervalRefused = false;
+
   // The arguments as typed, masked, each followed by "::", after a leading "::".
   std::string SubmittedParameters = "::";
 };
