@@ -32,7 +32,7 @@ std::vector<OpenSocket> OpenSockets() {
   if (directory == nullptr) return sockets;
   const int own = dirfd(directory);
   while (const dirent* entry = readdir(directory)) {
-    const std::optional<long long> descriptor = ReadWholeNumber(entry->d_name, WholeNumberForm{true, true, false, 0});
+    const std::optional<long long> descriptor = ReadWholeNumber(entry->d_name, kWholeText);
     if (!descriptor || *descriptor == own) continue;
     OpenSocket socket;
     if (Describe(static_cast<int>(*descriptor), socket)) sockets.push_back(socket);

@@ -48,7 +48,7 @@ std::string MaskArgument(const std::string& argument) {
 // with an optional sign, below 1 taken as 1; none for any other text.
 std::optional<int> CommitIntervalRecords(const std::string& text) {
   if (text == kNotSet) return 1;
-  const std::optional<long long> records = ReadWholeNumber(text, WholeNumberForm{false, true, false, 0});
+  const std::optional<long long> records = ReadWholeNumber(text, kSignedDigits);
   if (!records) return std::nullopt;
   return static_cast<int>(std::clamp<long long>(*records, 1, INT_MAX));
 }

@@ -22,6 +22,11 @@ struct WholeNumberForm {
 
 // Digits and nothing else.
 inline constexpr WholeNumberForm kDigitsOnly{};
+// A sign, then digits and nothing else.
+inline constexpr WholeNumberForm kSignedDigits{false, true, false, 0};
+// As strtol reads a text when its end is checked: blanks, a sign, the
+// digits and nothing after them.
+inline constexpr WholeNumberForm kWholeText{true, true, false, 0};
 // As strtoll reads a text: blanks, a sign, the digits, then anything.
 inline constexpr WholeNumberForm kLeadingNumber{true, true, true, 0};
 

@@ -34,9 +34,9 @@ constexpr const char* kIdentityQuery =
     "SELECT current_database(), current_user, session_user, pg_catalog.date_part('epoch', pg_catalog.pg_postmaster_start_time())::numeric::text, "
     "coalesce(pg_catalog.inet_server_port()::text, ''), pg_catalog.current_setting('server_version_num')";
 
-// A keepalive setting above 0: blanks, a sign, the digits and nothing after.
+// A keepalive setting above 0.
 bool PositiveNumber(const std::string& text) {
-  const std::optional<long long> value = ReadWholeNumber(text, WholeNumberForm{true, true, false, 0});
+  const std::optional<long long> value = ReadWholeNumber(text, kWholeText);
   return value && *value > 0;
 }
 

@@ -10,10 +10,8 @@
 namespace qex {
 namespace {
 
-// The forms the toolkit reads: parameters and catalog values.
-constexpr WholeNumberForm kSignedDigits{false, true, false, 0};         // CommitInterval
-constexpr WholeNumberForm kRecordCount{false, false, false, 1LL << 50};  // MaxErrors, FirstRecord
-constexpr WholeNumberForm kBlanksSignDigits{true, true, false, 0};      // keepalive settings, descriptors
+// The mover's MaxErrors and FirstRecord.
+constexpr WholeNumberForm kRecordCount{false, false, false, 1LL << 50};
 
 TEST(WholeNumber, EveryFormReadsWhatItAlwaysRead) {
   struct Case {
@@ -57,13 +55,13 @@ TEST(WholeNumber, EveryFormReadsWhatItAlwaysRead) {
       {"count", kRecordCount, "ten", none},
       {"count", kRecordCount, "", none},
       // Blanks, a sign and digits (strtol with its end checked).
-      {"blanks", kBlanksSignDigits, " \t+5", 5},
-      {"blanks", kBlanksSignDigits, "\n-7", -7},
-      {"blanks", kBlanksSignDigits, "12", 12},
-      {"blanks", kBlanksSignDigits, "5 ", none},
-      {"blanks", kBlanksSignDigits, " ", none},
-      {"blanks", kBlanksSignDigits, "+", none},
-      {"blanks", kBlanksSignDigits, "..", none},
+      {"blanks", kWholeText, " \t+5", 5},
+      {"blanks", kWholeText, "\n-7", -7},
+      {"blanks", kWholeText, "12", 12},
+      {"blanks", kWholeText, "5 ", none},
+      {"blanks", kWholeText, " ", none},
+      {"blanks", kWholeText, "+", none},
+      {"blanks", kWholeText, "..", none},
       // The leading number, whatever follows (strtoll, atoi).
       {"leading", kLeadingNumber, "  7x", 7},
       {"leading", kLeadingNumber, "\v\f\r-12 rows", -12},
