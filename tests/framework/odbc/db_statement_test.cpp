@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/run/run_parameters.h"
 #include "tests/support/test_support.h"
 
 namespace qex {
@@ -36,13 +37,11 @@ TEST(DBStatement, BuildQualifiedNameByDatabaseKind) {
   statement.catalogName = "DW";
   statement.schemaName = "dbo";
   statement.tableName = "t";
-  const std::pair<TableNaming, const char*> cases[] = {
-      {TableNaming::kCatalogSchemaTable, "DW.dbo.t"}, {TableNaming::kTableAlone, "t"}, {TableNaming::kSchemaTable, "dbo.t"},
-  };
+  const std::pair<int, const char*> cases[] = {{1, "DW.dbo.t"}, {2, "t"}, {3, "dbo.t"}, {4, "dbo.t"}};
   for (const auto& [kind, expected] : cases) {
-    statement.databaseKind = kind;
+    statement.databaseKind = NamingOf(kind);
     EXPECT_EQ(statement.BuildQualifiedName(), 1);
-    EXPECT_EQ(statement.qualifiedName, expected) << static_cast<int>(kind);
+    EXPECT_EQ(statement.qualifiedName, expected) << kind;
   }
   statement.databaseKind = static_cast<TableNaming>(7);  // unknown kinds leave the name as it was
   statement.BuildQualifiedName();
