@@ -17,7 +17,7 @@ int BatchControl::RunProgram(int argc, char** argv, const std::function<bool(DBS
     run.ExitStatus = 1;
   } else {
     DBStatement statement(connection);
-    statement.databaseKind = run.parameters.ws_TargetDataBase;
+    statement.databaseKind = NamingOf(run.parameters.ws_TargetDataBase);
     if (f1000_initialise_part2(statement) == 0) {
       EndAfterFailedValidation(statement);
       return 1;
@@ -45,7 +45,8 @@ int BatchControl::f1000_initialise_part1() {
 int BatchControl::f1000_initialise_part2(DBStatement& statement) {
   run.BeginFunction("f1000_initialise_part2");
   const RunParameters& p = run.parameters;
-  qualifiedTableName = statement.NameTable(p.OutCatalogName, p.OutSchemaName, p.OutTableName, p.ws_TargetDataBase);
+  qualifiedTableName =
+      statement.NameTable(p.OutCatalogName, p.OutSchemaName, p.OutTableName, NamingOf(p.ws_TargetDataBase));
   if (run.tracing()) run.Trace("dw_batch_control_Fully_Qualified_Name=" + qualifiedTableName);
 
   statementText = "SELECT * FROM " + qualifiedTableName;

@@ -2,6 +2,7 @@
 
 #include "batch/next_day.h"
 #include "framework/text/compare_no_case.h"
+#include "framework/text/whole_number.h"
 
 namespace qex {
 

@@ -108,7 +108,7 @@ int DdlGenerator::f1000_initialise_part2() {
   const std::pair<DBStatement*, const char*> tables[] = {{&*tableStatement_, "dw_ddl_gen_table"},
                                                          {&*columnsStatement_, "dw_ddl_gen_columns"}};
   for (const auto& [statement, name] : tables) {
-    statement->NameTable(p.OutCatalogName, p.OutSchemaName, name, p.ws_TargetDataBase);
+    statement->NameTable(p.OutCatalogName, p.OutSchemaName, name, NamingOf(p.ws_TargetDataBase));
   }
   const MessageDef* failures[] = {&msg::QEXS0135, &msg::QEXS0136};
   for (std::size_t i = 0; i < 2; ++i) {

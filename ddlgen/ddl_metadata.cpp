@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "framework/run/run_parameters.h"
+#include "framework/text/whole_number.h"
 
 namespace qex {
 namespace {

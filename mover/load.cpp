@@ -155,7 +155,7 @@ int Mover::f2000_load_table() {
   statements.plansAlike = database.PlanStatementsAlike(target);
   database.RefuseValuesThatDoNotFit(target);
   for (DBStatement* statement : {&statements.insert, &statements.remove, &statements.update}) {
-    statement->NameTable(p.OutCatalogName, p.OutSchemaName, p.OutTableName, p.ws_TargetDataBase);
+    statement->NameTable(p.OutCatalogName, p.OutSchemaName, p.OutTableName, NamingOf(p.ws_TargetDataBase));
   }
   outTableName = statements.insert.qualifiedName;
   if (run.tracing()) run.Trace("Out_Fully_Qualified_Table_Name=" + outTableName);

@@ -4,36 +4,17 @@
 #include <optional>
 
 #include "framework/text/compare_no_case.h"
+#include "framework/text/whole_number.h"
 #include "mover/work_file/work_file.h"
 
 namespace qex {
 namespace {
 
 constexpr long long kDefaultMaxErrors = 10;
-constexpr long long kWholeNumberLimit = 1LL << 50;  // far beyond any count of records
 
-// CommitInterval is optional; when given it is a number, optionally signed.
-bool IsWholeNumber(const std::string& text) {
-  if (text == kNotSet) return true;
-  std::size_t at = text.empty() || (text[0] != '-' && text[0] != '+') ? 0 : 1;
-  if (at == text.size()) return false;
-  for (; at < text.size(); ++at) {
-    if (text[at] < '0' || text[at] > '9') return false;
-  }
-  return true;
-}
-
-// MaxErrors and FirstRecord: digits only (a larger number stands for "more
-// than any"); none when the text is something else.
-std::optional<long long> WholeNumber(const std::string& text) {
-  if (text.empty()) return std::nullopt;
-  long long number = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    if (number < kWholeNumberLimit) number = number * 10 + (c - '0');
-  }
-  return number;
-}
+// MaxErrors and FirstRecord: digits only, counted up to far beyond any
+// count of records (a larger number stands for "more than any").
+constexpr WholeNumberForm kRecordCount{false, false, false, 1LL << 50};
 
 bool Given(const std::string& value) { return !EqualsNoCase(value, kNotSet); }
 
@@ -47,13 +28,13 @@ bool Mover::CheckLoadOptions() {
   };
   maxErrors_ = kDefaultMaxErrors;
   if (Given(p.MaxErrors)) {
-    const std::optional<long long> number = WholeNumber(p.MaxErrors);
+    const std::optional<long long> number = ReadWholeNumber(p.MaxErrors, kRecordCount);
     if (!number) return refuse(msg::QEXS0238, p.MaxErrors);
     maxErrors_ = *number;
   }
   firstRecord_ = 1;
   if (Given(p.FirstRecord)) {
-    const std::optional<long long> number = WholeNumber(p.FirstRecord);
+    const std::optional<long long> number = ReadWholeNumber(p.FirstRecord, kRecordCount);
     if (!number || *number < 1) return refuse(msg::QEXS0239, p.FirstRecord);
     firstRecord_ = *number;
   }
@@ -95,7 +76,7 @@ int Mover::Run(int argc, char** argv) {
     return 1;
   }
   workFile.fileName = p.WorkFileName;
-  if (!IsWholeNumber(p.CommitInterval)) {
+  if (p.commitIntervalRefused) {
     run.Report(kNoDiagnostics, nullptr,
                {Message(msg::QEXS0228, p.CommitInterval + "***"), Message(msg::QEXS0001)});
     return 1;

@@ -41,7 +41,7 @@ int Mover::f1000_unload_table() {
   }
 
   DBStatement statement(source);
-  inTableName = statement.NameTable(p.InCatalogName, p.InSchemaName, p.InTableName, p.ws_SourceDataBase);
+  inTableName = statement.NameTable(p.InCatalogName, p.InSchemaName, p.InTableName, NamingOf(p.ws_SourceDataBase));
   const std::string selectText = "SELECT * FROM " + inTableName;
 
   // Probe: a table without rows is refused before the work file is touched.

@@ -46,26 +46,13 @@ bool DBStatement::Fail() {
 }
 
 int DBStatement::BuildQualifiedName() {
-  switch (databaseKind) {
-    case 1:
-      qualifiedName = catalogName + "." + schemaName + "." + tableName;
-      break;
-    case 2:
-      qualifiedName = tableName;
-      break;
-    case 3:
-    case 4:
-      qualifiedName = schemaName + "." + tableName;
-      break;
-    default:
-      break;
-  }
+  if (IsTableNaming(databaseKind)) qualifiedName = name().Qualified();
   succeeded = true;
   return 1;
 }
 
 const std::string& DBStatement::NameTable(const std::string& catalog, const std::string& schema,
-                                          const std::string& table, int kind) {
+                                          const std::string& table, TableNaming kind) {
   catalogName = catalog;
   schemaName = schema;
   tableName = table;

@@ -10,6 +10,7 @@
 #include "framework/odbc/db_connection.h"
 #include "framework/odbc/diagnostic_slots.h"
 #include "framework/odbc/odbc_handle.h"
+#include "framework/odbc/table_name.h"
 
 namespace qex {
 
@@ -20,11 +21,14 @@ class DBStatement {
   DBStatement(const DBStatement&) = delete;
   DBStatement& operator=(const DBStatement&) = delete;
 
-  // Qualified name from catalog, schema and table by database kind.
+  // Qualified name from catalog, schema and table by the form of the name
+  // (a value that is none of the forms leaves it as it was).
   int BuildQualifiedName();
-  // Sets the table's names and database kind and builds the qualified name.
+  // Sets the table's names and the form of its name and builds the qualified name.
   const std::string& NameTable(const std::string& catalog, const std::string& schema, const std::string& table,
-                               int kind);
+                               TableNaming kind);
+  // The table's name as its parts and form give it.
+  TableName name() const { return {databaseKind, catalogName, schemaName, tableName}; }
   // "SELECT * FROM " + qualified name; describes the result, leaves it open.
   bool ValidateTable();
   // Runs a statement; 1 when its result has at least one column, which are
@@ -90,7 +94,7 @@ class DBStatement {
   std::string schemaName;
   std::string tableName;
   std::string qualifiedName;
-  int databaseKind = 1;
+  TableNaming databaseKind = TableNaming::kCatalogSchemaTable;
   ColumnSet columns;
   DiagnosticSlots diagnostics;
   bool endOfData = false;

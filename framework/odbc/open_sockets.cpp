@@ -4,7 +4,9 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 
-#include <cstdlib>
+#include <optional>
+
+#include "framework/text/whole_number.h"
 
 namespace qex {
 namespace {
@@ -30,11 +32,10 @@ std::vector<OpenSocket> OpenSockets() {
   if (directory == nullptr) return sockets;
   const int own = dirfd(directory);
   while (const dirent* entry = readdir(directory)) {
-    char* end = nullptr;
-    const long descriptor = std::strtol(entry->d_name, &end, 10);
-    if (end == entry->d_name || *end != '\0' || descriptor == own) continue;
+    const std::optional<long long> descriptor = ReadWholeNumber(entry->d_name, kWholeText);
+    if (!descriptor || *descriptor == own) continue;
     OpenSocket socket;
-    if (Describe(static_cast<int>(descriptor), socket)) sockets.push_back(socket);
+    if (Describe(static_cast<int>(*descriptor), socket)) sockets.push_back(socket);
   }
   closedir(directory);
   return sockets;

@@ -56,9 +56,10 @@ struct Row {
     row.def.connectionString = true;
     return row;
   }
-  constexpr Row Seconds(const MessageDef& refusal) const {
+  constexpr Row Seconds(const MessageDef& refusal, bool RunParameters::*refused) const {
     Row row = *this;
     row.def.refusal = &refusal;
+    row.def.refused = refused;
     return row;
   }
 };
@@ -66,7 +67,7 @@ struct Row {
 constexpr Row Param(const char* name, unsigned readers, std::size_t width, std::string RunParameters::*field,
                     const char* meaning, const char* defaultText = kNotSet) {
   return Row{ParameterDef{name, readers, width, field, meaning, defaultText, nullptr, OptionWords{}, nullptr, nullptr,
-                          false, nullptr}};
+                          false, nullptr, nullptr}};
 }
 
 using P = RunParameters;
@@ -183,7 +184,7 @@ const ParameterDef kParameters[] = {
     Param("QueryTimeout", kEveryProgram, kShortOptionWidth, &P::QueryTimeout,
           "seconds any one database call may take, a whole number up to 2147483; 0: no limit", "0")
         .Code("ws_QueryTimeout", &P::ws_QueryTimeout)
-        .Seconds(msg::QEXS0210)
+        .Seconds(msg::QEXS0210, &P::queryTimeoutRefused)
         .def,
     Param("Progress", kProgressReaders, kShortOptionWidth, &P::Progress,
           "No: no status line on a terminal's standard error (never one elsewhere)", "Yes")
@@ -195,7 +196,7 @@ const ParameterDef kParameters[] = {
           "a whole number up to 2147483; 0: none",
           "0")
         .Code("ws_ProgressInterval", &P::ws_ProgressInterval)
-        .Seconds(msg::QEXS0204)
+        .Seconds(msg::QEXS0204, &P::progressIntervalRefused)
         .def,
 };
 

@@ -57,6 +57,8 @@ struct ParameterDef {
   // A text that must be a whole number of seconds (WholeSeconds), refused at
   // the start with this message otherwise; null for other texts.
   const MessageDef* refusal;
+  // Where the parser records that its text is none (with 'refusal').
+  bool RunParameters::*refused;
 };
 
 // The named parameters, in the order the parser matches them. The ten

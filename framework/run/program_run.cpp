@@ -31,19 +31,6 @@ void EchoParameters(const RunParameters& p, std::initializer_list<const char*> e
 
 }  // namespace
 
-std::string QualifyLogTable(int databaseKind, const std::string& catalog, const std::string& schema,
-                            const std::string& table) {
-  switch (databaseKind) {
-    case kMsAccess:
-      return table;
-    case kOracle8:
-    case kOracle9:
-      return schema + "." + table;
-    default:
-      return catalog + "." + schema + "." + table;
-  }
-}
-
 ProgramRun::ProgramRun(const ProgramInfo& program)
     : ProgramName(program.name), programBit(program.bit), program_(program) {}
 
@@ -97,8 +84,11 @@ bool ProgramRun::Start(std::initializer_list<const char*> echo) {
   messageRecord.connectionString = p.DBConnectionOutParameter;
   messageRecord.output = p.ws_ErrorMessageOutput;
 
-  MessageTableName = QualifyLogTable(p.ws_TargetDataBase, p.OutCatalogName, p.OutSchemaName, "dw_message_table");
-  AuditTableName = QualifyLogTable(p.ws_TargetDataBase, p.OutCatalogName, p.OutSchemaName, "dw_audit_table");
+  const auto logTable = [&p](const char* table) {
+    return TableName{NamingOf(p.ws_TargetDataBase), p.OutCatalogName, p.OutSchemaName, table}.Qualified();
+  };
+  MessageTableName = logTable("dw_message_table");
+  AuditTableName = logTable("dw_audit_table");
   messageRecord.messageTableName = MessageTableName;
   messageRecord.queryTimeout = p.ws_QueryTimeout;
 
@@ -114,10 +104,8 @@ bool ProgramRun::Start(std::initializer_list<const char*> echo) {
   const ParameterDef* defs = ParameterTable(count);
   for (std::size_t i = 0; i < count; ++i) {
     const ParameterDef& def = defs[i];
-    if (def.refusal == nullptr || (def.readers & programBit) == 0) continue;
-    const std::string& text = p.*def.field;
-    if (WholeSeconds(text)) continue;
-    Report(kNoDiagnostics, nullptr, {Message(*def.refusal, text + "***"), Message(msg::QEXS0001)});
+    if (def.refusal == nullptr || (def.readers & programBit) == 0 || !(p.*def.refused)) continue;
+    Report(kNoDiagnostics, nullptr, {Message(*def.refusal, p.*def.field + "***"), Message(msg::QEXS0001)});
     ExitStatus = 1;
     return false;
   }

@@ -88,8 +88,4 @@ class ProgramRun {
   ProgramInfo program_;  // what its --help tells
 };
 
-// The log table names for the target database kind.
-std::string QualifyLogTable(int databaseKind, const std::string& catalog, const std::string& schema,
-                            const std::string& table);
-
 }  // namespace qex

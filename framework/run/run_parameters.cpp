@@ -1,6 +1,6 @@
 #include "framework/run/run_parameters.h"
 
-#include <cctype>
+#include <algorithm>
 #include <climits>
 
 #include "framework/text/compare_no_case.h"
@@ -8,6 +8,7 @@
 #include "framework/run/mask_connection_string.h"
 #include "framework/run/parameter_table.h"
 #include "framework/text/text_widths.h"
+#include "framework/text/whole_number.h"
 
 namespace qex {
 namespace {
@@ -43,33 +44,34 @@ std::string MaskArgument(const std::string& argument) {
   return MaskConnectionString(argument.substr(0, equals + 1) + MaskConnectionString(argument.substr(equals + 1)));
 }
 
+// CommitInterval's records per transaction: "Not Set" just so, or a number
+// with an optional sign, below 1 taken as 1; none for any other text.
+std::optional<int> CommitIntervalRecords(const std::string& text) {
+  if (text == kNotSet) return 1;
+  const std::optional<long long> records = ReadWholeNumber(text, kSignedDigits);
+  if (!records) return std::nullopt;
+  return static_cast<int>(std::clamp<long long>(*records, 1, INT_MAX));
+}
+
 }  // namespace
 
-int LeadingInteger(const std::string& text) {
-  std::size_t i = 0;
-  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  long long value = 0;
-  for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
-    if (value < static_cast<long long>(INT_MAX) + 1) value = value * 10 + (text[i] - '0');
+TableNaming NamingOf(int databaseKind) {
+  switch (databaseKind) {
+    case kMsAccess:
+      return TableNaming::kTableAlone;
+    case kOracle8:
+    case kOracle9:
+      return TableNaming::kSchemaTable;
+    default:
+      return TableNaming::kCatalogSchemaTable;
   }
-  if (negative) value = -value;
-  if (value > INT_MAX) return INT_MAX;
-  if (value < INT_MIN) return INT_MIN;
-  return static_cast<int>(value);
 }
 
 std::optional<int> WholeSeconds(const std::string& text) {
   if (IsNotSet(text)) return 0;
-  if (text.empty()) return std::nullopt;
-  long long seconds = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    seconds = seconds * 10 + (c - '0');
-    if (seconds > kMaxQueryTimeoutSeconds) return std::nullopt;
-  }
-  return static_cast<int>(seconds);
+  const std::optional<long long> seconds = ReadWholeNumber(text, kDigitsOnly);
+  if (!seconds || *seconds > kMaxQueryTimeoutSeconds) return std::nullopt;
+  return static_cast<int>(*seconds);
 }
 
 std::optional<ArgumentRefusal> ParseRunParameters(const std::vector<std::string>& arguments,
@@ -135,11 +137,16 @@ std::optional<ArgumentRefusal> ParseRunParameters(const std::vector<std::string>
   p.ws_TargetDataBase = CodeOf(p.TargetDatabase, kDatabaseKindWords, kSqlServer2000);
   p.ws_ErrorMessageOutput = CodeOf(p.ErrorMessageOutput, kMessageOutputWords, kConsoleOutput);
   p.ws_Audit = CodeOf(p.Audit, kYesWords, 0);
-  p.ws_CommitInterval = IsNotSet(p.CommitInterval) ? 1 : LeadingInteger(p.CommitInterval);
-  if (p.ws_CommitInterval < 1) p.ws_CommitInterval = 1;
-  p.ws_QueryTimeout = WholeSeconds(p.QueryTimeout).value_or(0);
+  const std::optional<int> commitInterval = CommitIntervalRecords(p.CommitInterval);
+  p.ws_CommitInterval = commitInterval.value_or(1);
+  p.commitIntervalRefused = !commitInterval;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (defs[i].refused == nullptr) continue;
+    const std::optional<int> seconds = WholeSeconds(p.*(defs[i].field));
+    p.*(defs[i].code) = seconds.value_or(0);
+    p.*(defs[i].refused) = !seconds;
+  }
   p.ws_Progress = CodeOf(p.Progress, kYesNoWords, 1);
-  p.ws_ProgressInterval = WholeSeconds(p.ProgressInterval).value_or(0);
   p.ws_BulkPathOdbc = CodeOf(p.BulkPath, kBulkPathWords, 0);
   return std::nullopt;
 }

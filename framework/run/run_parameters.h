@@ -7,8 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "framework/odbc/table_name.h"
+
 namespace qex {
 
+// The codes of the SourceDatabase and TargetDatabase words, as the trace
+// echo shows them; the form of a table's name is what they decide.
 enum DatabaseKind { kSqlServer2000 = 1, kMsAccess = 2, kOracle8 = 3, kOracle9 = 4 };
 enum MessageOutput { kConsoleOutput = 1, kMessageFileOutput = 2, kMessageTableOutput = 3 };
 
@@ -68,6 +72,14 @@ struct RunParameters {
   int ws_ProgressInterval = 0;  // 0 also while ProgressInterval is not a valid value
   int ws_BulkPathOdbc = 0;  // 1: BulkPath=ODBC
 
+  // Set when the text of a whole-number parameter is none of its form (its
+  // code then keeps its default). The parser decides it once; the programs
+  // that read the parameter refuse it: QueryTimeout and ProgressInterval at
+  // their start, CommitInterval in QEXU001 before any work.
+  bool commitIntervalRefused = false;
+  bool queryTimeoutRefused = false;
+  bool progressIntervalRefused = false;
+
   // The arguments as typed, masked, each followed by "::", after a leading "::".
   std::string SubmittedParameters = "::";
 };
@@ -87,6 +99,10 @@ struct ArgumentRefusal {
 std::optional<ArgumentRefusal> ParseRunParameters(const std::vector<std::string>& arguments,
                                                   RunParameters& parameters, unsigned program = ~0u);
 
+// The form of a table's name a database kind (ws_SourceDataBase,
+// ws_TargetDataBase) gives; a code no word has gives catalog.schema.table.
+TableNaming NamingOf(int databaseKind);
+
 // The largest number of seconds a whole-seconds parameter (QueryTimeout,
 // ProgressInterval) takes: its milliseconds fit a signed 32-bit number, as
 // the servers' own statement time-outs count them.
@@ -96,9 +112,5 @@ inline constexpr int kMaxQueryTimeoutSeconds = 2147483;
 // whole number from 0 to kMaxQueryTimeoutSeconds.
 std::optional<int> WholeSeconds(const std::string& text);
 inline std::optional<int> QueryTimeoutSeconds(const std::string& text) { return WholeSeconds(text); }
-
-// The leading decimal number of a text (white space skipped, optional sign),
-// 0 when there are no digits. Out-of-range numbers saturate.
-int LeadingInteger(const std::string& text);
 
 }  // namespace qex

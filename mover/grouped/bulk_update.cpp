@@ -24,15 +24,8 @@ bool WithinKeys(const ColumnSet& columns, const std::vector<std::string>& names)
 }  // namespace
 
 TableKeys KeysOf(DBConnection& connection, const DBStatement& named) {
-  switch (named.databaseKind) {
-    case 1:
-      return ReadTableKeys(connection, named.catalogName, named.schemaName, named.tableName);
-    case 3:
-    case 4:
-      return ReadTableKeys(connection, "", named.schemaName, named.tableName);
-    default:
-      return ReadTableKeys(connection, "", "", named.tableName);
-  }
+  const TableName name = named.name();
+  return ReadTableKeys(connection, name.NamedCatalog(), name.NamedSchema(), name.table);
 }
 
 std::string MultiRowUpdateText(const std::string& qualifiedName, const ColumnSet& columns, std::size_t rows,

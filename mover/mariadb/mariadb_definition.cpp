@@ -26,6 +26,7 @@
 #include "framework/odbc/catalog_query.h"
 #include "framework/text/compare_no_case.h"
 #include "framework/odbc/diagnostic_slots.h"
+#include "framework/text/whole_number.h"
 #include "mover/mariadb/mariadb_catalog.h"
 #include "mover/table/table_definition.h"
 
@@ -44,7 +45,7 @@ bool Count(DBConnection& connection, const std::string& text, const std::vector<
            long long& count) {
   std::vector<TextRow> rows;
   if (!QueryTexts(connection, text, parameters, rows) || rows.size() != 1 || rows[0].size() != 1) return false;
-  count = std::strtoll(rows[0][0].c_str(), nullptr, 10);
+  count = LeadingNumber(rows[0][0]);
   return true;
 }
 
@@ -175,9 +176,9 @@ MariaDbTable FindMariaDbTable(DBConnection& connection, const DBStatement& named
   std::vector<TextRow> rows;
   const std::string select = "SELECT TABLE_SCHEMA, TABLE_NAME FROM information_schema.TABLES WHERE ";
   bool read = false;
-  if (named.databaseKind == 2) {
+  if (named.databaseKind == TableNaming::kTableAlone) {
     read = QueryTexts(connection, select + "TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ?", {named.tableName}, rows);
-  } else if (named.databaseKind == 3 || named.databaseKind == 4) {
+  } else if (named.databaseKind == TableNaming::kSchemaTable) {
     read = QueryTexts(connection, select + "TABLE_SCHEMA = ? AND TABLE_NAME = ?", {named.schemaName, named.tableName},
                       rows);
   }

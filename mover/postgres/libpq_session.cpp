@@ -3,7 +3,7 @@
 #include <poll.h>
 
 #include <cerrno>
-#include <cstdlib>
+#include <optional>
 #include <cstring>
 
 #include "framework/odbc/call_watchdog.h"
@@ -11,6 +11,7 @@
 #include "framework/text/compare_no_case.h"
 #include "framework/odbc/connection_attributes.h"
 #include "framework/odbc/driver_settings.h"
+#include "framework/text/whole_number.h"
 #include "mover/postgres/libpq_library.h"
 
 namespace qex {
@@ -33,10 +34,10 @@ constexpr const char* kIdentityQuery =
     "SELECT current_database(), current_user, session_user, pg_catalog.date_part('epoch', pg_catalog.pg_postmaster_start_time())::numeric::text, "
     "coalesce(pg_catalog.inet_server_port()::text, ''), pg_catalog.current_setting('server_version_num')";
 
+// A keepalive setting above 0.
 bool PositiveNumber(const std::string& text) {
-  char* end = nullptr;
-  const long value = std::strtol(text.c_str(), &end, 10);
-  return !text.empty() && end != nullptr && *end == '\0' && value > 0;
+  const std::optional<long long> value = ReadWholeNumber(text, kWholeText);
+  return value && *value > 0;
 }
 
 std::string FirstLine(const char* text) {
@@ -352,7 +353,7 @@ bool LibpqSession::EndCopyIn(long long& rows) {
   if (!Flush()) return false;
   while (PGresult* result = NextResult()) {
     if (Libpq().PQresultStatus(result) == PGRES_COMMAND_OK && !failed_) {
-      rows = std::strtoll(Libpq().PQcmdTuples(result), nullptr, 10);
+      rows = LeadingNumber(Libpq().PQcmdTuples(result));
     } else if (!failed_) {
       RecordResultFailure(result);
     }

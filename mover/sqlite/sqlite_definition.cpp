@@ -94,9 +94,9 @@ bool PlainUniqueness(DBConnection& connection, const std::string& schema, const 
 bool Read(DBConnection& connection, const DBStatement& named, TableDefinition& definition) {
   const std::string& table = named.tableName;
   std::vector<std::string> schemas;
-  if (named.databaseKind == 2) {
+  if (named.databaseKind == TableNaming::kTableAlone) {
     if (!SearchOrder(connection, schemas)) return false;
-  } else if (named.databaseKind == 3 || named.databaseKind == 4) {
+  } else if (named.databaseKind == TableNaming::kSchemaTable) {
     schemas.push_back(named.schemaName);
   } else {
     return false;  // SQLite has no catalog.schema.table

@@ -24,7 +24,7 @@ class Sqlite final : public TargetDatabase {
   }
 
   std::vector<bool> NominalSizes(DBConnection& connection, const DBStatement& named) const override {
-    const bool schema = (named.databaseKind == 3 || named.databaseKind == 4) && !named.schemaName.empty();
+    const bool schema = named.databaseKind == TableNaming::kSchemaTable && !named.schemaName.empty();
     const std::vector<std::string> declared = CatalogColumnTexts(
         connection,
         schema ? "SELECT CASE WHEN instr(type, '(') = 0 THEN 'nominal' ELSE 'declared' END "

@@ -4,11 +4,11 @@
 #include <sqlext.h>
 
 #include <array>
-#include <cstdlib>
 #include <map>
 
 #include "framework/odbc/call_watchdog.h"
 #include "framework/odbc/odbc_handle.h"
+#include "framework/text/whole_number.h"
 
 namespace qex {
 namespace {
@@ -66,14 +66,14 @@ TableKeys ReadTableKeys(DBConnection& connection, const std::string& catalog, co
                                       SQL_NTS, NameOrNull(tableName), SQL_NTS))) {
       return keys;
     }
-    std::map<long, std::string> byPosition;  // KEY_SEQ gives the column order
+    std::map<long long, std::string> byPosition;  // KEY_SEQ gives the column order
     for (SQLRETURN rc = SQLFetch(primary.get()); rc != SQL_NO_DATA; rc = SQLFetch(primary.get())) {
       std::string column, sequence;
       if (!SQL_SUCCEEDED(rc) || !sameTable(primary.get()) || !ReadText(primary.get(), 4, column) ||
           !ReadText(primary.get(), 5, sequence)) {
         return keys;
       }
-      byPosition[std::strtol(sequence.c_str(), nullptr, 10)] = column;
+      byPosition[LeadingNumber(sequence)] = column;
     }
     for (const auto& entry : byPosition) keys.primaryKey.push_back(entry.second);
   }
@@ -94,8 +94,8 @@ TableKeys ReadTableKeys(DBConnection& connection, const std::string& catalog, co
         !ReadText(statistics.get(), 9, column)) {
       return keys;
     }
-    if (std::strtol(type.c_str(), nullptr, 10) == SQL_TABLE_STAT) continue;
-    if (std::strtol(nonUnique.c_str(), nullptr, 10) != 0) continue;
+    if (LeadingNumber(type) == SQL_TABLE_STAT) continue;
+    if (LeadingNumber(nonUnique) != 0) continue;
     indexes[indexName].push_back(column);
   }
   for (auto& entry : indexes) keys.uniqueIndexes.push_back(std::move(entry.second));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/run/run_parameters.h"
 #include "tests/support/test_support.h"
 
 namespace qex {
@@ -38,11 +39,11 @@ TEST(DBStatement, BuildQualifiedNameByDatabaseKind) {
   statement.tableName = "t";
   const std::pair<int, const char*> cases[] = {{1, "DW.dbo.t"}, {2, "t"}, {3, "dbo.t"}, {4, "dbo.t"}};
   for (const auto& [kind, expected] : cases) {
-    statement.databaseKind = kind;
+    statement.databaseKind = NamingOf(kind);
     EXPECT_EQ(statement.BuildQualifiedName(), 1);
     EXPECT_EQ(statement.qualifiedName, expected) << kind;
   }
-  statement.databaseKind = 7;  // unknown kinds leave the name as it was
+  statement.databaseKind = static_cast<TableNaming>(7);  // unknown kinds leave the name as it was
   statement.BuildQualifiedName();
   EXPECT_EQ(statement.qualifiedName, "dbo.t");
 }
@@ -155,7 +156,7 @@ TEST_P(DBStatementTest, QueriesWithoutRowsAndMissingTables) {
   statement.Release();
 
   statement.tableName = "missing_table";
-  statement.databaseKind = 2;
+  statement.databaseKind = TableNaming::kTableAlone;
   EXPECT_FALSE(statement.ValidateTable());
   EXPECT_EQ(statement.statementText, "SELECT * FROM missing_table");
   ASSERT_GE(statement.diagnostics.count(), 1u);
@@ -218,7 +219,7 @@ TEST_P(DBStatementTest, PreparedStatementsSendNullsAndRefuseWhatDoesNotFit) {
   db_->Execute({"CREATE TABLE t (pk_id integer, name varchar(5))"});
   DBStatement target(connection_);
   target.tableName = "t";
-  target.databaseKind = 2;
+  target.databaseKind = TableNaming::kTableAlone;
   ASSERT_TRUE(target.ValidateTable());
   target.ReleaseHandle();
   target.statementText = "INSERT INTO t (pk_id, name) VALUES (?, ?)";

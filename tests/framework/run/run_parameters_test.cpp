@@ -96,6 +96,73 @@ TEST(RunParameters, DerivedCodes) {
   EXPECT_EQ(Parse({"InsertUpdateOption="}).InsertUpdateOption, "");
 }
 
+// The whole-number parameters are read once: a text that is none of a
+// parameter's form is marked refused, and its code keeps its default.
+TEST(RunParameters, WholeNumberTextsAreReadOnce) {
+  struct Case {
+    std::string argument;
+    bool RunParameters::*refused;
+    int RunParameters::*code;
+    bool expectRefused;
+    int expected;
+  };
+  const auto commit = &RunParameters::commitIntervalRefused;
+  const auto timeout = &RunParameters::queryTimeoutRefused;
+  const auto interval = &RunParameters::progressIntervalRefused;
+  const Case cases[] = {
+      {"Audit=Yes", commit, &RunParameters::ws_CommitInterval, false, 1},
+      {"CommitInterval=Not Set", commit, &RunParameters::ws_CommitInterval, false, 1},
+      {"CommitInterval=not set", commit, &RunParameters::ws_CommitInterval, true, 1},
+      {"CommitInterval=+5", commit, &RunParameters::ws_CommitInterval, false, 5},
+      {"CommitInterval=007", commit, &RunParameters::ws_CommitInterval, false, 7},
+      {"CommitInterval=-3", commit, &RunParameters::ws_CommitInterval, false, 1},
+      {"CommitInterval=99999999999", commit, &RunParameters::ws_CommitInterval, false, 2147483647},
+      {"CommitInterval=", commit, &RunParameters::ws_CommitInterval, true, 1},
+      {"CommitInterval=+", commit, &RunParameters::ws_CommitInterval, true, 1},
+      {"CommitInterval= 5", commit, &RunParameters::ws_CommitInterval, true, 1},
+      {"CommitInterval=5x", commit, &RunParameters::ws_CommitInterval, true, 1},
+      {"CommitInterval=ten", commit, &RunParameters::ws_CommitInterval, true, 1},
+      {"Audit=Yes", timeout, &RunParameters::ws_QueryTimeout, false, 0},
+      {"QueryTimeout=NOT SET", timeout, &RunParameters::ws_QueryTimeout, false, 0},
+      {"QueryTimeout=30", timeout, &RunParameters::ws_QueryTimeout, false, 30},
+      {"QueryTimeout=2147484", timeout, &RunParameters::ws_QueryTimeout, true, 0},
+      {"QueryTimeout=-1", timeout, &RunParameters::ws_QueryTimeout, true, 0},
+      {"ProgressInterval=10", interval, &RunParameters::ws_ProgressInterval, false, 10},
+      {"ProgressInterval=ten", interval, &RunParameters::ws_ProgressInterval, true, 0},
+      {"ProgressInterval=", interval, &RunParameters::ws_ProgressInterval, true, 0},
+  };
+  for (const Case& c : cases) {
+    const RunParameters p = Parse({c.argument});
+    EXPECT_EQ(p.*c.refused, c.expectRefused) << c.argument;
+    EXPECT_EQ(p.*c.code, c.expected) << c.argument;
+  }
+  // A program that does not read the parameter refuses nothing.
+  RunParameters p;
+  ASSERT_FALSE(ParseRunParameters({"CommitInterval=ten", "ProgressInterval=ten"}, p, kQexbm01));
+  EXPECT_FALSE(p.commitIntervalRefused);
+  EXPECT_FALSE(p.progressIntervalRefused);
+}
+
+// The database kinds decide the form of the tables' names; a word that is
+// none of them counts as SQLSERVER2000.
+TEST(RunParameters, DatabaseKindsGiveTheFormsOfTableNames) {
+  const std::pair<const char*, TableNaming> cases[] = {
+      {"SQLSERVER2000", TableNaming::kCatalogSchemaTable}, {"msaccess", TableNaming::kTableAlone},
+      {"ORACLE8", TableNaming::kSchemaTable},              {"Oracle9", TableNaming::kSchemaTable},
+      {"DB2", TableNaming::kCatalogSchemaTable},
+  };
+  for (const auto& [word, naming] : cases) {
+    const RunParameters p = Parse({std::string("SourceDatabase=") + word, std::string("TargetDatabase=") + word});
+    EXPECT_EQ(NamingOf(p.ws_SourceDataBase), naming) << word;
+    EXPECT_EQ(NamingOf(p.ws_TargetDataBase), naming) << word;
+  }
+  const RunParameters mixed = Parse({"SourceDatabase=MSACCESS", "TargetDatabase=ORACLE9"});
+  EXPECT_EQ(NamingOf(mixed.ws_SourceDataBase), TableNaming::kTableAlone);
+  EXPECT_EQ(NamingOf(mixed.ws_TargetDataBase), TableNaming::kSchemaTable);
+  EXPECT_EQ(NamingOf(Parse({}).ws_TargetDataBase), TableNaming::kCatalogSchemaTable);
+  EXPECT_EQ(NamingOf(7), TableNaming::kCatalogSchemaTable);
+}
+
 // Anything but a whole number of seconds within the range is refused by
 // every program at its start; "not set" in any letter case means no limit.
 TEST(RunParameters, QueryTimeoutIsAWholeNumberOfSeconds) {

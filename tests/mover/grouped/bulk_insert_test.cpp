@@ -22,9 +22,9 @@ TEST_P(BulkInsertTables, AFailedExecutionTellsAClashOfKeysFromOtherRefusals) {
   ASSERT_TRUE(connection.Connect(db().connectionString()));
   DBStatement insert(connection);
   if (db().kind() == test::TestDatabase::kSqlite) {
-    insert.NameTable("", "", "t", 2);
+    insert.NameTable("", "", "t", TableNaming::kTableAlone);
   } else {
-    insert.NameTable(db().catalog(), "public", "t", 1);
+    insert.NameTable(db().catalog(), "public", "t", TableNaming::kCatalogSchemaTable);
   }
   ASSERT_TRUE(PrepareInsert(insert));
   std::vector<PostgresColumnType> types;

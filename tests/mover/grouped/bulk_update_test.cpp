@@ -62,9 +62,9 @@ TEST_P(BulkUpdateTables, OnlyWhereTheKeysIdentifyEachRow) {
     ASSERT_TRUE(connection.Connect(db().connectionString()));
     DBStatement update(connection);
     if (lite) {
-      update.NameTable("", "", "t", 2);
+      update.NameTable("", "", "t", TableNaming::kTableAlone);
     } else {
-      update.NameTable(db().catalog(), "public", "t", 1);
+      update.NameTable(db().catalog(), "public", "t", TableNaming::kCatalogSchemaTable);
     }
     if (!PrepareUpdate(update)) {
       EXPECT_FALSE(c.allowed) << c.columns;
@@ -79,7 +79,7 @@ TEST_P(BulkUpdateTables, OnlyWhereTheKeysIdentifyEachRow) {
     DBConnection connection;
     ASSERT_TRUE(connection.Connect(db().connectionString()));
     DBStatement update(connection);
-    update.NameTable(db().catalog(), "public", "t", 1);
+    update.NameTable(db().catalog(), "public", "t", TableNaming::kCatalogSchemaTable);
     ASSERT_TRUE(PrepareUpdate(update));
     EXPECT_EQ(CreateAsTheLoadDoes(connection, update), nullptr);
   }

@@ -22,9 +22,9 @@ class BulkUpsertTables : public test::WarehouseTest {
   void PrepareTheInsert(DBConnection& connection, DBStatement& insert, const std::string& options = "") const {
     ASSERT_TRUE(connection.Connect(db().connectionString() + options));
     if (db().kind() == test::TestDatabase::kSqlite) {
-      insert.NameTable("", "", "t", 2);
+      insert.NameTable("", "", "t", TableNaming::kTableAlone);
     } else {
-      insert.NameTable(db().catalog(), "public", "t", 1);
+      insert.NameTable(db().catalog(), "public", "t", TableNaming::kCatalogSchemaTable);
     }
     ASSERT_TRUE(PrepareInsert(insert));
   }

@@ -21,7 +21,7 @@ class DuplicateKeyUpserts : public ::testing::Test {
   // as the load creates it.
   std::unique_ptr<DuplicateKeyUpsert> Create(DBConnection& connection, DBStatement& insert) const {
     EXPECT_TRUE(connection.Connect(db_->connectionString()));
-    insert.NameTable("", db_->catalog(), "t", 3);
+    insert.NameTable("", db_->catalog(), "t", TableNaming::kSchemaTable);
     EXPECT_TRUE(PrepareInsert(insert));
     return DuplicateKeyUpsert::Create(connection, insert, MariaDbStatementValueBytes(connection));
   }

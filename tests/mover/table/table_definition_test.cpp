@@ -40,11 +40,11 @@ class TableDefinitions : public test::WarehouseTest {
     EXPECT_TRUE(connection.Connect((login.empty() ? connectionString : login) + options));
     DBStatement insert(connection);
     if (lite) {
-      insert.NameTable("", "", "dst", 2);
+      insert.NameTable("", "", "dst", TableNaming::kTableAlone);
     } else if (maria) {
-      insert.NameTable("", db().catalog(), "dst", 3);
+      insert.NameTable("", db().catalog(), "dst", TableNaming::kSchemaTable);
     } else {
-      insert.NameTable(db().catalog(), "public", "dst", 1);
+      insert.NameTable(db().catalog(), "public", "dst", TableNaming::kCatalogSchemaTable);
     }
     EXPECT_TRUE(PrepareInsert(insert));
     return ProvenGroupedPaths(connection, insert, DialectOf(connection));

@@ -55,11 +55,11 @@ TEST_P(NominalSizes, DriverSizesOfUndeclaredLengthsAreToldFromDeclaredOnes) {
   DBStatement table(connection);
   // As the load names its output table: the bare name, or catalog.schema.table.
   if (GetParam() == Kind::kSqlite) {
-    table.NameTable("", "", "Sized", 2);
+    table.NameTable("", "", "Sized", TableNaming::kTableAlone);
   } else if (GetParam() == Kind::kPostgres) {
-    table.NameTable(db().catalog(), "public", "sized", 1);
+    table.NameTable(db().catalog(), "public", "sized", TableNaming::kCatalogSchemaTable);
   } else {
-    table.NameTable("", db().schema(), "Sized", 3);  // MariaDB: database.table, letter case kept
+    table.NameTable("", db().schema(), "Sized", TableNaming::kSchemaTable);  // MariaDB: database.table, letter case kept
   }
   ASSERT_TRUE(table.ValidateTable());
   ASSERT_EQ(table.columns.size(), columns.size());
@@ -97,7 +97,7 @@ TEST_P(NominalParameters, ParameterBuffersGrowToTheValuesTheyTake) {
                 longBinary[GetParam()] + ")"});
   DBStatement target(connection_);
   target.tableName = "t";
-  target.databaseKind = 2;
+  target.databaseKind = TableNaming::kTableAlone;
   ASSERT_TRUE(target.ValidateTable());
   target.ReleaseHandle();
   const std::vector<bool> nominal = TargetDatabaseOf(connection_).NominalSizes(connection_, target);
