@@ -216,12 +216,7 @@ int Mover::f2000_load_table() {
   restart.next = firstRecord_;
   if (LoadRecords(statements) == 0) return 0;
 
-  statements.copy.reset();
-  statements.copySession.reset();
-  statements.upsert.reset();
-  statements.keyUpsert.reset();
-  statements.bulk.reset();
-  statements.bulkUpdate.reset();
+  statements.writers = GroupedWriters();
   statements.insert.Release();
   statements.update.Release();
   statements.remove.Release();
@@ -234,7 +229,7 @@ int Mover::f2000_load_table() {
 int Mover::LoadRecords(LoadStatements& statements) {
   const RunParameters& p = run.parameters;
   const bool grouped = p.ws_CommitInterval >= 2 && target.dbms().groupsLoads() && PrepareGroups(statements);
-  if (run.tracing()) run.Trace("Load_Path=" + statements.path);
+  if (run.tracing()) run.Trace("Load_Path=" + statements.writers.path);
   if (grouped) return LoadGroups(statements);
   while (!workFile.endOfFile) {
     loadingRecord_ = RecordNumber();

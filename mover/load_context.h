@@ -5,13 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "mover/grouped/bulk_insert.h"
-#include "mover/grouped/bulk_upsert.h"
-#include "mover/mariadb/duplicate_key_upsert.h"
-#include "mover/postgres/copy_load.h"
-#include "mover/postgres/libpq_session.h"
-#include "mover/grouped/bulk_update.h"
 #include "framework/odbc/db_statement.h"
+#include "mover/grouped/grouped_writers.h"
 #include "mover/mover.h"
 
 namespace qex {
@@ -32,21 +27,14 @@ struct Mover::LoadStatements {
   std::vector<int> match;
   std::vector<int> insertToUpdate;  // grouped loads: the update's columns in the insert's
   std::vector<int> updateToInsert;  // and the other way
-  std::unique_ptr<BulkInsert> bulk;        // grouped loads only
-  std::unique_ptr<BulkUpdate> bulkUpdate;  // grouped loads where the table's keys allow it
-  // Grouped loads that insert new keys and update existing ones, where the
-  // table's keys allow one statement for both; dropped after it failed on
-  // groups in a row (the loader may not update, say), which then go the
-  // other ways.
-  std::unique_ptr<BulkUpsert> upsert;
-  std::unique_ptr<DuplicateKeyUpsert> keyUpsert;  // MariaDB's form of it
+  // Grouped loads: the writers the table and the connection allow. The
+  // upsert is dropped after it failed on groups in a row (the loader may
+  // not update, say), which then go the other ways; so is COPY, or when its
+  // session is lost.
+  GroupedWriters writers;
   int upsertFailures = 0;
   // Whether the next upsert group tries plain multi-row inserts first.
   bool upsertInsertsFirst = false;
-  // PostgreSQL: the groups through COPY on a libpq session of their own
-  // (copy_load.h), dropped as the upsert is, or when the session is lost.
-  std::unique_ptr<LibpqSession> copySession;
-  std::unique_ptr<CopyLoad> copy;
   int copyFailures = 0;
   // Whether the next upsert group tries a plain COPY first (copy_load.h).
   bool copyInsertsFirst = false;
@@ -60,8 +48,6 @@ struct Mover::LoadStatements {
     bool loaded = true;
     bool carried = true;
   } copyStream;
-  // The path the load takes, for the trace: "COPY", or "ODBC" and why.
-  std::string path = "ODBC";
   // Whether a record's own statements gain from running in the group's
   // transaction: not where the driver wraps each of them in a savepoint.
   bool recordsInTransaction = true;

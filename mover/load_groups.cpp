@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "mover/table/dialect.h"
-#include "mover/table/key_clash.h"
+#include "mover/grouped_writers_for.h"
 #include "mover/load_context.h"
-#include "mover/mariadb/mariadb_catalog.h"
 #include "mover/mover.h"
 #include "mover/record_fault.h"
+#include "mover/table/dialect.h"
+#include "mover/table/key_clash.h"
 #include "mover/table/table_definition.h"
 #include "mover/work_file/work_file.h"
 
@@ -73,7 +73,8 @@ struct Mover::RecordGroup {
 };
 
 bool Mover::PrepareGroups(LoadStatements& statements) {
-  const int policy = run.parameters.ws_InsertUpdateOption;
+  const RunParameters& p = run.parameters;
+  const InsertUpdatePolicy policy = static_cast<InsertUpdatePolicy>(p.ws_InsertUpdateOption);
   // The records of a replayed group run their statements fewer times
   // before them than one by one: only where that cannot change an outcome.
   if (!statements.plansAlike) return false;
@@ -83,33 +84,15 @@ bool Mover::PrepareGroups(LoadStatements& statements) {
   // Where the driver wraps each statement in a savepoint, a record's own
   // statements are cheaper one per commit: only multi-row statements gain.
   statements.recordsInTransaction = !target.dbms().savepointPerStatement();
-  if (paths.multiRow && dialect == Dialect::kMariaDb) {
-    // Multi-row inserts and upserts, within the server's packet limit.
-    const std::size_t valueBytes = MariaDbStatementValueBytes(target);
-    if (valueBytes > 0 && (policy == kInsertThenUpdate || policy == kUpdateThenInsert)) {
-      statements.keyUpsert = DuplicateKeyUpsert::Create(target, statements.insert, valueBytes);
-    }
-    if (valueBytes > 0 && policy != kUpdateThenInsert) {
-      statements.bulk = std::make_unique<BulkInsert>(target, statements.insert, std::vector<PostgresColumnType>());
-      statements.bulk->LimitValueBytes(valueBytes);
-    }
-  } else if (paths.multiRow) {
-    // The multi-row statements, from one look at the output table's types.
-    std::vector<PostgresColumnType> types;
-    if (dialect == Dialect::kPostgres) types = PostgresColumnTypes(target, statements.insert);
-    if (policy == kInsertThenUpdate || policy == kUpdateThenInsert) {
-      statements.upsert = BulkUpsert::Create(target, statements.insert, dialect, types);
-      statements.bulkUpdate = BulkUpdate::Create(target, statements.update, dialect, types);
-    }
-    if (policy != kUpdateThenInsert || statements.bulkUpdate) {
-      statements.bulk = std::make_unique<BulkInsert>(target, statements.insert, types);
-    }
-    if (dialect == Dialect::kPostgres) PrepareCopy(statements, types);
+  if (paths.multiRow) {
+    statements.writers = GroupedWritersFor(
+        dialect, {target, statements.insert, statements.update, policy, p.ws_BulkPathOdbc != 0, p.ws_QueryTimeout});
   }
+  const GroupedWriters& writers = statements.writers;
   // InsertOnly stops at a record's first failure: its records in the
   // group's transaction gain nothing over their replay.
-  return statements.copy != nullptr || statements.upsert != nullptr || statements.keyUpsert != nullptr ||
-         statements.bulk != nullptr || (statements.recordsInTransaction && policy != kInsertOnly);
+  return writers.copy != nullptr || writers.upsert != nullptr || writers.insert != nullptr ||
+         (statements.recordsInTransaction && policy != kInsertOnly);
 }
 
 int Mover::LoadGroups(LoadStatements& statements) {
@@ -126,7 +109,7 @@ int Mover::LoadGroups(LoadStatements& statements) {
     group.size = 0;
     group.first = RecordNumber();
     bool readFailed = false;
-    if (setBased && statements.copy) StartCopyStream(statements);
+    if (setBased && statements.writers.copy) StartCopyStream(statements);
     while (!workFile.endOfFile && group.size < interval) {
       group.Add(workFile.columns);
       if (statements.copyStream.running) StreamRecord(statements, group);
@@ -159,8 +142,7 @@ int Mover::LoadGroups(LoadStatements& statements) {
       const std::size_t updated = changed(counters.updatedInOutTable, before.updatedInOutTable);
       const std::size_t deleted = changed(counters.deletedFromOutTable, before.deletedFromOutTable);
       // A mix of new and existing keys is the upsert's own case.
-      const bool upserts = statements.upsert != nullptr || statements.keyUpsert != nullptr;
-      setBased = upserts || (deleted == 0 && (inserted == group.size || updated == group.size));
+      setBased = statements.writers.upsert != nullptr || (deleted == 0 && (inserted == group.size || updated == group.size));
     }
     if (outcome == kGroupFailed) return 0;
     restart.next = groupEnd_;
@@ -176,51 +158,45 @@ int Mover::LoadGroups(LoadStatements& statements) {
 // resolves clashes by updates and the table's keys allow it, a group that
 // clashed goes again as multi-row updates.
 int Mover::LoadGroupSetBased(LoadStatements& statements, const RecordGroup& group) {
-  if (statements.copy) {
+  GroupedWriters& writers = statements.writers;
+  if (writers.copy) {
     const int outcome = LoadGroupByCopy(statements, group);
     if (outcome == kGroupCommitted) {
       statements.copyFailures = 0;
       return outcome;
     }
-    const bool drop = !statements.copy->usable() ||
+    const bool drop = !writers.copy->usable() ||
                       (outcome == kGroupRolledBack && ++statements.copyFailures >= kUpsertFailuresAllowed);
-    if (drop) {
-      statements.copy.reset();
-      statements.copySession.reset();
-    }
+    if (drop) writers.copy.reset();
     // A group that failed is replayed; one COPY did not carry, or that the
     // lost session could not, goes the ODBC ways.
     if (outcome == kGroupRolledBack) return outcome;
   }
-  if (statements.upsert || statements.keyUpsert) {
+  if (writers.upsert) {
     // After a group whose records were all new, the next goes first as
     // plain multi-row inserts, which succeed only where every record is new
     // (and so inserted as its own statements would insert it); where they
     // clash, the upsert follows.
-    if (statements.upsertInsertsFirst && statements.bulk) {
+    if (statements.upsertInsertsFirst && writers.insert) {
       const int outcome = LoadGroupAtOnce(statements, group, true);
       if (outcome == kGroupCommitted || outcome == kGroupFailed) return outcome;
       statements.upsertInsertsFirst = false;
     }
-    const int outcome = statements.keyUpsert ? UpsertGroup(*statements.keyUpsert, statements, group)
-                                             : LoadGroupByUpsert(statements, group);
+    const int outcome = LoadGroupByUpsert(statements, group);
     if (outcome == kGroupCommitted || outcome == kGroupFailed) {
       statements.upsertFailures = 0;
       return outcome;
     }
-    if (outcome == kGroupRolledBack && ++statements.upsertFailures >= kUpsertFailuresAllowed) {
-      statements.upsert.reset();
-      statements.keyUpsert.reset();
-    }
+    if (outcome == kGroupRolledBack && ++statements.upsertFailures >= kUpsertFailuresAllowed) writers.upsert.reset();
   }
-  if (!statements.bulk) return kGroupRolledBack;
+  if (!writers.insert) return kGroupRolledBack;
   const int policy = run.parameters.ws_InsertUpdateOption;
   // UpdateThenInsert inserts new keys at once only when its updates are
   // known to run (an update that cannot, for want of the right, say, would
   // stop the records one by one before any insert).
   if (policy == kUpdateThenInsert && !statements.updatesRun) return LoadGroupByUpdates(statements, group);
   const int outcome = LoadGroupAtOnce(statements, group, true);
-  if (outcome == kGroupRolledBack && statements.bulkUpdate && statements.bulk->clashed() &&
+  if (outcome == kGroupRolledBack && writers.update && writers.insert->clashed() &&
       (policy == kInsertThenUpdate || policy == kUpdateThenInsert)) {
     return LoadGroupByUpdates(statements, group);
   }
@@ -239,25 +215,50 @@ bool Mover::FillInsertFromGroup(LoadStatements& statements, const RecordGroup& g
          CopyValuesTo(update.columns, statements.updateToInsert, insert.columns, insert.oversizedColumn);
 }
 
+// Records [from, to) of the group through 'writer', each filled into the
+// insert's columns as a record alone takes them, with an execution whenever
+// the writer is full and one at the end, which add what they did to the
+// counts: false at the first failure, 'carried' false where the writer
+// cannot carry a record's values.
+bool Mover::WriteInserts(LoadStatements& statements, GroupedWriter& writer, const RecordGroup& group,
+                         std::size_t from, std::size_t to, GroupCounts& counts, bool& carried) {
+  const ColumnSet& values = statements.insert.columns;
+  bool written = true;
+  for (std::size_t i = from; i < to && written; ++i) {
+    written = FillInsertFromGroup(statements, group, i);
+    carried = !written || writer.Carries(values);
+    written = written && carried && writer.Add(values);
+    if (written && writer.Full()) written = writer.Execute(counts.inserted, counts.updated);
+  }
+  return written && writer.Execute(counts.inserted, counts.updated);
+}
+
+// What the records of a group did, once it is loaded.
+void Mover::CountGroup(const RecordGroup& group, const GroupCounts& counts) {
+  counters.readFromWorkFile += static_cast<std::int32_t>(group.size);
+  counters.insertedToOutTable += static_cast<std::int32_t>(counts.inserted);
+  counters.updatedInOutTable += static_cast<std::int32_t>(counts.updated);
+}
+
 // Loads the group in one transaction, its inserts as multi-row statements
 // or each record as without groups. Rolled back (counters as at the group's
 // start) when any statement of it fails.
 int Mover::LoadGroupAtOnce(LoadStatements& statements, const RecordGroup& group, bool multiRow) {
   const MoverCounters start = counters;
-  DBStatement& insert = statements.insert;
   if (!BeginGroup()) return kGroupRolledBack;
   bool loaded = true;
+  if (multiRow) {
+    GroupCounts counts;
+    bool carried = true;
+    loaded = WriteInserts(statements, *statements.writers.insert, group, 0, group.size, counts, carried);
+    if (loaded) CountGroup(group, counts);
+    return EndGroup(statements, loaded, start);
+  }
   for (std::size_t i = 0; i < group.size && loaded; ++i) {
     ++counters.readFromWorkFile;
-    if (!multiRow) {
-      group.Restore(i, workFile.columns);
-      loaded = LoadRecordInGroup(statements);
-      continue;
-    }
-    loaded = FillInsertFromGroup(statements, group, i) && statements.bulk->Add(insert.columns);
-    if (loaded) ++counters.insertedToOutTable;
+    group.Restore(i, workFile.columns);
+    loaded = LoadRecordInGroup(statements);
   }
-  if (loaded && multiRow) loaded = statements.bulk->Flush();
   return EndGroup(statements, loaded, start);
 }
 
@@ -274,7 +275,7 @@ int Mover::LoadGroupByUpdates(LoadStatements& statements, const RecordGroup& gro
   if (!BeginGroup()) return kGroupRolledBack;
   DBStatement& insert = statements.insert;
   DBStatement& update = statements.update;
-  BulkUpdate& bulkUpdate = *statements.bulkUpdate;
+  GroupedWriter& updates = *statements.writers.update;
   // The values reach the update's columns as a record alone takes them:
   // the work file into the policy's first statement, then by name.
   const bool updateFirst = run.parameters.ws_InsertUpdateOption == kUpdateThenInsert;
@@ -284,96 +285,49 @@ int Mover::LoadGroupByUpdates(LoadStatements& statements, const RecordGroup& gro
            CopyValuesTo(insert.columns, statements.insertToUpdate, update.columns, update.oversizedColumn);
   };
   bool loaded = true;
-  for (std::size_t first = 0; first < group.size && loaded; first += bulkUpdate.rowsPerStatement()) {
-    const std::size_t rows = std::min(bulkUpdate.rowsPerStatement(), group.size - first);
-    for (std::size_t r = 0; r < rows && loaded; ++r) {
-      loaded = fillUpdate(first + r);
-      loaded = loaded && bulkUpdate.Set(r, update.columns);
+  for (std::size_t first = 0; first < group.size && loaded;) {
+    std::size_t rows = 0;
+    while (loaded && first + rows < group.size && (rows == 0 || !updates.Full())) {
+      loaded = fillUpdate(first + rows) && updates.Add(update.columns);
+      ++rows;
     }
     if (!loaded) break;
-    const long long changed = bulkUpdate.Execute(rows);
-    if (changed >= 0) statements.updatesRun = true;
+    GroupCounts counts;
+    const bool ran = updates.Execute(counts.inserted, counts.updated);
+    if (ran) statements.updatesRun = true;
     counters.readFromWorkFile += static_cast<std::int32_t>(rows);
-    if (changed == static_cast<long long>(rows)) {
+    if (ran && counts.updated == rows) {
       counters.updatedInOutTable += static_cast<std::int32_t>(rows);
-      continue;
+    } else {
+      bool carried = true;
+      loaded = ran && counts.updated == 0 &&
+               WriteInserts(statements, *statements.writers.insert, group, first, first + rows, counts, carried);
+      if (loaded) counters.insertedToOutTable += static_cast<std::int32_t>(rows);
     }
-    loaded = changed == 0;
-    for (std::size_t r = 0; r < rows && loaded; ++r) {
-      loaded = FillInsertFromGroup(statements, group, first + r) && statements.bulk->Add(insert.columns);
-    }
-    loaded = loaded && statements.bulk->Flush();
-    if (loaded) counters.insertedToOutTable += static_cast<std::int32_t>(rows);
+    first += rows;
   }
   return EndGroup(statements, loaded, start);
 }
 
-// The group as upserts in one transaction (bulk_upsert.h): every record
+// The group as upserts in one transaction (upsert_parts.h): every record
 // inserted or its row updated as its own statements would, and counted so.
 // A group whose values the statement cannot carry is not tried (nothing of
 // it has run); any failure rolls it back.
 int Mover::LoadGroupByUpsert(LoadStatements& statements, const RecordGroup& group) {
-  return UpsertGroup(*statements.upsert, statements, group);
-}
-
-template <class Upsert>
-int Mover::UpsertGroup(Upsert& upsert, LoadStatements& statements, const RecordGroup& group) {
-  DBStatement& insert = statements.insert;
   const MoverCounters start = counters;
   if (!BeginGroup()) return kGroupRolledBack;
-  std::size_t inserted = 0;
-  std::size_t updated = 0;
-  bool loaded = true;
+  GroupCounts counts;
   bool carried = true;
-  for (std::size_t i = 0; i < group.size && loaded; ++i) {
-    loaded = FillInsertFromGroup(statements, group, i);
-    carried = !loaded || upsert.Carries(insert.columns);
-    loaded = loaded && carried;
-    loaded = loaded && upsert.Add(insert.columns);
-    if (loaded && upsert.Full()) loaded = upsert.Execute(inserted, updated);
-  }
-  loaded = loaded && upsert.Execute(inserted, updated);
-  if (loaded) {
-    counters.readFromWorkFile += static_cast<std::int32_t>(group.size);
-    counters.insertedToOutTable += static_cast<std::int32_t>(inserted);
-    counters.updatedInOutTable += static_cast<std::int32_t>(updated);
-  }
-  const bool anySent = inserted + updated > 0;
+  const bool loaded = WriteInserts(statements, *statements.writers.upsert, group, 0, group.size, counts, carried);
+  if (loaded) CountGroup(group, counts);
+  const bool anySent = counts.inserted + counts.updated > 0;
   const int outcome = EndGroup(statements, loaded, start);
   if (outcome == kGroupCommitted) {
     // An upsert that ran had the right to update: so would the records' updates.
     statements.updatesRun = true;
-    statements.upsertInsertsFirst = inserted == group.size;
+    statements.upsertInsertsFirst = counts.inserted == group.size;
   }
   return outcome == kGroupRolledBack && !carried && !anySent ? kGroupNotCarried : outcome;
-}
-
-// PostgreSQL: a libpq session for the groups, where COPY is proven to give
-// the rows of the ODBC path (copy_load.h); statements.path says which is taken.
-void Mover::PrepareCopy(LoadStatements& statements, const std::vector<PostgresColumnType>& types) {
-  const RunParameters& p = run.parameters;
-  const int policy = p.ws_InsertUpdateOption;
-  std::string why;
-  if (p.ws_BulkPathOdbc) {
-    why = "BulkPath=ODBC";
-  } else if (policy == kInsertThenDeleteInsert) {
-    why = "InsertThenDeleteInsert";
-  } else if (policy != kInsertOnly && !statements.upsert) {
-    why = "the table's keys allow no upsert statement";
-  } else if (types.size() != statements.insert.columns.size()) {
-    why = "a column of a type COPY is not proven to read alike";
-  } else {
-    auto session = std::make_unique<LibpqSession>();
-    if (session->Open(target.completedConnectionString(), target, p.ws_QueryTimeout, why)) {
-      if (!OdbcSessionIdle(target, *session)) {
-        why = "the ODBC session holds a transaction";
-      } else {
-        statements.copy = CopyLoad::Create(*session, target, statements.insert, types, policy != kInsertOnly, why);
-      }
-      if (statements.copy) statements.copySession = std::move(session);
-    }
-  }
-  statements.path = statements.copy ? "COPY" : "ODBC (" + why + ")";
 }
 
 // The group on the libpq session, one transaction. Values COPY does not
@@ -385,22 +339,19 @@ void Mover::PrepareCopy(LoadStatements& statements, const std::vector<PostgresCo
 // UpdateThenInsert once upserts have shown that the updates may run);
 // where it clashes, the upsert follows.
 int Mover::LoadGroupByCopy(LoadStatements& statements, const RecordGroup& group) {
-  CopyLoad& copy = *statements.copy;
-  std::size_t inserted = 0;
-  std::size_t updated = 0;
+  StreamingWriter& copy = *statements.writers.copy;
+  GroupCounts counts;
   const bool direct = copy.upserts() && statements.copyInsertsFirst;
-  int outcome = direct ? CopyGroup(statements, group, true, inserted, updated) : kGroupRolledBack;
+  int outcome = direct ? CopyGroup(statements, group, true, counts) : kGroupRolledBack;
   const bool upserted = outcome == kGroupRolledBack && copy.usable();
-  if (upserted) outcome = CopyGroup(statements, group, false, inserted, updated);
+  if (upserted) outcome = CopyGroup(statements, group, false, counts);
   if (outcome != kGroupCommitted) return outcome;
   // An upsert that ran had the right to update: so would the records' updates.
   if (upserted && copy.upserts()) statements.updatesRun = true;
   statements.copyInsertsFirst =
-      copy.upserts() && inserted == group.size &&
+      copy.upserts() && counts.inserted == group.size &&
       (run.parameters.ws_InsertUpdateOption != kUpdateThenInsert || statements.updatesRun);
-  counters.readFromWorkFile += static_cast<std::int32_t>(group.size);
-  counters.insertedToOutTable += static_cast<std::int32_t>(inserted);
-  counters.updatedInOutTable += static_cast<std::int32_t>(updated);
+  CountGroup(group, counts);
   return kGroupCommitted;
 }
 
@@ -409,10 +360,10 @@ int Mover::LoadGroupByCopy(LoadStatements& statements, const RecordGroup& group)
 // committed before the whole group has been read and sent.
 void Mover::StartCopyStream(LoadStatements& statements) {
   LoadStatements::CopyStream& stream = statements.copyStream;
-  stream.direct = statements.copy->upserts() && statements.copyInsertsFirst;
+  stream.direct = statements.writers.copy->upserts() && statements.copyInsertsFirst;
   stream.running = true;
   stream.carried = true;
-  stream.loaded = statements.copy->Begin(stream.direct);
+  stream.loaded = statements.writers.copy->Begin(stream.direct);
 }
 
 // The record just added to the group into the running COPY, as CopyGroup
@@ -428,23 +379,22 @@ void Mover::StreamRecord(LoadStatements& statements, const RecordGroup& group) {
 bool Mover::CopyRecord(LoadStatements& statements, const RecordGroup& group, std::size_t i, bool& carried) {
   DBStatement& insert = statements.insert;
   const bool filled = FillInsertFromGroup(statements, group, i);
-  carried = !filled || statements.copy->Carries(insert.columns);
-  return filled && carried && statements.copy->Add(insert.columns);
+  carried = !filled || statements.writers.copy->Carries(insert.columns);
+  return filled && carried && statements.writers.copy->Add(insert.columns);
 }
 
 // A COPY begun for the group that no attempt took up is given up.
 void Mover::EndCopyStream(LoadStatements& statements) {
   if (!statements.copyStream.running) return;
   statements.copyStream.running = false;
-  if (statements.copy) statements.copy->Abandon();
+  if (statements.writers.copy) statements.writers.copy->Discard();
 }
 
 // One attempt at the group on the libpq session: 'direct' a plain COPY
 // into the table, else the policy's own statement. The COPY begun while the
 // group was read is this attempt where it has the same form.
-int Mover::CopyGroup(LoadStatements& statements, const RecordGroup& group, bool direct, std::size_t& inserted,
-                     std::size_t& updated) {
-  CopyLoad& copy = *statements.copy;
+int Mover::CopyGroup(LoadStatements& statements, const RecordGroup& group, bool direct, GroupCounts& counts) {
+  StreamingWriter& copy = *statements.writers.copy;
   LoadStatements::CopyStream& stream = statements.copyStream;
   bool loaded = false;
   bool carried = true;
@@ -457,10 +407,10 @@ int Mover::CopyGroup(LoadStatements& statements, const RecordGroup& group, bool 
     loaded = copy.Begin(direct);
     for (std::size_t i = 0; i < group.size && loaded; ++i) loaded = CopyRecord(statements, group, i, carried);
   }
-  loaded = loaded && copy.Finish(group.size, inserted, updated);
+  loaded = loaded && copy.Execute(counts.inserted, counts.updated);
   if (loaded) return kGroupCommitted;
-  copy.Abandon();
-  inserted = updated = 0;
+  copy.Discard();
+  counts = GroupCounts();
   statements.ClearRecordFailures();
   return !carried || !copy.usable() ? kGroupNotCarried : kGroupRolledBack;
 }
@@ -496,9 +446,10 @@ int Mover::EndGroup(LoadStatements& statements, bool loaded, const MoverCounters
   if (loaded) commitFailed_ = true;
   restart.groupLast = groupEnd_ - 1;
   counters = start;
-  if (statements.bulk) statements.bulk->Discard();
-  if (statements.upsert) statements.upsert->Discard();
-  if (statements.keyUpsert) statements.keyUpsert->Discard();
+  for (GroupedWriter* writer : {statements.writers.insert.get(), statements.writers.upsert.get(),
+                                statements.writers.update.get()}) {
+    if (writer != nullptr) writer->Discard();
+  }
   statements.ClearRecordFailures();
   if (commitLost || !target.Rollback() || !target.SetAutoCommit(true)) {
     restart.stop = commitFailed_ ? RestartPoint::kGroupInDoubt : RestartPoint::kStoppedBefore;

@@ -14,14 +14,14 @@
 #include "framework/run/progress_meter.h"
 #include "mover/reject_file.h"
 #include "mover/restart_point.h"
+#include "mover/table/insert_update_policy.h"
 
 namespace qex {
 
-struct PostgresColumnType;
+class GroupedWriter;
 struct RowRefusal;
 
 enum DataMovement { kUnload = 1, kLoad = 2, kTransfer = 3 };
-enum InsertUpdatePolicy { kInsertOnly = 1, kInsertThenUpdate = 2, kInsertThenDeleteInsert = 3, kUpdateThenInsert = 4 };
 
 // The run counters reported by the end of job (32-bit, as the audit rows).
 struct MoverCounters {
@@ -68,6 +68,10 @@ class Mover {
   bool CheckLoadOptions();
   struct LoadStatements;
   struct RecordGroup;
+  struct GroupCounts {  // what the records of a group did
+    std::size_t inserted = 0;
+    std::size_t updated = 0;
+  };
   // The unload's parts: the work file begun with its header (false after a
   // failure's report), a row it cannot carry, the end of the step.
   bool StartWorkFile(const ColumnSet& columns);
@@ -85,17 +89,15 @@ class Mover {
   bool FillInsertFromGroup(LoadStatements& statements, const RecordGroup& group, std::size_t i);
   int LoadGroupByUpdates(LoadStatements& statements, const RecordGroup& group);
   int LoadGroupByUpsert(LoadStatements& statements, const RecordGroup& group);
-  // The group through an upsert of either form (bulk_upsert.h, duplicate_key_upsert.h).
-  template <class Upsert>
-  int UpsertGroup(Upsert& upsert, LoadStatements& statements, const RecordGroup& group);
-  void PrepareCopy(LoadStatements& statements, const std::vector<PostgresColumnType>& types);
+  bool WriteInserts(LoadStatements& statements, GroupedWriter& writer, const RecordGroup& group, std::size_t from,
+                    std::size_t to, GroupCounts& counts, bool& carried);
+  void CountGroup(const RecordGroup& group, const GroupCounts& counts);
   int LoadGroupByCopy(LoadStatements& statements, const RecordGroup& group);
   void StartCopyStream(LoadStatements& statements);
   void StreamRecord(LoadStatements& statements, const RecordGroup& group);
   bool CopyRecord(LoadStatements& statements, const RecordGroup& group, std::size_t i, bool& carried);
   void EndCopyStream(LoadStatements& statements);
-  int CopyGroup(LoadStatements& statements, const RecordGroup& group, bool direct, std::size_t& inserted,
-                std::size_t& updated);
+  int CopyGroup(LoadStatements& statements, const RecordGroup& group, bool direct, GroupCounts& counts);
   bool BeginGroup();
   int EndGroup(LoadStatements& statements, bool loaded, const MoverCounters& start);
   bool LoadRecordInGroup(LoadStatements& statements);
