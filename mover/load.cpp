@@ -119,7 +119,7 @@ int Mover::f2000_load_table() {
   run.BeginFunction("f2000_load_table");
   ProgressStep step(progress, run.FunctionName, "load", "records", [this] { return LoadFigures(); });
   const RunParameters& p = run.parameters;
-  const int policy = p.ws_InsertUpdateOption;
+  const InsertUpdatePolicy policy = static_cast<InsertUpdatePolicy>(p.ws_InsertUpdateOption);
 
   // Refusals, before any work of the load: a FirstRecord the work file of
   // a transfer does not reach, a reject file that its unload made the work
@@ -149,7 +149,7 @@ int Mover::f2000_load_table() {
                     MaskConnectionString(p.DBConnectionOutParameter));
   }
 
-  LoadStatements statements(target);
+  LoadStatements statements(target, policy);
   // Before any statement: a record's outcome must not depend on its place in the file.
   statements.plansAlike = target.dbms().PlanStatementsAlike(target);
   target.dbms().RefuseValuesThatDoNotFit(target);
@@ -249,8 +249,7 @@ int Mover::LoadRecord(LoadStatements& statements) {
   ++counters.readFromWorkFile;
   restart.next = loadingRecord_;
   restart.stop = RestartPoint::kRecordFailed;
-  const int loaded = run.parameters.ws_InsertUpdateOption == kUpdateThenInsert ? LoadUpdateFirst(statements)
-                                                                              : LoadInsertFirst(statements);
+  const int loaded = statements.policy == kUpdateThenInsert ? LoadUpdateFirst(statements) : LoadInsertFirst(statements);
   if (loaded == 0) return 0;
   restart.next = loadingRecord_ + 1;
   // A clash that was resolved, or a record rejected, must not linger in
@@ -271,7 +270,7 @@ int Mover::LoadInsertFirst(LoadStatements& statements) {
   if (!insert.oversizedColumn.empty() || !FailedOnKeyClash(insert)) {
     return RecordFailed(kStatementDiagnostics, &insert.diagnostics, msg::QEXS0114, insert);
   }
-  switch (run.parameters.ws_InsertUpdateOption) {
+  switch (statements.policy) {
     case kInsertThenUpdate: {
       DBStatement& update = statements.update;
       if (update.CopyValuesByName(insert.columns) == 0) {

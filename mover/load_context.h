@@ -12,7 +12,9 @@
 namespace qex {
 
 struct Mover::LoadStatements {
-  explicit LoadStatements(DBConnection& connection) : insert(connection), update(connection), remove(connection) {}
+  LoadStatements(DBConnection& connection, InsertUpdatePolicy loadPolicy)
+      : policy(loadPolicy), insert(connection), update(connection), remove(connection) {}
+  const InsertUpdatePolicy policy;  // InsertUpdateOption, read once for the whole load
   DBStatement insert;
   DBStatement update;
   DBStatement remove;

@@ -74,7 +74,7 @@ struct Mover::RecordGroup {
 
 bool Mover::PrepareGroups(LoadStatements& statements) {
   const RunParameters& p = run.parameters;
-  const InsertUpdatePolicy policy = static_cast<InsertUpdatePolicy>(p.ws_InsertUpdateOption);
+  const InsertUpdatePolicy policy = statements.policy;
   // The records of a replayed group run their statements fewer times
   // before them than one by one: only where that cannot change an outcome.
   if (!statements.plansAlike) return false;
@@ -97,7 +97,7 @@ bool Mover::PrepareGroups(LoadStatements& statements) {
 
 int Mover::LoadGroups(LoadStatements& statements) {
   const RunParameters& p = run.parameters;
-  const int policy = p.ws_InsertUpdateOption;
+  const InsertUpdatePolicy policy = statements.policy;
   const std::size_t interval = static_cast<std::size_t>(p.ws_CommitInterval);
   // The copies between the insert's and the update's columns by name, as
   // their CopyValuesByName makes them, matched once for the whole load.
@@ -190,14 +190,14 @@ int Mover::LoadGroupSetBased(LoadStatements& statements, const RecordGroup& grou
     if (outcome == kGroupRolledBack && ++statements.upsertFailures >= kUpsertFailuresAllowed) writers.upsert.reset();
   }
   if (!writers.insert) return kGroupRolledBack;
-  const int policy = run.parameters.ws_InsertUpdateOption;
+  const InsertUpdatePolicy policy = statements.policy;
   // UpdateThenInsert inserts new keys at once only when its updates are
   // known to run (an update that cannot, for want of the right, say, would
   // stop the records one by one before any insert).
   if (policy == kUpdateThenInsert && !statements.updatesRun) return LoadGroupByUpdates(statements, group);
   const int outcome = LoadGroupAtOnce(statements, group, true);
   if (outcome == kGroupRolledBack && writers.update && writers.insert->clashed() &&
-      (policy == kInsertThenUpdate || policy == kUpdateThenInsert)) {
+      InsertsAndUpdates(policy)) {
     return LoadGroupByUpdates(statements, group);
   }
   return outcome;
@@ -208,7 +208,7 @@ int Mover::LoadGroupSetBased(LoadStatements& statements, const RecordGroup& grou
 bool Mover::FillInsertFromGroup(LoadStatements& statements, const RecordGroup& group, std::size_t i) {
   DBStatement& insert = statements.insert;
   DBStatement& update = statements.update;
-  if (run.parameters.ws_InsertUpdateOption != kUpdateThenInsert) {
+  if (statements.policy != kUpdateThenInsert) {
     return CopyValuesTo(group.records[i], statements.match, insert.columns, insert.oversizedColumn);
   }
   return CopyValuesTo(group.records[i], statements.match, update.columns, update.oversizedColumn) &&
@@ -278,7 +278,7 @@ int Mover::LoadGroupByUpdates(LoadStatements& statements, const RecordGroup& gro
   GroupedWriter& updates = *statements.writers.update;
   // The values reach the update's columns as a record alone takes them:
   // the work file into the policy's first statement, then by name.
-  const bool updateFirst = run.parameters.ws_InsertUpdateOption == kUpdateThenInsert;
+  const bool updateFirst = statements.policy == kUpdateThenInsert;
   const auto fillUpdate = [&](std::size_t i) {
     if (updateFirst) return CopyValuesTo(group.records[i], statements.match, update.columns, update.oversizedColumn);
     return CopyValuesTo(group.records[i], statements.match, insert.columns, insert.oversizedColumn) &&
@@ -350,7 +350,7 @@ int Mover::LoadGroupByCopy(LoadStatements& statements, const RecordGroup& group)
   if (upserted && copy.upserts()) statements.updatesRun = true;
   statements.copyInsertsFirst =
       copy.upserts() && counts.inserted == group.size &&
-      (run.parameters.ws_InsertUpdateOption != kUpdateThenInsert || statements.updatesRun);
+      (statements.policy != kUpdateThenInsert || statements.updatesRun);
   CountGroup(group, counts);
   return kGroupCommitted;
 }
@@ -466,7 +466,7 @@ bool Mover::LoadRecordInGroup(LoadStatements& statements) {
   DBStatement& insert = statements.insert;
   DBStatement& update = statements.update;
   DBStatement& remove = statements.remove;
-  const int policy = run.parameters.ws_InsertUpdateOption;
+  const InsertUpdatePolicy policy = statements.policy;
   bool loaded = false;
   if (policy == kUpdateThenInsert) {
     // An update that finds no row is followed by the insert.
