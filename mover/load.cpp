@@ -234,7 +234,7 @@ int Mover::LoadRecords(LoadStatements& statements) {
   while (!workFile.endOfFile) {
     loadingRecord_ = RecordNumber();
     loadingLine_ = &workFile.lineBuffer;
-    if (LoadRecord(statements) == 0) return 0;
+    if (LoadRecord(statements, workFile.columns) == 0) return 0;
     progress.Tick();
     if (!ReadRecord(workFile)) return FailWorkFileRead();
   }
@@ -243,13 +243,14 @@ int Mover::LoadRecords(LoadStatements& statements) {
   return 1;
 }
 
-// The current work-file record (number loadingRecord_), each statement
-// committed on its own: loaded, or rejected (1), or the load stops (0).
-int Mover::LoadRecord(LoadStatements& statements) {
+// A record (number loadingRecord_) from the work file or its group, each
+// statement committed on its own: loaded, or rejected (1), or the load stops (0).
+int Mover::LoadRecord(LoadStatements& statements, const ColumnSet& record) {
   ++counters.readFromWorkFile;
   restart.next = loadingRecord_;
   restart.stop = RestartPoint::kRecordFailed;
-  const int loaded = statements.policy == kUpdateThenInsert ? LoadUpdateFirst(statements) : LoadInsertFirst(statements);
+  const int loaded =
+      statements.policy == kUpdateThenInsert ? LoadUpdateFirst(statements, record) : LoadInsertFirst(statements, record);
   if (loaded == 0) return 0;
   restart.next = loadingRecord_ + 1;
   // A clash that was resolved, or a record rejected, must not linger in
@@ -258,9 +259,9 @@ int Mover::LoadRecord(LoadStatements& statements) {
   return 1;
 }
 
-int Mover::LoadInsertFirst(LoadStatements& statements) {
+int Mover::LoadInsertFirst(LoadStatements& statements, const ColumnSet& record) {
   DBStatement& insert = statements.insert;
-  if (!CopyValuesTo(workFile.columns, statements.match, insert.columns, insert.oversizedColumn)) {
+  if (!CopyValuesTo(record, statements.match, insert.columns, insert.oversizedColumn)) {
     return RecordFailed(kNoDiagnostics, nullptr, msg::QEXS0019, insert);
   }
   if (insert.ExecutePrepared()) {
@@ -327,10 +328,10 @@ int Mover::DeleteAndInsertAgain(LoadStatements& statements) {
   return 1;
 }
 
-int Mover::LoadUpdateFirst(LoadStatements& statements) {
+int Mover::LoadUpdateFirst(LoadStatements& statements, const ColumnSet& record) {
   DBStatement& update = statements.update;
   DBStatement& insert = statements.insert;
-  if (!CopyValuesTo(workFile.columns, statements.match, update.columns, update.oversizedColumn)) {
+  if (!CopyValuesTo(record, statements.match, update.columns, update.oversizedColumn)) {
     return RecordFailed(kNoDiagnostics, nullptr, msg::QEXS0026, update);
   }
   if (update.ExecutePrepared()) {

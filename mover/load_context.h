@@ -29,6 +29,7 @@ struct Mover::LoadStatements {
   std::vector<int> match;
   std::vector<int> insertToUpdate;  // grouped loads: the update's columns in the insert's
   std::vector<int> updateToInsert;  // and the other way
+  bool recordsAreInserts = false;   // grouped loads: RecordsAreInserts
   // Grouped loads: the writers the table and the connection allow. The
   // upsert is dropped after it failed on groups in a row (the loader may
   // not update, say), which then go the other ways; so is COPY, or when its

@@ -31,46 +31,57 @@ enum GroupOutcome { kGroupFailed = -1, kGroupRolledBack = 0, kGroupCommitted = 1
 // Failed upserts in a row after which the load stops trying them.
 constexpr int kUpsertFailuresAllowed = 2;
 
+// Whether each value of a record whose columns are the statement's can be
+// given to its column as a parameter, as CopyValuesTo finds.
+bool ValuesFit(const ColumnSet& record, const ColumnSet& columns) {
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    if (record[c].nullFlag != 1 && FitParameter(columns[c], record[c].value) != ValueFit::kFits) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
-// The work-file values of each record of a group, kept for a replay. The
-// storage is reused from group to group.
+// The work-file values of each record of a group, from which its writers
+// and its records' own statements take them. The storage is reused from
+// group to group.
 struct Mover::RecordGroup {
   std::vector<ColumnSet> records;  // the work-file columns as each record left them
   std::size_t size = 0;
   long long first = 0;             // the work-file number of the first record
   std::vector<std::string> lines;  // with a reject file: each record's line as read
 
-  void Add(const ColumnSet& columns) { Store(columns, size++); }
-  void AddLine(const std::string& line) {
-    if (lines.size() < size) lines.resize(size);
-    lines[size - 1].assign(line);
-  }
-  // The record read after the group's last, kept in the slot past the
-  // group while the group's own records pass through the work-file columns.
-  void KeepNext(const ColumnSet& columns) { Store(columns, size); }
-  void RestoreNext(ColumnSet& columns) const { Restore(size, columns); }
-
-  void Store(const ColumnSet& columns, std::size_t index) {
-    if (records.size() <= index) records.resize(index + 1);
-    ColumnSet& record = records[index];
+  // Takes the values the work file just read: their strings change places
+  // with the slot's, which the next read overwrites.
+  void Add(ColumnSet& columns) {
+    if (records.size() <= size) records.resize(size + 1);
+    ColumnSet& record = records[size++];
     if (record.size() != columns.size()) {
       record = columns;
       return;
     }
     for (std::size_t c = 0; c < columns.size(); ++c) {
-      record[c].value.assign(columns[c].value);
+      record[c].value.swap(columns[c].value);
       record[c].nullFlag = columns[c].nullFlag;
     }
   }
-  void Restore(std::size_t index, ColumnSet& columns) const {
-    const ColumnSet& record = records[index];
-    for (std::size_t c = 0; c < columns.size() && c < record.size(); ++c) {
-      columns[c].value.assign(record[c].value);
-      columns[c].nullFlag = record[c].nullFlag;
-    }
+  void AddLine(const std::string& line) {
+    if (lines.size() < size) lines.resize(size);
+    lines[size - 1].assign(line);
   }
 };
+
+// Whether each record's values are the insert's, column for column: every
+// insert column matched to the work-file column in its own place, and the
+// work file holds no other.
+bool Mover::RecordsAreInserts(const LoadStatements& statements) const {
+  const std::vector<int>& match = statements.match;
+  if (statements.policy == kUpdateThenInsert || match.size() != workFile.columns.size()) return false;
+  for (std::size_t t = 0; t < match.size(); ++t) {
+    if (match[t] != static_cast<int>(t)) return false;
+  }
+  return match.size() == statements.insert.columns.size();
+}
 
 bool Mover::PrepareGroups(LoadStatements& statements) {
   const RunParameters& p = run.parameters;
@@ -103,6 +114,7 @@ int Mover::LoadGroups(LoadStatements& statements) {
   // their CopyValuesByName makes them, matched once for the whole load.
   statements.insertToUpdate = MatchColumnsByName(statements.insert.columns, statements.update.columns);
   statements.updateToInsert = MatchColumnsByName(statements.update.columns, statements.insert.columns);
+  statements.recordsAreInserts = RecordsAreInserts(statements);
   RecordGroup group;
   bool setBased = true;
   while (!workFile.endOfFile) {
@@ -120,8 +132,6 @@ int Mover::LoadGroups(LoadStatements& statements) {
         break;
       }
     }
-    const bool more = !workFile.endOfFile && !readFailed;
-    if (more) group.KeepNext(workFile.columns);
     groupFirst_ = group.first;
     groupEnd_ = group.first + static_cast<long long>(group.size);
     commitFailed_ = false;
@@ -146,7 +156,6 @@ int Mover::LoadGroups(LoadStatements& statements) {
     }
     if (outcome == kGroupFailed) return 0;
     restart.next = groupEnd_;
-    if (more) group.RestoreNext(workFile.columns);
     if (readFailed) return FailWorkFileRead();
   }
   // As without groups: the line a cut file ends in is not loaded, and said.
@@ -203,31 +212,41 @@ int Mover::LoadGroupSetBased(LoadStatements& statements, const RecordGroup& grou
   return outcome;
 }
 
-// The values of a record of the group into the insert's columns, as a
-// record alone takes them: under UpdateThenInsert through the update's.
-bool Mover::FillInsertFromGroup(LoadStatements& statements, const RecordGroup& group, std::size_t i) {
+// The values of record i of the group as the insert takes them, as a
+// record alone takes them (under UpdateThenInsert through the update's):
+// the record itself where its columns are the insert's, else the insert's
+// columns filled from it; null where a value does not fit its column.
+const ColumnSet* Mover::InsertValues(LoadStatements& statements, const RecordGroup& group, std::size_t i) {
+  const ColumnSet& record = group.records[i];
   DBStatement& insert = statements.insert;
   DBStatement& update = statements.update;
-  if (statements.policy != kUpdateThenInsert) {
-    return CopyValuesTo(group.records[i], statements.match, insert.columns, insert.oversizedColumn);
-  }
-  return CopyValuesTo(group.records[i], statements.match, update.columns, update.oversizedColumn) &&
-         CopyValuesTo(update.columns, statements.updateToInsert, insert.columns, insert.oversizedColumn);
+  if (statements.recordsAreInserts) return ValuesFit(record, insert.columns) ? &record : nullptr;
+  const bool filled =
+      statements.policy != kUpdateThenInsert
+          ? CopyValuesTo(record, statements.match, insert.columns, insert.oversizedColumn)
+          : CopyValuesTo(record, statements.match, update.columns, update.oversizedColumn) &&
+                CopyValuesTo(update.columns, statements.updateToInsert, insert.columns, insert.oversizedColumn);
+  return filled ? &insert.columns : nullptr;
 }
 
-// Records [from, to) of the group through 'writer', each filled into the
-// insert's columns as a record alone takes them, with an execution whenever
-// the writer is full and one at the end, which add what they did to the
-// counts: false at the first failure, 'carried' false where the writer
-// cannot carry a record's values.
+// Record i of the group into 'writer' as the insert takes it: false when it
+// could not be filled, carried or added, 'carried' false where the writer
+// cannot carry its values.
+bool Mover::AddInsert(LoadStatements& statements, GroupedWriter& writer, const RecordGroup& group, std::size_t i,
+                      bool& carried) {
+  const ColumnSet* values = InsertValues(statements, group, i);
+  carried = values == nullptr || writer.Carries(*values);
+  return values != nullptr && carried && writer.Add(*values);
+}
+
+// Records [from, to) of the group through 'writer', with an execution
+// whenever the writer is full and one at the end, which add what they did
+// to the counts: false at the first failure, 'carried' as for AddInsert.
 bool Mover::WriteInserts(LoadStatements& statements, GroupedWriter& writer, const RecordGroup& group,
                          std::size_t from, std::size_t to, GroupCounts& counts, bool& carried) {
-  const ColumnSet& values = statements.insert.columns;
   bool written = true;
   for (std::size_t i = from; i < to && written; ++i) {
-    written = FillInsertFromGroup(statements, group, i);
-    carried = !written || writer.Carries(values);
-    written = written && carried && writer.Add(values);
+    written = AddInsert(statements, writer, group, i, carried);
     if (written && writer.Full()) written = writer.Execute(counts.inserted, counts.updated);
   }
   return written && writer.Execute(counts.inserted, counts.updated);
@@ -256,8 +275,7 @@ int Mover::LoadGroupAtOnce(LoadStatements& statements, const RecordGroup& group,
   }
   for (std::size_t i = 0; i < group.size && loaded; ++i) {
     ++counters.readFromWorkFile;
-    group.Restore(i, workFile.columns);
-    loaded = LoadRecordInGroup(statements);
+    loaded = LoadRecordInGroup(statements, group.records[i]);
   }
   return EndGroup(statements, loaded, start);
 }
@@ -371,16 +389,7 @@ void Mover::StartCopyStream(LoadStatements& statements) {
 void Mover::StreamRecord(LoadStatements& statements, const RecordGroup& group) {
   LoadStatements::CopyStream& stream = statements.copyStream;
   if (!stream.loaded) return;
-  stream.loaded = CopyRecord(statements, group, group.size - 1, stream.carried);
-}
-
-// Record i of the group into the running COPY; false when it could not be
-// filled, carried or sent, 'carried' false where COPY cannot carry its values.
-bool Mover::CopyRecord(LoadStatements& statements, const RecordGroup& group, std::size_t i, bool& carried) {
-  DBStatement& insert = statements.insert;
-  const bool filled = FillInsertFromGroup(statements, group, i);
-  carried = !filled || statements.writers.copy->Carries(insert.columns);
-  return filled && carried && statements.writers.copy->Add(insert.columns);
+  stream.loaded = AddInsert(statements, *statements.writers.copy, group, group.size - 1, stream.carried);
 }
 
 // A COPY begun for the group that no attempt took up is given up.
@@ -405,7 +414,7 @@ int Mover::CopyGroup(LoadStatements& statements, const RecordGroup& group, bool 
   } else {
     EndCopyStream(statements);
     loaded = copy.Begin(direct);
-    for (std::size_t i = 0; i < group.size && loaded; ++i) loaded = CopyRecord(statements, group, i, carried);
+    for (std::size_t i = 0; i < group.size && loaded; ++i) loaded = AddInsert(statements, copy, group, i, carried);
   }
   loaded = loaded && copy.Execute(counts.inserted, counts.updated);
   if (loaded) return kGroupCommitted;
@@ -462,7 +471,7 @@ int Mover::EndGroup(LoadStatements& statements, bool loaded, const MoverCounters
 
 // One record with the statements of its policy, as LoadRecord runs them,
 // but without reports: false at anything LoadRecord would report.
-bool Mover::LoadRecordInGroup(LoadStatements& statements) {
+bool Mover::LoadRecordInGroup(LoadStatements& statements, const ColumnSet& record) {
   DBStatement& insert = statements.insert;
   DBStatement& update = statements.update;
   DBStatement& remove = statements.remove;
@@ -470,7 +479,7 @@ bool Mover::LoadRecordInGroup(LoadStatements& statements) {
   bool loaded = false;
   if (policy == kUpdateThenInsert) {
     // An update that finds no row is followed by the insert.
-    if (!CopyValuesTo(workFile.columns, statements.match, update.columns, update.oversizedColumn)) return false;
+    if (!CopyValuesTo(record, statements.match, update.columns, update.oversizedColumn)) return false;
     if (update.ExecutePrepared()) {
       ++counters.updatedInOutTable;
       loaded = true;
@@ -480,7 +489,7 @@ bool Mover::LoadRecordInGroup(LoadStatements& statements) {
       loaded = true;
     }
   } else {
-    if (!CopyValuesTo(workFile.columns, statements.match, insert.columns, insert.oversizedColumn)) return false;
+    if (!CopyValuesTo(record, statements.match, insert.columns, insert.oversizedColumn)) return false;
     if (insert.ExecutePrepared()) {
       ++counters.insertedToOutTable;
       loaded = true;
@@ -510,11 +519,10 @@ bool Mover::LoadRecordInGroup(LoadStatements& statements) {
 int Mover::ReplayGroup(LoadStatements& statements, const RecordGroup& group) {
   replaying_ = true;
   for (std::size_t i = 0; i < group.size; ++i) {
-    group.Restore(i, workFile.columns);
     loadingRecord_ = group.first + static_cast<long long>(i);
     loadingLine_ = i < group.lines.size() ? &group.lines[i] : nullptr;
     replayLeft_ = group.size - i - 1;
-    if (LoadRecord(statements) == 0) return 0;
+    if (LoadRecord(statements, group.records[i]) == 0) return 0;
   }
   replaying_ = false;
   return 1;

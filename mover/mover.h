@@ -79,14 +79,17 @@ class Mover {
   int EndUnload(DBStatement& statement, ProgressStep& step);
   int UnloadByCopy(DBStatement& statement);
   int LoadRecords(LoadStatements& statements);
-  int LoadRecord(LoadStatements& statements);
+  int LoadRecord(LoadStatements& statements, const ColumnSet& record);
   // CommitInterval of 2 or more: records in groups of one transaction each,
   // where the output table and the connection allow it (false: none).
   bool PrepareGroups(LoadStatements& statements);
   int LoadGroups(LoadStatements& statements);
   int LoadGroupSetBased(LoadStatements& statements, const RecordGroup& group);
   int LoadGroupAtOnce(LoadStatements& statements, const RecordGroup& group, bool multiRow);
-  bool FillInsertFromGroup(LoadStatements& statements, const RecordGroup& group, std::size_t i);
+  bool RecordsAreInserts(const LoadStatements& statements) const;
+  const ColumnSet* InsertValues(LoadStatements& statements, const RecordGroup& group, std::size_t i);
+  bool AddInsert(LoadStatements& statements, GroupedWriter& writer, const RecordGroup& group, std::size_t i,
+                 bool& carried);
   int LoadGroupByUpdates(LoadStatements& statements, const RecordGroup& group);
   int LoadGroupByUpsert(LoadStatements& statements, const RecordGroup& group);
   bool WriteInserts(LoadStatements& statements, GroupedWriter& writer, const RecordGroup& group, std::size_t from,
@@ -95,15 +98,14 @@ class Mover {
   int LoadGroupByCopy(LoadStatements& statements, const RecordGroup& group);
   void StartCopyStream(LoadStatements& statements);
   void StreamRecord(LoadStatements& statements, const RecordGroup& group);
-  bool CopyRecord(LoadStatements& statements, const RecordGroup& group, std::size_t i, bool& carried);
   void EndCopyStream(LoadStatements& statements);
   int CopyGroup(LoadStatements& statements, const RecordGroup& group, bool direct, GroupCounts& counts);
   bool BeginGroup();
   int EndGroup(LoadStatements& statements, bool loaded, const MoverCounters& start);
-  bool LoadRecordInGroup(LoadStatements& statements);
+  bool LoadRecordInGroup(LoadStatements& statements, const ColumnSet& record);
   int ReplayGroup(LoadStatements& statements, const RecordGroup& group);
-  int LoadInsertFirst(LoadStatements& statements);
-  int LoadUpdateFirst(LoadStatements& statements);
+  int LoadInsertFirst(LoadStatements& statements, const ColumnSet& record);
+  int LoadUpdateFirst(LoadStatements& statements, const ColumnSet& record);
   int DeleteAndInsertAgain(LoadStatements& statements);
   // A failure that stops the step: the message quoting the value, then QEXS0001.
   int FailStep(int diagnosticSource, const DiagnosticSlots* slots, const MessageDef& message,
