@@ -10,7 +10,8 @@
 
 #include "mover/table/dialect.h"
 #include "mover/table/key_clash.h"
-#include "mover/load_context.h"
+#include "mover/grouped_load.h"
+#include "mover/record_statements.h"
 #include "mover/table/load_statements.h"
 #include "framework/run/mask_connection_string.h"
 #include "mover/mover.h"
@@ -46,7 +47,7 @@ void MarkNominalSizes(DBConnection& target, std::initializer_list<DBStatement*> 
 
 }  // namespace
 
-int Mover::RecordFailed(int diagnosticSource, const DiagnosticSlots* slots, const MessageDef& message,
+bool Mover::RecordFailed(int diagnosticSource, const DiagnosticSlots* slots, const MessageDef& message,
                         const DBStatement& statement, bool mayReject) {
   std::vector<MessageLine> lines = {Message(message, outTableName + "***")};
   for (const ColumnDescriptor& entry : statement.columns) {
@@ -70,11 +71,15 @@ int Mover::RecordFailed(int diagnosticSource, const DiagnosticSlots* slots, cons
     restart.stop = RestartPoint::kGroupInDoubt;
     restart.groupLast = groupEnd_ - 1;
   }
-  if (lines.size() == 1) return run.FailFunction(diagnosticSource, slots, lines[0]);
-  return run.FailFunction(diagnosticSource, slots, lines[0], lines[1]);
+  if (lines.size() == 1) {
+    run.FailFunction(diagnosticSource, slots, lines[0]);
+  } else {
+    run.FailFunction(diagnosticSource, slots, lines[0], lines[1]);
+  }
+  return false;
 }
 
-int Mover::RejectRecord(int diagnosticSource, const DiagnosticSlots* slots, std::vector<MessageLine> lines) {
+bool Mover::RejectRecord(int diagnosticSource, const DiagnosticSlots* slots, std::vector<MessageLine> lines) {
   const long long record = loadingRecord_;
   const auto stop = [&](RestartPoint::Stop where) {
     restart.stop = where;
@@ -82,7 +87,7 @@ int Mover::RejectRecord(int diagnosticSource, const DiagnosticSlots* slots, std:
     lines.push_back(Message(msg::QEXI0235, RestartText(restart) + "***"));
     run.Report(diagnosticSource, slots, lines);
     run.status = 0;
-    return 0;
+    return false;
   };
   // Nothing rejected may be lost: a record the file did not take stops the load.
   if (loadingLine_ == nullptr || !rejects.WriteRecord(*loadingLine_)) {
@@ -99,7 +104,7 @@ int Mover::RejectRecord(int diagnosticSource, const DiagnosticSlots* slots, std:
     return stop(RecordsAfterCurrent() ? RestartPoint::kTooManyRejects : RestartPoint::kNothingLeft);
   }
   run.Report(diagnosticSource, slots, lines);
-  return 1;
+  return true;
 }
 
 bool Mover::RecordsAfterCurrent() {
@@ -149,7 +154,7 @@ int Mover::f2000_load_table() {
                     MaskConnectionString(p.DBConnectionOutParameter));
   }
 
-  LoadStatements statements(target, policy);
+  RecordStatements statements(target, policy);
   // Before any statement: a record's outcome must not depend on its place in the file.
   statements.plansAlike = target.dbms().PlanStatementsAlike(target);
   target.dbms().RefuseValuesThatDoNotFit(target);
@@ -214,9 +219,8 @@ int Mover::f2000_load_table() {
 
   restart.stop = RestartPoint::kRecordFailed;
   restart.next = firstRecord_;
-  if (LoadRecords(statements) == 0) return 0;
+  if (!LoadRecords(statements)) return 0;
 
-  statements.writers = GroupedWriters();
   statements.insert.Release();
   statements.update.Release();
   statements.remove.Release();
@@ -226,47 +230,53 @@ int Mover::f2000_load_table() {
   return run.EndFunction();
 }
 
-int Mover::LoadRecords(LoadStatements& statements) {
+bool Mover::LoadRecords(RecordStatements& statements) {
   const RunParameters& p = run.parameters;
-  const bool grouped = p.ws_CommitInterval >= 2 && target.dbms().groupsLoads() && PrepareGroups(statements);
-  if (run.tracing()) run.Trace("Load_Path=" + statements.writers.path);
-  if (grouped) return LoadGroups(statements);
+  GroupedLoad groups(*this, statements);
+  const bool grouped = p.ws_CommitInterval >= 2 && target.dbms().groupsLoads() && groups.Prepare();
+  if (run.tracing()) run.Trace("Load_Path=" + groups.path());
+  if (grouped) return groups.Run();
   while (!workFile.endOfFile) {
     loadingRecord_ = RecordNumber();
     loadingLine_ = &workFile.lineBuffer;
-    if (LoadRecord(statements, workFile.columns) == 0) return 0;
+    if (!LoadRecord(statements, workFile.columns)) return false;
     progress.Tick();
-    if (!ReadRecord(workFile)) return FailWorkFileRead();
+    if (!ReadRecord(workFile)) {
+      FailWorkFileRead();
+      return false;
+    }
   }
   // The line a cut file ends in is not loaded: that must not pass unseen.
-  if (EndedWithinLine(workFile)) return FailStep(kNoDiagnostics, nullptr, msg::QEXS0225, p.WorkFileName);
-  return 1;
+  if (EndedWithinLine(workFile)) {
+    FailStep(kNoDiagnostics, nullptr, msg::QEXS0225, p.WorkFileName);
+    return false;
+  }
+  return true;
 }
 
-// A record (number loadingRecord_) from the work file or its group, each
-// statement committed on its own: loaded, or rejected (1), or the load stops (0).
-int Mover::LoadRecord(LoadStatements& statements, const ColumnSet& record) {
+// A record (number loadingRecord_) from the work file or its group.
+bool Mover::LoadRecord(RecordStatements& statements, const ColumnSet& record) {
   ++counters.readFromWorkFile;
   restart.next = loadingRecord_;
   restart.stop = RestartPoint::kRecordFailed;
-  const int loaded =
+  const bool loaded =
       statements.policy == kUpdateThenInsert ? LoadUpdateFirst(statements, record) : LoadInsertFirst(statements, record);
-  if (loaded == 0) return 0;
+  if (!loaded) return false;
   restart.next = loadingRecord_ + 1;
   // A clash that was resolved, or a record rejected, must not linger in
   // the next record's course or report.
   statements.ClearRecordFailures();
-  return 1;
+  return true;
 }
 
-int Mover::LoadInsertFirst(LoadStatements& statements, const ColumnSet& record) {
+bool Mover::LoadInsertFirst(RecordStatements& statements, const ColumnSet& record) {
   DBStatement& insert = statements.insert;
   if (!CopyValuesTo(record, statements.match, insert.columns, insert.oversizedColumn)) {
     return RecordFailed(kNoDiagnostics, nullptr, msg::QEXS0019, insert);
   }
   if (insert.ExecutePrepared()) {
     ++counters.insertedToOutTable;
-    return 1;
+    return true;
   }
   if (!insert.oversizedColumn.empty() || !FailedOnKeyClash(insert)) {
     return RecordFailed(kStatementDiagnostics, &insert.diagnostics, msg::QEXS0114, insert);
@@ -284,7 +294,7 @@ int Mover::LoadInsertFirst(LoadStatements& statements, const ColumnSet& record) 
         return RecordFailed(kStatementDiagnostics, &update.diagnostics, msg::QEXS0022, update);
       }
       ++counters.updatedInOutTable;
-      return 1;
+      return true;
     }
     case kInsertThenDeleteInsert:
       return DeleteAndInsertAgain(statements);
@@ -295,14 +305,15 @@ int Mover::LoadInsertFirst(LoadStatements& statements, const ColumnSet& record) 
 
 // The delete and the insert after it are one transaction: a failed insert
 // must not lose the row that was there.
-int Mover::DeleteAndInsertAgain(LoadStatements& statements) {
+bool Mover::DeleteAndInsertAgain(RecordStatements& statements) {
   DBStatement& insert = statements.insert;
   DBStatement& remove = statements.remove;
   if (remove.CopyValuesByName(insert.columns) == 0) {
     return RecordFailed(kNoDiagnostics, nullptr, msg::QEXS0023, remove);
   }
   if (!target.SetAutoCommit(false)) {
-    return FailStep(kConnectionDiagnostics, &target.diagnostics, msg::QEXS0224, outTableName);
+    FailStep(kConnectionDiagnostics, &target.diagnostics, msg::QEXS0224, outTableName);
+    return false;
   }
   // Undoes the pair and reports; the rollback comes first so that no lock
   // is held while the messages are written. A record is only rejected once
@@ -321,14 +332,15 @@ int Mover::DeleteAndInsertAgain(LoadStatements& statements) {
     // The pair is committed: the load stops after this record.
     restart.next = loadingRecord_ + 1;
     restart.stop = RestartPoint::kStoppedBefore;
-    return FailStep(kConnectionDiagnostics, &target.diagnostics, msg::QEXS0224, outTableName);
+    FailStep(kConnectionDiagnostics, &target.diagnostics, msg::QEXS0224, outTableName);
+    return false;
   }
   ++counters.deletedFromOutTable;
   ++counters.insertedToOutTable;
-  return 1;
+  return true;
 }
 
-int Mover::LoadUpdateFirst(LoadStatements& statements, const ColumnSet& record) {
+bool Mover::LoadUpdateFirst(RecordStatements& statements, const ColumnSet& record) {
   DBStatement& update = statements.update;
   DBStatement& insert = statements.insert;
   if (!CopyValuesTo(record, statements.match, update.columns, update.oversizedColumn)) {
@@ -336,7 +348,7 @@ int Mover::LoadUpdateFirst(LoadStatements& statements, const ColumnSet& record) 
   }
   if (update.ExecutePrepared()) {
     ++counters.updatedInOutTable;
-    return 1;
+    return true;
   }
   if (update.lastReturnCode() != kNoData || !update.oversizedColumn.empty()) {
     return RecordFailed(kStatementDiagnostics, &update.diagnostics, msg::QEXS0029, update);
@@ -348,7 +360,7 @@ int Mover::LoadUpdateFirst(LoadStatements& statements, const ColumnSet& record) 
     return RecordFailed(kStatementDiagnostics, &insert.diagnostics, msg::QEXS0028, insert);
   }
   ++counters.insertedToOutTable;
-  return 1;
+  return true;
 }
 
 }  // namespace qex
