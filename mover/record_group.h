@@ -19,19 +19,14 @@ struct Mover::GroupedLoad::RecordGroup {
   long long first = 0;             // the work-file number of the first record
   std::vector<std::string> lines;  // with a reject file: each record's line as read
 
-  // Takes the values the work file just read: their strings change places
-  // with the slot's, which the next read overwrites.
+  // Takes the values the work file just read: its columns change places
+  // with the slot's (a copy of them the first time), which the next read
+  // overwrites. No value is copied.
   void Add(ColumnSet& columns) {
     if (records.size() <= size) records.resize(size + 1);
     ColumnSet& record = records[size++];
-    if (record.size() != columns.size()) {
-      record = columns;
-      return;
-    }
-    for (std::size_t c = 0; c < columns.size(); ++c) {
-      record[c].value.swap(columns[c].value);
-      record[c].nullFlag = columns[c].nullFlag;
-    }
+    if (record.size() != columns.size()) record = columns;
+    record.swap(columns);
   }
   void AddLine(const std::string& line) {
     if (lines.size() < size) lines.resize(size);
