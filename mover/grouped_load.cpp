@@ -269,7 +269,7 @@ Mover::GroupedLoad::Outcome Mover::GroupedLoad::LoadByUpdates(const RecordGroup&
   bool loaded = true;
   for (std::size_t first = 0; first < group.size && loaded;) {
     std::size_t rows = 0;
-    while (loaded && first + rows < group.size && (rows == 0 || !updates.Full())) {
+    while (loaded && first + rows < group.size && !updates.Full()) {
       loaded = fillUpdate(first + rows) && updates.Add(update.columns);
       ++rows;
     }
