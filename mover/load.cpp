@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "mover/table/key_clash.h"
-#include "mover/load_context.h"
+#include "mover/grouped_load.h"
+#include "mover/record_statements.h"
 #include "mover/table/load_statements.h"
 #include "framework/run/mask_connection_string.h"
 #include "mover/mover.h"
@@ -46,7 +47,7 @@ void MarkNominalSizes(DBConnection& target, std::initializer_list<DBStatement*> 
 
 }  // namespace
 
-int Mover::RecordFailed(int diagnosticSource, const DiagnosticSlots* slots, const MessageDef& message,
+bool Mover::RecordFailed(int diagnosticSource, const DiagnosticSlots* slots, const MessageDef& message,
                         const DBStatement& statement, bool mayReject) {
   std::vector<MessageLine> lines = {Message(message, outTableName + "***")};
   for (const ColumnDescriptor& entry : statement.columns) {
@@ -70,11 +71,15 @@ int Mover::RecordFailed(int diagnosticSource, const DiagnosticSlots* slots, cons
     restart.stop = RestartPoint::kGroupInDoubt;
     restart.groupLast = groupEnd_ - 1;
   }
-  if (lines.size() == 1) return run.FailFunction(diagnosticSource, slots, lines[0]);
-  return run.FailFunction(diagnosticSource, slots, lines[0], lines[1]);
+  if (lines.size() == 1) {
+    run.FailFunction(diagnosticSource, slots, lines[0]);
+  } else {
+    run.FailFunction(diagnosticSource, slots, lines[0], lines[1]);
+  }
+  return false;
 }
 
-int Mover::RejectRecord(int diagnosticSource, const DiagnosticSlots* slots, std::vector<MessageLine> lines) {
+bool Mover::RejectRecord(int diagnosticSource, const DiagnosticSlots* slots, std::vector<MessageLine> lines) {
   const long long record = loadingRecord_;
   const auto stop = [&](RestartPoint::Stop where) {
     restart.stop = where;
@@ -82,7 +87,7 @@ int Mover::RejectRecord(int diagnosticSource, const DiagnosticSlots* slots, std:
     lines.push_back(Message(msg::QEXI0235, RestartText(restart) + "***"));
     run.Report(diagnosticSource, slots, lines);
     run.status = 0;
-    return 0;
+    return false;
   };
   // Nothing rejected may be lost: a record the file did not take stops the load.
   if (loadingLine_ == nullptr || !rejects.WriteRecord(*loadingLine_)) {
@@ -99,7 +104,7 @@ int Mover::RejectRecord(int diagnosticSource, const DiagnosticSlots* slots, std:
     return stop(RecordsAfterCurrent() ? RestartPoint::kTooManyRejects : RestartPoint::kNothingLeft);
   }
   run.Report(diagnosticSource, slots, lines);
-  return 1;
+  return true;
 }
 
 bool Mover::RecordsAfterCurrent() {
@@ -119,7 +124,7 @@ int Mover::f2000_load_table() {
   run.BeginFunction("f2000_load_table");
   ProgressStep step(progress, run.FunctionName, "load", "records", [this] { return LoadFigures(); });
   const RunParameters& p = run.parameters;
-  const int policy = p.ws_InsertUpdateOption;
+  const InsertUpdatePolicy policy = static_cast<InsertUpdatePolicy>(p.ws_InsertUpdateOption);
 
   // Refusals, before any work of the load: a FirstRecord the work file of
   // a transfer does not reach, a reject file that its unload made the work
@@ -149,7 +154,7 @@ int Mover::f2000_load_table() {
                     MaskConnectionString(p.DBConnectionOutParameter));
   }
 
-  LoadStatements statements(target);
+  RecordStatements statements(target, policy);
   // Before any statement: a record's outcome must not depend on its place in the file.
   const TargetDatabase& database = TargetDatabaseOf(target);
   statements.plansAlike = database.PlanStatementsAlike(target);
@@ -215,14 +220,8 @@ int Mover::f2000_load_table() {
 
   restart.stop = RestartPoint::kRecordFailed;
   restart.next = firstRecord_;
-  if (LoadRecords(statements) == 0) return 0;
+  if (!LoadRecords(statements)) return 0;
 
-  statements.copy.reset();
-  statements.copySession.reset();
-  statements.upsert.reset();
-  statements.keyUpsert.reset();
-  statements.bulk.reset();
-  statements.bulkUpdate.reset();
   statements.insert.Release();
   statements.update.Release();
   statements.remove.Release();
@@ -232,52 +231,58 @@ int Mover::f2000_load_table() {
   return run.EndFunction();
 }
 
-int Mover::LoadRecords(LoadStatements& statements) {
+bool Mover::LoadRecords(RecordStatements& statements) {
   const RunParameters& p = run.parameters;
-  const bool grouped = p.ws_CommitInterval >= 2 && TargetDatabaseOf(target).groupsLoads() && PrepareGroups(statements);
-  if (run.tracing()) run.Trace("Load_Path=" + statements.path);
-  if (grouped) return LoadGroups(statements);
+  GroupedLoad groups(*this, statements);
+  const bool grouped = p.ws_CommitInterval >= 2 && TargetDatabaseOf(target).groupsLoads() && groups.Prepare();
+  if (run.tracing()) run.Trace("Load_Path=" + groups.path());
+  if (grouped) return groups.Run();
   while (!workFile.endOfFile) {
     loadingRecord_ = RecordNumber();
     loadingLine_ = &workFile.lineBuffer;
-    if (LoadRecord(statements) == 0) return 0;
+    if (!LoadRecord(statements, workFile.columns)) return false;
     progress.Tick();
-    if (!ReadRecord(workFile)) return FailWorkFileRead();
+    if (!ReadRecord(workFile)) {
+      FailWorkFileRead();
+      return false;
+    }
   }
   // The line a cut file ends in is not loaded: that must not pass unseen.
-  if (EndedWithinLine(workFile)) return FailStep(kNoDiagnostics, nullptr, msg::QEXS0225, p.WorkFileName);
-  return 1;
+  if (EndedWithinLine(workFile)) {
+    FailStep(kNoDiagnostics, nullptr, msg::QEXS0225, p.WorkFileName);
+    return false;
+  }
+  return true;
 }
 
-// The current work-file record (number loadingRecord_), each statement
-// committed on its own: loaded, or rejected (1), or the load stops (0).
-int Mover::LoadRecord(LoadStatements& statements) {
+// A record (number loadingRecord_) from the work file or its group.
+bool Mover::LoadRecord(RecordStatements& statements, const ColumnSet& record) {
   ++counters.readFromWorkFile;
   restart.next = loadingRecord_;
   restart.stop = RestartPoint::kRecordFailed;
-  const int loaded = run.parameters.ws_InsertUpdateOption == kUpdateThenInsert ? LoadUpdateFirst(statements)
-                                                                              : LoadInsertFirst(statements);
-  if (loaded == 0) return 0;
+  const bool loaded =
+      statements.policy == kUpdateThenInsert ? LoadUpdateFirst(statements, record) : LoadInsertFirst(statements, record);
+  if (!loaded) return false;
   restart.next = loadingRecord_ + 1;
   // A clash that was resolved, or a record rejected, must not linger in
   // the next record's course or report.
   statements.ClearRecordFailures();
-  return 1;
+  return true;
 }
 
-int Mover::LoadInsertFirst(LoadStatements& statements) {
+bool Mover::LoadInsertFirst(RecordStatements& statements, const ColumnSet& record) {
   DBStatement& insert = statements.insert;
-  if (!CopyValuesTo(workFile.columns, statements.match, insert.columns, insert.oversizedColumn)) {
+  if (!CopyValuesTo(record, statements.match, insert.columns, insert.oversizedColumn)) {
     return RecordFailed(kNoDiagnostics, nullptr, msg::QEXS0019, insert);
   }
   if (insert.ExecutePrepared()) {
     ++counters.insertedToOutTable;
-    return 1;
+    return true;
   }
   if (!insert.oversizedColumn.empty() || !FailedOnKeyClash(insert)) {
     return RecordFailed(kStatementDiagnostics, &insert.diagnostics, msg::QEXS0114, insert);
   }
-  switch (run.parameters.ws_InsertUpdateOption) {
+  switch (statements.policy) {
     case kInsertThenUpdate: {
       DBStatement& update = statements.update;
       if (update.CopyValuesByName(insert.columns) == 0) {
@@ -290,7 +295,7 @@ int Mover::LoadInsertFirst(LoadStatements& statements) {
         return RecordFailed(kStatementDiagnostics, &update.diagnostics, msg::QEXS0022, update);
       }
       ++counters.updatedInOutTable;
-      return 1;
+      return true;
     }
     case kInsertThenDeleteInsert:
       return DeleteAndInsertAgain(statements);
@@ -301,14 +306,15 @@ int Mover::LoadInsertFirst(LoadStatements& statements) {
 
 // The delete and the insert after it are one transaction: a failed insert
 // must not lose the row that was there.
-int Mover::DeleteAndInsertAgain(LoadStatements& statements) {
+bool Mover::DeleteAndInsertAgain(RecordStatements& statements) {
   DBStatement& insert = statements.insert;
   DBStatement& remove = statements.remove;
   if (remove.CopyValuesByName(insert.columns) == 0) {
     return RecordFailed(kNoDiagnostics, nullptr, msg::QEXS0023, remove);
   }
   if (!target.SetAutoCommit(false)) {
-    return FailStep(kConnectionDiagnostics, &target.diagnostics, msg::QEXS0224, outTableName);
+    FailStep(kConnectionDiagnostics, &target.diagnostics, msg::QEXS0224, outTableName);
+    return false;
   }
   // Undoes the pair and reports; the rollback comes first so that no lock
   // is held while the messages are written. A record is only rejected once
@@ -327,22 +333,23 @@ int Mover::DeleteAndInsertAgain(LoadStatements& statements) {
     // The pair is committed: the load stops after this record.
     restart.next = loadingRecord_ + 1;
     restart.stop = RestartPoint::kStoppedBefore;
-    return FailStep(kConnectionDiagnostics, &target.diagnostics, msg::QEXS0224, outTableName);
+    FailStep(kConnectionDiagnostics, &target.diagnostics, msg::QEXS0224, outTableName);
+    return false;
   }
   ++counters.deletedFromOutTable;
   ++counters.insertedToOutTable;
-  return 1;
+  return true;
 }
 
-int Mover::LoadUpdateFirst(LoadStatements& statements) {
+bool Mover::LoadUpdateFirst(RecordStatements& statements, const ColumnSet& record) {
   DBStatement& update = statements.update;
   DBStatement& insert = statements.insert;
-  if (!CopyValuesTo(workFile.columns, statements.match, update.columns, update.oversizedColumn)) {
+  if (!CopyValuesTo(record, statements.match, update.columns, update.oversizedColumn)) {
     return RecordFailed(kNoDiagnostics, nullptr, msg::QEXS0026, update);
   }
   if (update.ExecutePrepared()) {
     ++counters.updatedInOutTable;
-    return 1;
+    return true;
   }
   if (update.lastReturnCode() != kNoData || !update.oversizedColumn.empty()) {
     return RecordFailed(kStatementDiagnostics, &update.diagnostics, msg::QEXS0029, update);
@@ -354,7 +361,7 @@ int Mover::LoadUpdateFirst(LoadStatements& statements) {
     return RecordFailed(kStatementDiagnostics, &insert.diagnostics, msg::QEXS0028, insert);
   }
   ++counters.insertedToOutTable;
-  return 1;
+  return true;
 }
 
 }  // namespace qex

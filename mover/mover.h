@@ -15,14 +15,13 @@
 #include "mover/reject_file.h"
 #include "mover/restart_point.h"
 #include "mover/work_file/work_file.h"
+#include "mover/table/insert_update_policy.h"
 
 namespace qex {
 
-struct PostgresColumnType;
 struct RowRefusal;
 
 enum DataMovement { kUnload = 1, kLoad = 2, kTransfer = 3 };
-enum InsertUpdatePolicy { kInsertOnly = 1, kInsertThenUpdate = 2, kInsertThenDeleteInsert = 3, kUpdateThenInsert = 4 };
 
 // The run counters reported by the end of job (32-bit, as the audit rows).
 struct MoverCounters {
@@ -67,43 +66,24 @@ class Mover {
   // MaxErrors and FirstRecord as numbers, RejectFileName apart from the work
   // file, the reject file created or emptied: false after the refusal.
   bool CheckLoadOptions();
-  struct LoadStatements;
-  struct RecordGroup;
   // The unload's parts: the work file begun with its header (false after a
   // failure's report), a row it cannot carry, the end of the step.
   bool StartWorkFile(const ColumnSet& columns);
   int RefuseRow(const RowRefusal& refusal, const ColumnSet& columns);
   int EndUnload(DBStatement& statement, ProgressStep& step);
   int UnloadByCopy(DBStatement& statement);
-  int LoadRecords(LoadStatements& statements);
-  int LoadRecord(LoadStatements& statements);
-  // CommitInterval of 2 or more: records in groups of one transaction each,
-  // where the output table and the connection allow it (false: none).
-  bool PrepareGroups(LoadStatements& statements);
-  int LoadGroups(LoadStatements& statements);
-  int LoadGroupSetBased(LoadStatements& statements, const RecordGroup& group);
-  int LoadGroupAtOnce(LoadStatements& statements, const RecordGroup& group, bool multiRow);
-  bool FillInsertFromGroup(LoadStatements& statements, const RecordGroup& group, std::size_t i);
-  int LoadGroupByUpdates(LoadStatements& statements, const RecordGroup& group);
-  int LoadGroupByUpsert(LoadStatements& statements, const RecordGroup& group);
-  // The group through an upsert of either form (bulk_upsert.h, duplicate_key_upsert.h).
-  template <class Upsert>
-  int UpsertGroup(Upsert& upsert, LoadStatements& statements, const RecordGroup& group);
-  void PrepareCopy(LoadStatements& statements, const std::vector<PostgresColumnType>& types);
-  int LoadGroupByCopy(LoadStatements& statements, const RecordGroup& group);
-  void StartCopyStream(LoadStatements& statements);
-  void StreamRecord(LoadStatements& statements, const RecordGroup& group);
-  bool CopyRecord(LoadStatements& statements, const RecordGroup& group, std::size_t i, bool& carried);
-  void EndCopyStream(LoadStatements& statements);
-  int CopyGroup(LoadStatements& statements, const RecordGroup& group, bool direct, std::size_t& inserted,
-                std::size_t& updated);
-  bool BeginGroup();
-  int EndGroup(LoadStatements& statements, bool loaded, const MoverCounters& start);
-  bool LoadRecordInGroup(LoadStatements& statements);
-  int ReplayGroup(LoadStatements& statements, const RecordGroup& group);
-  int LoadInsertFirst(LoadStatements& statements);
-  int LoadUpdateFirst(LoadStatements& statements);
-  int DeleteAndInsertAgain(LoadStatements& statements);
+  // The load's parts (load.cpp); each is false once the load stops, after
+  // the failure's report. The records of the work file from the current
+  // one on, record by record or in groups (grouped_load.h):
+  struct RecordStatements;
+  class GroupedLoad;
+  bool LoadRecords(RecordStatements& statements);
+  // One record, from the work file or its group, each statement committed
+  // on its own: loaded, or rejected.
+  bool LoadRecord(RecordStatements& statements, const ColumnSet& record);
+  bool LoadInsertFirst(RecordStatements& statements, const ColumnSet& record);
+  bool LoadUpdateFirst(RecordStatements& statements, const ColumnSet& record);
+  bool DeleteAndInsertAgain(RecordStatements& statements);
   // A failure that stops the step: the message quoting the value, then QEXS0001.
   int FailStep(int diagnosticSource, const DiagnosticSlots* slots, const MessageDef& message,
                const std::string& value);
@@ -111,13 +91,13 @@ class Mover {
   // message quoting the table and, where the statement refused a value
   // before sending it, what was wrong with the value (its column, its
   // length). Then, where the fault is the record's own (and 'mayReject'),
-  // the record goes to the reject file and the load goes on (1); else
-  // QEXS0001 and the load stops (0).
-  int RecordFailed(int diagnosticSource, const DiagnosticSlots* slots, const MessageDef& message,
+  // the record goes to the reject file and the load goes on (true); else
+  // QEXS0001 and the load stops (false).
+  bool RecordFailed(int diagnosticSource, const DiagnosticSlots* slots, const MessageDef& message,
                    const DBStatement& statement, bool mayReject = true);
   // The record into the reject file, reported after the failure's lines;
-  // 0 when the load must stop (the file cannot take it, MaxErrors passed).
-  int RejectRecord(int diagnosticSource, const DiagnosticSlots* slots, std::vector<MessageLine> lines);
+  // false when the load must stop (the file cannot take it, MaxErrors passed).
+  bool RejectRecord(int diagnosticSource, const DiagnosticSlots* slots, std::vector<MessageLine> lines);
   // After the record being loaded: whether the work file holds more.
   bool RecordsAfterCurrent();
   // The work-file number of the record that the last read delivered.

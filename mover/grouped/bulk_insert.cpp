@@ -1,7 +1,7 @@
 #include "mover/grouped/bulk_insert.h"
 
-#include "mover/table/dialect.h"
-#include "mover/table/key_clash.h"
+#include <utility>
+
 #include "mover/table/load_statements.h"
 
 namespace qex {
@@ -14,53 +14,58 @@ std::string MultiRowInsertText(const std::string& qualifiedName, const ColumnSet
   return text;
 }
 
-BulkInsert::BulkInsert(DBConnection& connection, const DBStatement& insert,
-                       const std::vector<PostgresColumnType>& types)
-    : statements_(connection, insert.qualifiedName, insert.columns,
-                  DialectOf(connection) == Dialect::kSqlite
-                      ? MultiRowStatements::TextFor([](const std::string& name, const ColumnSet& columns,
-                                                       std::size_t rows) {
-                          return CompiledOnceOnSqlite(MultiRowInsertText(name, columns, rows));
-                        })
-                      : MultiRowStatements::TextFor(MultiRowInsertText)),
-      arrays_(ArrayInsert::Create(connection, insert, types)) {}
+BulkInsert::BulkInsert(DBConnection& connection, const DBStatement& insert, MultiRowStatements::TextFor textFor,
+                       std::size_t valueBytes, std::unique_ptr<GroupedWriter> faster)
+    : statements_(connection, insert.qualifiedName, insert.columns, std::move(textFor)),
+      valueBytes_(valueBytes),
+      faster_(std::move(faster)) {}
 
 bool BulkInsert::Add(const ColumnSet& values) {
-  if (arrays_ && !arrays_->Carries(values)) {
-    // Values in another form than the plain one go as multi-row values,
-    // from here to the end of the load.
-    if (!Flush()) return false;
-    arrays_.reset();
+  if (faster_ && !faster_->Carries(values)) {
+    // Values in another form than the faster writer's go as multi-row
+    // values, from here to the end of the load.
+    if (!Send()) return false;
+    faster_.reset();
   }
-  if (arrays_) {
-    arrays_->Add(values);
-    return !arrays_->Full() || Flush();
-  }
+  if (faster_) return faster_->Add(values);
   if (valueBytes_ > 0) {
     std::size_t bytes = 0;
     for (const ColumnDescriptor& value : values) bytes += value.value.size();
-    if (bytes > valueBytes_ || (pendingBytes_ + bytes > valueBytes_ && !Flush())) return false;
+    if (bytes > valueBytes_ || (pendingBytes_ + bytes > valueBytes_ && !Send())) return false;
     pendingBytes_ += bytes;
   }
   if (!statements_.Set(pendingRows_, values)) return false;
   ++pendingRows_;
-  return pendingRows_ < statements_.rowsPerStatement() || Flush();
+  return true;
+}
+
+bool BulkInsert::Full() const {
+  return faster_ ? faster_->Full() : pendingRows_ >= statements_.rowsPerStatement();
+}
+
+bool BulkInsert::Execute(std::size_t& inserted, std::size_t& /*updated*/) {
+  const bool sent = Send();
+  if (sent) inserted += sentRows_;
+  sentRows_ = 0;
+  return sent;
 }
 
 void BulkInsert::Discard() {
   pendingRows_ = 0;
   pendingBytes_ = 0;
-  if (arrays_) arrays_->Discard();
+  sentRows_ = 0;
+  if (faster_) faster_->Discard();
 }
 
-bool BulkInsert::Flush() {
+bool BulkInsert::Send() {
   clashed_ = false;
-  if (arrays_) {
-    if (arrays_->pendingRows() == 0) return true;
-    const bool sent = Sent(arrays_->Execute(), arrays_->statement());
-    // Arrays refused for any other reason than a clash (which the records
-    // one by one then show) are not tried again: multi-row values serve.
-    if (!sent && !clashed_) arrays_.reset();
+  if (faster_) {
+    std::size_t updated = 0;
+    const bool sent = faster_->Execute(sentRows_, updated);
+    clashed_ = !sent && faster_->clashed();
+    // A faster form refused for any other reason than a clash (which the
+    // records one by one then show) is not tried again: multi-row values serve.
+    if (!sent && !clashed_) faster_.reset();
     return sent;
   }
   if (pendingRows_ == 0) return true;
@@ -69,13 +74,9 @@ bool BulkInsert::Flush() {
   pendingBytes_ = 0;
   DBStatement* statement = statements_.Filled(rows);
   if (statement == nullptr) return false;
-  return Sent(statement->ExecutePrepared(), *statement);
-}
-
-bool BulkInsert::Sent(bool sent, DBStatement& statement) {
-  clashed_ = !sent && statement.oversizedColumn.empty() && FailedOnKeyClash(statement);
-  statement.ClearDiagnostics();
-  statement.oversizedColumn.clear();
+  const bool sent = statement->ExecutePrepared();
+  clashed_ = FailedOnClash(*statement, sent);
+  if (sent) sentRows_ += rows;
   return sent;
 }
 

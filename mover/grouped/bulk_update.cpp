@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "framework/text/compare_no_case.h"
-#include "mover/table/dialect.h"
 #include "mover/table/load_statements.h"
 
 namespace qex {
@@ -51,27 +50,18 @@ bool KeysIdentifyRows(const TableKeys& keys, const ColumnSet& columns) {
                      [&columns](const std::vector<std::string>& index) { return WithinKeys(columns, index); });
 }
 
-std::unique_ptr<BulkUpdate> BulkUpdate::Create(DBConnection& connection, const DBStatement& update, Dialect dialect,
-                                               const std::vector<PostgresColumnType>& types) {
-  if (dialect == Dialect::kOther) return nullptr;
+bool MultiRowUpdatesAllowed(DBConnection& connection, const DBStatement& update) {
   const ColumnSet& columns = update.columns;
   const bool hasKey = std::any_of(columns.begin(), columns.end(), [](const auto& c) { return c.keyFlag == 1; });
   const bool hasOther = std::any_of(columns.begin(), columns.end(), [](const auto& c) { return c.keyFlag != 1; });
-  if (!hasKey || !hasOther || !KeysIdentifyRows(KeysOf(connection, update), columns)) return nullptr;
-  // SQLite gives a VALUES list no types, so its values meet the columns as
-  // the markers of an update do; PostgreSQL would make them text, so each is
-  // cast to its column's type (the type alone: lengths and precisions apply
-  // on assignment, as for a marker).
-  std::vector<std::string> castTypes;
-  if (dialect == Dialect::kPostgres) {
-    if (types.size() != columns.size()) return nullptr;
-    for (const PostgresColumnType& type : types) castTypes.push_back(type.castName);
-  }
+  return hasKey && hasOther && KeysIdentifyRows(KeysOf(connection, update), columns);
+}
+
+std::unique_ptr<BulkUpdate> BulkUpdate::Create(DBConnection& connection, const DBStatement& update,
+                                               std::vector<std::string> castTypes) {
   auto bulk = std::make_unique<BulkUpdate>(connection, update, std::move(castTypes));
   // A statement the data source refuses keeps the record-by-record path.
-  if (bulk->statements_.Filled(bulk->rowsPerStatement()) == nullptr) return nullptr;
-  // Where the stage cannot be had, the multi-row values serve.
-  if (dialect == Dialect::kSqlite) bulk->UseStage(connection, update);
+  if (bulk->statements_.Filled(bulk->statements_.rowsPerStatement()) == nullptr) return nullptr;
   return bulk;
 }
 
@@ -81,43 +71,21 @@ BulkUpdate::BulkUpdate(DBConnection& connection, const DBStatement& update, std:
                     return MultiRowUpdateText(name, shape, rows, castTypes);
                   }) {}
 
-bool BulkUpdate::UseStage(DBConnection& connection, const DBStatement& update) {
-  auto stage = SqliteStage::Create(connection, update.columns, "qex_update_stage");
-  if (!stage) return false;
-  auto statement = std::make_unique<DBStatement>(connection);
-  statement->qualifiedName = update.qualifiedName;
-  statement->statementText = JoinedUpdateText(update.qualifiedName, update.columns, "FROM " + stage->name() + " AS s",
-                                               [](std::size_t i) { return "s." + SqliteStage::ColumnName(i); });
-  if (!statement->Prepare()) return false;
-  stage_ = std::move(stage);
-  stagedUpdate_ = std::move(statement);
+bool BulkUpdate::Add(const ColumnSet& values) {
+  if (!statements_.Set(pendingRows_, values)) return false;
+  ++pendingRows_;
   return true;
 }
 
-bool BulkUpdate::Set(std::size_t row, const ColumnSet& values) {
-  if (stage_) {
-    if (row == 0) stage_->Discard();
-    return stage_->Add(values);
-  }
-  return statements_.Set(row, values);
-}
-
-long long BulkUpdate::Execute(std::size_t rows) {
-  if (stage_) {
-    if (!stage_->Flush() || stage_->rows() != rows) {
-      stage_->Discard();
-      return -1;
-    }
-    const long long changed = ChangedRows(*stagedUpdate_, stagedUpdate_->ExecutePrepared());
-    if (changed < 0 || !stage_->Clear()) {
-      stage_->Discard();
-      return -1;
-    }
-    return changed;
-  }
+bool BulkUpdate::Execute(std::size_t& /*inserted*/, std::size_t& updated) {
+  const std::size_t rows = pendingRows_;
+  pendingRows_ = 0;
   DBStatement* statement = statements_.Filled(rows);
-  if (statement == nullptr) return -1;
-  return ChangedRows(*statement, statement->ExecutePrepared());
+  if (statement == nullptr) return false;
+  const long long changed = ChangedRows(*statement, statement->ExecutePrepared());
+  if (changed < 0) return false;
+  updated += static_cast<std::size_t>(changed);
+  return true;
 }
 
 }  // namespace qex

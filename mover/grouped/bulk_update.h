@@ -16,10 +16,8 @@
 #include "framework/odbc/column_set.h"
 #include "framework/odbc/db_connection.h"
 #include "framework/odbc/db_statement.h"
-#include "mover/table/dialect.h"
+#include "mover/grouped/grouped_writer.h"
 #include "mover/grouped/multi_row_statements.h"
-#include "mover/sqlite/sqlite_stage.h"
-#include "mover/grouped/execution_limits.h"
 #include "mover/table/table_keys.h"
 
 namespace qex {
@@ -38,34 +36,31 @@ bool KeysIdentifyRows(const TableKeys& keys, const ColumnSet& columns);
 // qualified name names it.
 TableKeys KeysOf(DBConnection& connection, const DBStatement& named);
 
-class BulkUpdate {
- public:
-  // Null when the data source's dialect or the table does not allow it.
-  // 'update' is the load's prepared update, its table named; 'types' are
-  // its columns' PostgreSQL types (empty elsewhere).
-  static std::unique_ptr<BulkUpdate> Create(DBConnection& connection, const DBStatement& update, Dialect dialect,
-                                            const std::vector<PostgresColumnType>& types);
+// Whether the table that 'update' (the load's prepared update) names gets
+// multi-row updates: key columns and others, and keys that identify the
+// rows (KeysIdentifyRows, looked up in the catalog).
+bool MultiRowUpdatesAllowed(DBConnection& connection, const DBStatement& update);
 
+// The multi-row values; each execution's "inserted" count stays as it was,
+// its "updated" count grows by the rows the statement changed, and it
+// fails only where the statement failed. Each record finds at most one row.
+class BulkUpdate : public GroupedWriter {
+ public:
+  // Null when the data source refuses the statement. 'update' is the load's
+  // prepared update, its table named; 'castTypes' as for MultiRowUpdateText.
+  static std::unique_ptr<BulkUpdate> Create(DBConnection& connection, const DBStatement& update,
+                                            std::vector<std::string> castTypes);
   BulkUpdate(DBConnection& connection, const DBStatement& update, std::vector<std::string> castTypes);
 
-  std::size_t rowsPerStatement() const { return stage_ ? kRowsPerExecution : statements_.rowsPerStatement(); }
-  // Fills record 'row' of the next execution from a set shaped like the
-  // update's columns; false when a statement this needed failed (SQLite:
-  // the stage's insert).
-  bool Set(std::size_t row, const ColumnSet& values);
-  // Runs the first 'rows' records: the number of table rows changed, or -1
-  // when the statement failed.
-  long long Execute(std::size_t rows);
+  bool Carries(const ColumnSet&) const override { return true; }
+  bool Add(const ColumnSet& values) override;
+  bool Full() const override { return pendingRows_ >= statements_.rowsPerStatement(); }
+  bool Execute(std::size_t& inserted, std::size_t& updated) override;
+  void Discard() override { pendingRows_ = 0; }
 
  private:
-  // SQLite: the records in a temporary table (sqlite_stage.h), and one
-  //   "UPDATE t AS q SET X = s.c1 FROM temp.stage AS s WHERE q.PK_A = s.c0"
-  // which changes each row it finds once, however many records find it.
-  bool UseStage(DBConnection& connection, const DBStatement& update);
-
   MultiRowStatements statements_;
-  std::unique_ptr<SqliteStage> stage_;
-  std::unique_ptr<DBStatement> stagedUpdate_;
+  std::size_t pendingRows_ = 0;
 };
 
 }  // namespace qex

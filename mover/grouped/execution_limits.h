@@ -5,9 +5,24 @@
 
 #include <cstddef>
 
+#include "framework/odbc/column_set.h"
+
 namespace qex {
 
 inline constexpr std::size_t kRowsPerExecution = 10000;
 inline constexpr std::size_t kBytesPerExecution = std::size_t{16} << 20;
+
+// The records added to the next execution, and their bytes of values.
+struct ExecutionFill {
+  std::size_t rows = 0;
+  std::size_t bytes = 0;
+
+  void Count(const ColumnSet& values) {
+    for (const ColumnDescriptor& value : values) bytes += value.value.size();
+    ++rows;
+  }
+  bool Full() const { return rows >= kRowsPerExecution || bytes >= kBytesPerExecution; }
+  void Clear() { rows = bytes = 0; }
+};
 
 }  // namespace qex

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "mover/table/key_clash.h"
+
 namespace qex {
 
 namespace {
@@ -9,8 +11,6 @@ namespace {
 constexpr short kNoData = 100;
 
 }  // namespace
-
-std::string CompiledOnceOnSqlite(const std::string& insertText) { return "WITH qex_kept AS (SELECT 1) " + insertText; }
 
 long long ChangedRows(DBStatement& statement, bool executed) {
   long long changed = -1;
@@ -22,6 +22,13 @@ long long ChangedRows(DBStatement& statement, bool executed) {
   statement.ClearDiagnostics();
   statement.oversizedColumn.clear();
   return changed;
+}
+
+bool FailedOnClash(DBStatement& statement, bool executed) {
+  const bool clashed = !executed && statement.oversizedColumn.empty() && FailedOnKeyClash(statement);
+  statement.ClearDiagnostics();
+  statement.oversizedColumn.clear();
+  return clashed;
 }
 
 MultiRowStatements::MultiRowStatements(DBConnection& connection, const std::string& qualifiedName,

@@ -21,19 +21,16 @@ namespace qex {
 // below 10 000). Larger statements were measured no faster on either.
 constexpr std::size_t kMultiRowMarkerBudget = 999;
 
-// The SQLite driver compiles a statement that begins with WITH once, when it
-// is prepared, and runs that for each execution, as it does a query; any
-// other insert it compiles anew at every execution, which for a multi-row
-// insert costs more than the insert itself. This gives an insert that
-// begins so, by a common table nothing reads: the same statement. (The
-// driver then tells no row count for it: its success is all it says.)
-std::string CompiledOnceOnSqlite(const std::string& insertText);
-
 // What an update just executed on 'statement' (with 'executed' its result)
 // did: the rows it changed, 0 when the data source answered no data (no
 // record found its row), -1 when it failed. Leaves the statement clean for
 // its next execution.
 long long ChangedRows(DBStatement& statement, bool executed);
+
+// Whether an insert just executed on 'statement' (with 'executed' its
+// result) failed on a clash of keys. Leaves the statement clean for its
+// next execution.
+bool FailedOnClash(DBStatement& statement, bool executed);
 
 class MultiRowStatements {
  public:

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "mover/grouped/bulk_insert.h"
-#include "mover/grouped/bulk_upsert.h"
-#include "framework/text/compare_no_case.h"
 #include "framework/odbc/diagnostic_slots.h"
-#include "mover/table/dialect.h"
+#include "framework/text/compare_no_case.h"
+#include "mover/grouped/bulk_insert.h"
+#include "mover/grouped/plain_values.h"
+#include "mover/grouped/upsert_parts.h"
 #include "mover/table/load_statements.h"
 #include "mover/mariadb/mariadb_catalog.h"
 
@@ -101,7 +101,7 @@ bool DuplicateKeyUpsert::Carries(const ColumnSet& values) const {
     if (c >= integerKeys_.size() || !integerKeys_[c] || values[c].nullFlag == 1) continue;
     const std::string& value = values[c].value;
     const std::size_t digits = value.size() - (!value.empty() && value[0] == '-' ? 1 : 0);
-    if (!InPlainForm(value, ValueKind::kInteger) || digits > kIntegerKeyDigits) return false;
+    if (!IsPlainInteger(value) || digits > kIntegerKeyDigits) return false;
   }
   return bytes <= valueBytes_ / 2;
 }

@@ -27,13 +27,14 @@
 #include "framework/odbc/column_set.h"
 #include "framework/odbc/db_connection.h"
 #include "framework/odbc/db_statement.h"
+#include "mover/grouped/grouped_writer.h"
 #include "mover/grouped/multi_row_statements.h"
 
 namespace qex {
 
 std::string DuplicateKeyUpsertText(const std::string& qualifiedName, const ColumnSet& columns, std::size_t rows);
 
-class DuplicateKeyUpsert {
+class DuplicateKeyUpsert : public GroupedWriter {
  public:
   // Null unless the table allows it and the statements can be prepared.
   // 'insert' is the load's prepared insert, its table named; 'valueBytes'
@@ -43,16 +44,15 @@ class DuplicateKeyUpsert {
   DuplicateKeyUpsert(DBConnection& connection, const DBStatement& insert, std::vector<bool> integerKeys,
                      std::size_t valueBytes);
 
-  // Whether the values of a set shaped like the insert's columns can go.
-  bool Carries(const ColumnSet& values) const;
-  // Adds a record; false when its statement could not be prepared or bound.
-  bool Add(const ColumnSet& values);
-  std::size_t pendingRows() const { return pendingRows_; }
-  bool Full() const { return pendingRows_ >= statements_.rowsPerStatement() || pendingBytes_ >= valueBytes_ / 2; }
-  // Runs the records added since the last execution and adds what they did
-  // to the counts; false when the statement failed or the counts disagree.
-  bool Execute(std::size_t& inserted, std::size_t& updated);
-  void Discard();
+  bool Carries(const ColumnSet& values) const override;
+  // False when its statement could not be prepared or bound.
+  bool Add(const ColumnSet& values) override;
+  bool Full() const override {
+    return pendingRows_ >= statements_.rowsPerStatement() || pendingBytes_ >= valueBytes_ / 2;
+  }
+  // False also where the counts disagree.
+  bool Execute(std::size_t& inserted, std::size_t& updated) override;
+  void Discard() override;
 
  private:
   bool Count(long long& updates);

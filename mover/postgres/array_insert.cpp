@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "mover/table/dialect.h"
+#include "mover/grouped/multi_row_statements.h"
 #include "mover/table/load_statements.h"
 
 namespace qex {
@@ -45,38 +45,33 @@ std::unique_ptr<ArrayInsert> ArrayInsert::Create(DBConnection& connection, const
 ArrayInsert::ArrayInsert(DBConnection& connection, const DBStatement& insert,
                          const std::vector<PostgresColumnType>& types)
     : statement_(connection), types_(types), arrays_(insert.columns.size(), "{") {
-  std::vector<std::string> castNames;
-  for (const PostgresColumnType& type : types_) castNames.push_back(type.castName);
   statement_.qualifiedName = insert.qualifiedName;
-  statement_.statementText = ArrayInsertText(insert.qualifiedName, insert.columns, castNames);
+  statement_.statementText = ArrayInsertText(insert.qualifiedName, insert.columns, CastNames(types_));
 }
 
-bool ArrayInsert::Carries(const ColumnSet& values) const {
-  for (std::size_t c = 0; c < types_.size(); ++c) {
-    if (values[c].nullFlag != 1 && !InPlainForm(values[c].value, types_[c].kind)) return false;
+bool ArrayInsert::Add(const ColumnSet& values) {
+  fill_.Count(values);
+  for (std::size_t c = 0; c < arrays_.size(); ++c) {
+    AppendArrayElement(arrays_[c], values[c].value, values[c].nullFlag == 1);
   }
   return true;
 }
 
-void ArrayInsert::Add(const ColumnSet& values) {
-  for (std::size_t c = 0; c < arrays_.size(); ++c) {
-    AppendArrayElement(arrays_[c], values[c].value, values[c].nullFlag == 1);
-    pendingBytes_ += values[c].value.size();
-  }
-  ++pendingRows_;
-}
-
-bool ArrayInsert::Execute() {
+bool ArrayInsert::Execute(std::size_t& inserted, std::size_t& /*updated*/) {
+  clashed_ = false;
+  if (fill_.rows == 0) return true;
+  const std::size_t rows = fill_.rows;
   for (std::string& array : arrays_) array += '}';
   const bool sent = statement_.ExecuteWithTexts(arrays_);
   Discard();
+  clashed_ = FailedOnClash(statement_, sent);
+  if (sent) inserted += rows;
   return sent;
 }
 
 void ArrayInsert::Discard() {
   for (std::string& array : arrays_) array.assign(1, '{');
-  pendingRows_ = 0;
-  pendingBytes_ = 0;
+  fill_.Clear();
 }
 
 }  // namespace qex

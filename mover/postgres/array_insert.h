@@ -16,7 +16,8 @@
 #include "framework/odbc/db_connection.h"
 #include "framework/odbc/db_statement.h"
 #include "mover/grouped/execution_limits.h"
-#include "mover/table/dialect.h"
+#include "mover/grouped/grouped_writer.h"
+#include "mover/postgres/postgres_column_types.h"
 
 namespace qex {
 
@@ -27,36 +28,28 @@ void AppendArrayElement(std::string& array, const std::string& value, bool isNul
 std::string ArrayInsertText(const std::string& qualifiedName, const ColumnSet& columns,
                             const std::vector<std::string>& typeNames);
 
-class ArrayInsert {
+// The multi-row insert's faster form (bulk_insert.h): it tells a clash of keys.
+class ArrayInsert : public GroupedWriter {
  public:
-  // Null unless 'types' (PostgreSQL's, of every column; empty elsewhere)
-  // are given and the statement can be prepared.
+  // Null unless 'types' (of every column) are given and the statement can
+  // be prepared.
   static std::unique_ptr<ArrayInsert> Create(DBConnection& connection, const DBStatement& insert,
                                              const std::vector<PostgresColumnType>& types);
   ArrayInsert(DBConnection& connection, const DBStatement& insert, const std::vector<PostgresColumnType>& types);
 
-  // Records, and bytes of values, per execution at most.
-  static constexpr std::size_t kRowsPerStatement = kRowsPerExecution;
-  static constexpr std::size_t kBytesPerStatement = kBytesPerExecution;
-  // Whether the values of a set shaped like the insert's columns can go.
-  bool Carries(const ColumnSet& values) const;
-  // Adds such values.
-  void Add(const ColumnSet& values);
-  std::size_t pendingRows() const { return pendingRows_; }
-  // Whether the records added fill an execution.
-  bool Full() const { return pendingRows_ >= kRowsPerStatement || pendingBytes_ >= kBytesPerStatement; }
-  // Sends the rows added since the last execution; false on failure, with
-  // the statement's diagnostics in statement().
-  bool Execute();
-  void Discard();
-  DBStatement& statement() { return statement_; }
+  bool Carries(const ColumnSet& values) const override { return AllInPlainForm(values, types_); }
+  bool Add(const ColumnSet& values) override;
+  bool Full() const override { return fill_.Full(); }
+  bool Execute(std::size_t& inserted, std::size_t& updated) override;
+  void Discard() override;
+  bool clashed() const override { return clashed_; }
 
  private:
   DBStatement statement_;
   std::vector<PostgresColumnType> types_;
   std::vector<std::string> arrays_;  // one literal per column, without the closing brace
-  std::size_t pendingRows_ = 0;
-  std::size_t pendingBytes_ = 0;
+  ExecutionFill fill_;
+  bool clashed_ = false;
 };
 
 }  // namespace qex

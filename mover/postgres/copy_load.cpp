@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <utility>
 
-#include "mover/grouped/bulk_upsert.h"
 #include "framework/odbc/catalog_query.h"
+#include "mover/postgres/postgres_upsert.h"
 #include "mover/table/load_statements.h"
 
 namespace qex {
@@ -73,9 +73,9 @@ bool OdbcSessionIdle(DBConnection& odbc, LibpqSession& session) {
          state == std::vector<std::vector<std::string>>{{"idle"}};
 }
 
-std::unique_ptr<CopyLoad> CopyLoad::Create(LibpqSession& session, DBConnection& odbc, const DBStatement& insert,
-                                           const std::vector<PostgresColumnType>& types, bool upsert,
-                                           std::string& why) {
+std::unique_ptr<CopyLoad> CopyLoad::Create(std::unique_ptr<LibpqSession> owned, DBConnection& odbc,
+                                           const DBStatement& insert, const std::vector<PostgresColumnType>& types,
+                                           bool upsert, std::string& why) {
   const ColumnSet& columns = insert.columns;
   if (types.size() != columns.size()) {
     why = "a column of a type COPY is not proven to read alike";
@@ -86,7 +86,8 @@ std::unique_ptr<CopyLoad> CopyLoad::Create(LibpqSession& session, DBConnection& 
     why = "the output table is not one the libpq session sees";
     return nullptr;
   }
-  auto load = std::make_unique<CopyLoad>(session, types);
+  auto load = std::make_unique<CopyLoad>(std::move(owned), types);
+  LibpqSession& session = *load->session_;
   load->directText_ = "COPY " + table + " (" + ColumnList(columns) + ") FROM STDIN";
   if (!upsert) {
     load->copyText_ = load->directText_;
@@ -126,32 +127,27 @@ std::unique_ptr<CopyLoad> CopyLoad::Create(LibpqSession& session, DBConnection& 
   return load;
 }
 
-bool CopyLoad::Carries(const ColumnSet& values) const {
-  for (std::size_t c = 0; c < types_.size() && c < values.size(); ++c) {
-    if (values[c].nullFlag != 1 && !InPlainForm(values[c].value, types_[c].kind)) return false;
-  }
-  return true;
-}
-
 bool CopyLoad::Begin(bool direct) {
   buffer_.clear();
+  records_ = 0;
   direct_ = direct;
-  inTransaction_ = session_.Run("BEGIN");
+  inTransaction_ = session_->Run("BEGIN");
   if (!inTransaction_) return false;
   if (!direct_ && !mergeText_.empty() && !Counts(insertedBefore_, updatedBefore_)) return false;
-  copying_ = session_.StartCopyIn(direct_ ? directText_ : copyText_);
+  copying_ = session_->StartCopyIn(direct_ ? directText_ : copyText_);
   return copying_;
 }
 
 bool CopyLoad::Counts(long long& inserted, long long& updated) {
   std::vector<std::vector<std::string>> rows;
-  if (!session_.Run(countsText_, {}, &rows) || rows.size() != 1 || rows[0].size() != 4) return false;
+  if (!session_->Run(countsText_, {}, &rows) || rows.size() != 1 || rows[0].size() != 4) return false;
   inserted = std::strtoll(rows[0][2].c_str(), nullptr, 10);
   updated = std::strtoll(rows[0][3].c_str(), nullptr, 10);
   return true;
 }
 
 bool CopyLoad::Add(const ColumnSet& values) {
+  ++records_;
   for (std::size_t c = 0; c < values.size(); ++c) {
     if (c > 0) buffer_ += '\t';
     AppendCopyValue(buffer_, values[c].value, values[c].nullFlag == 1);
@@ -161,14 +157,15 @@ bool CopyLoad::Add(const ColumnSet& values) {
 }
 
 bool CopyLoad::Send() {
-  const bool sent = session_.PutCopyData(buffer_);
+  const bool sent = session_->PutCopyData(buffer_);
   buffer_.clear();
   return sent;
 }
 
-bool CopyLoad::Finish(std::size_t records, std::size_t& inserted, std::size_t& updated) {
+bool CopyLoad::Execute(std::size_t& inserted, std::size_t& updated) {
+  const std::size_t records = records_;
   long long copied = -1;
-  if ((!buffer_.empty() && !Send()) || !session_.EndCopyIn(copied)) return false;
+  if ((!buffer_.empty() && !Send()) || !session_->EndCopyIn(copied)) return false;
   copying_ = false;
   if (copied != static_cast<long long>(records)) return false;
   std::size_t fresh = records;
@@ -177,32 +174,32 @@ bool CopyLoad::Finish(std::size_t records, std::size_t& inserted, std::size_t& u
     long long insertedAfter = 0;
     long long updatedAfter = 0;
     long long newRows = 0;
-    if (!session_.Run(mergeText_) || !Counts(insertedAfter, updatedAfter) ||
+    if (!session_->Run(mergeText_) || !Counts(insertedAfter, updatedAfter) ||
         !MergeInserts(insertedBefore_, updatedBefore_, insertedAfter, updatedAfter, all, newRows)) {
       return false;
     }
     fresh = static_cast<std::size_t>(newRows);
   } else if (!upsertText_.empty() && !direct_) {
     std::vector<std::vector<std::string>> rows;
-    if (!session_.Run(upsertText_, {}, &rows) || rows.size() != 1 || rows[0].size() != 2) return false;
+    if (!session_->Run(upsertText_, {}, &rows) || rows.size() != 1 || rows[0].size() != 2) return false;
     const long long newRows = std::strtoll(rows[0][0].c_str(), nullptr, 10);
     const long long allRows = std::strtoll(rows[0][1].c_str(), nullptr, 10);
     // Every record inserted its row or updated one.
     if (allRows != static_cast<long long>(records) || newRows < 0 || newRows > allRows) return false;
     fresh = static_cast<std::size_t>(newRows);
   }
-  if (!session_.Commit()) return false;
+  if (!session_->Commit()) return false;
   inTransaction_ = false;
   inserted += fresh;
   updated += records - fresh;
   return true;
 }
 
-void CopyLoad::Abandon() {
+void CopyLoad::Discard() {
   buffer_.clear();
-  if (copying_) session_.AbandonCopyIn();
+  if (copying_) session_->AbandonCopyIn();
   copying_ = false;
-  if (inTransaction_ && session_.open() && !session_.Run("ROLLBACK")) session_.Close();
+  if (inTransaction_ && session_->open() && !session_->Run("ROLLBACK")) session_->Close();
   inTransaction_ = false;
 }
 

@@ -5,7 +5,7 @@
 //    text format (columns the work file lacks as \N, as they are NULL on
 //    the ODBC path);
 //  - InsertThenUpdate and UpdateThenInsert, where the one upsert statement
-//    is allowed (bulk_upsert.h): COPY into a temporary staging table of the
+//    is allowed (postgres_upsert.h): COPY into a temporary staging table of the
 //    columns' bare types, then
 //      "WITH u AS (INSERT INTO s.t (A , B ) SELECT c1 , c2 FROM pg_temp.qex_staging
 //       ON CONFLICT (A) DO UPDATE SET B = EXCLUDED.B RETURNING (xmax = 0) AS fresh)
@@ -28,8 +28,9 @@
 #include "framework/odbc/column_set.h"
 #include "framework/odbc/db_connection.h"
 #include "framework/odbc/db_statement.h"
-#include "mover/table/dialect.h"
+#include "mover/grouped/grouped_writer.h"
 #include "mover/postgres/libpq_session.h"
+#include "mover/postgres/postgres_column_types.h"
 
 namespace qex {
 
@@ -47,30 +48,30 @@ std::string ResolvedTableName(DBConnection& odbc, const std::string& qualifiedNa
 // server reports it, through the libpq session.
 bool OdbcSessionIdle(DBConnection& odbc, LibpqSession& session);
 
-class CopyLoad {
+// A group: Begin, Add each record, then Execute, which commits and tells
+// what the records did; after a failure of any, Discard rolls it back.
+class CopyLoad : public StreamingWriter {
  public:
   // Null (with the reason in 'why') where the session cannot load the
   // table: 'insert' is the load's prepared insert, 'types' its columns'
-  // PostgreSQL types, 'upsert' whether groups are upserts.
-  static std::unique_ptr<CopyLoad> Create(LibpqSession& session, DBConnection& odbc, const DBStatement& insert,
-                                          const std::vector<PostgresColumnType>& types, bool upsert,
-                                          std::string& why);
-  CopyLoad(LibpqSession& session, std::vector<PostgresColumnType> types) : session_(session), types_(std::move(types)) {}
+  // PostgreSQL types, 'upsert' whether groups are upserts. The load keeps
+  // the session.
+  static std::unique_ptr<CopyLoad> Create(std::unique_ptr<LibpqSession> session, DBConnection& odbc,
+                                          const DBStatement& insert, const std::vector<PostgresColumnType>& types,
+                                          bool upsert, std::string& why);
+  CopyLoad(std::unique_ptr<LibpqSession> session, std::vector<PostgresColumnType> types)
+      : session_(std::move(session)), types_(std::move(types)) {}
 
-  // Whether the values of a set shaped like the insert's columns go in the
-  // forms the ODBC path's arrays take (InPlainForm).
-  bool Carries(const ColumnSet& values) const;
-  // A group: Begin, Add each record, then Finish, which commits and tells
-  // what the records did; after a failure of any, Abandon rolls it back.
-  // 'direct': a plain COPY into the table, also where groups are upserts.
-  bool Begin(bool direct);
-  bool Add(const ColumnSet& values);
-  bool Finish(std::size_t records, std::size_t& inserted, std::size_t& updated);
-  void Abandon();
-  // Whether the session is still there for the next group.
-  bool usable() const { return session_.open(); }
-  bool upserts() const { return !upsertText_.empty(); }
-  const LibpqSession& session() const { return session_; }
+  // Values in the forms the ODBC path's arrays take (InPlainForm).
+  bool Carries(const ColumnSet& values) const override { return AllInPlainForm(values, types_); }
+  bool Begin(bool direct) override;
+  bool Add(const ColumnSet& values) override;
+  // Sent as they come: never full.
+  bool Full() const override { return false; }
+  bool Execute(std::size_t& inserted, std::size_t& updated) override;
+  void Discard() override;
+  bool usable() const override { return session_->open(); }
+  bool upserts() const override { return !upsertText_.empty(); }
 
  private:
   bool Send();
@@ -78,7 +79,7 @@ class CopyLoad {
   // the table and updated in it (MERGE form).
   bool Counts(long long& inserted, long long& updated);
 
-  LibpqSession& session_;
+  std::unique_ptr<LibpqSession> session_;
   std::vector<PostgresColumnType> types_;
   std::string directText_;  // COPY into the table
   std::string copyText_;    // COPY into the table, or for upserts into the staging table
@@ -89,6 +90,7 @@ class CopyLoad {
   long long updatedBefore_ = 0;
   bool direct_ = false;     // the group goes by directText_
   std::string buffer_;      // records not yet sent
+  std::size_t records_ = 0;  // added since Begin
   bool copying_ = false;
   bool inTransaction_ = false;
 };

@@ -1,18 +1,11 @@
-#include "mover/table/dialect.h"
+#include "mover/postgres/postgres_column_types.h"
 
-#include <algorithm>
-
+#include "mover/grouped/plain_values.h"
 
 namespace qex {
 namespace {
 
 constexpr int kSqlChar = 1;  // SQL_CHAR
-
-bool AllDigits(const std::string& text, std::size_t from, std::size_t to) {
-  if (from >= to) return false;
-  return std::all_of(text.begin() + static_cast<long>(from), text.begin() + static_cast<long>(to),
-                     [](char c) { return c >= '0' && c <= '9'; });
-}
 
 }  // namespace
 
@@ -43,13 +36,19 @@ std::vector<PostgresColumnType> PostgresColumnTypes(DBConnection& connection, co
   return types;
 }
 
+std::vector<std::string> CastNames(const std::vector<PostgresColumnType>& types) {
+  std::vector<std::string> names;
+  for (const PostgresColumnType& type : types) names.push_back(type.castName);
+  return names;
+}
+
 bool InPlainForm(const std::string& value, ValueKind kind) {
   const std::size_t sign = !value.empty() && value[0] == '-' ? 1 : 0;
   switch (kind) {
     case ValueKind::kText:
       return true;
     case ValueKind::kInteger:
-      return AllDigits(value, sign, value.size());
+      return IsPlainInteger(value);
     case ValueKind::kDecimal: {
       const std::size_t point = value.find('.');
       if (point == std::string::npos) return AllDigits(value, sign, value.size());
@@ -60,6 +59,13 @@ bool InPlainForm(const std::string& value, ValueKind kind) {
              AllDigits(value, 5, 7) && AllDigits(value, 8, 10);
   }
   return false;
+}
+
+bool AllInPlainForm(const ColumnSet& values, const std::vector<PostgresColumnType>& types) {
+  for (std::size_t c = 0; c < types.size() && c < values.size(); ++c) {
+    if (values[c].nullFlag != 1 && !InPlainForm(values[c].value, types[c].kind)) return false;
+  }
+  return true;
 }
 
 }  // namespace qex

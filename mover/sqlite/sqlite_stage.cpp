@@ -1,6 +1,7 @@
 #include "mover/sqlite/sqlite_stage.h"
 
 #include "framework/odbc/diagnostic_slots.h"
+#include "mover/sqlite/compiled_once.h"
 
 namespace qex {
 namespace {

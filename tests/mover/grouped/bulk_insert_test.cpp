@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "mover/postgres/postgres_grouped_writers.h"
+#include "mover/sqlite/sqlite_grouped_writers.h"
 #include "mover/table/dialect.h"
 #include "mover/table/load_statements.h"
 #include "tests/mover/mover_test_support.h"
@@ -27,9 +29,11 @@ TEST_P(BulkInsertTables, AFailedExecutionTellsAClashOfKeysFromOtherRefusals) {
     insert.NameTable(db().catalog(), "public", "t", TableNaming::kCatalogSchemaTable);
   }
   ASSERT_TRUE(PrepareInsert(insert));
-  std::vector<PostgresColumnType> types;
-  if (DialectOf(connection) == Dialect::kPostgres) types = PostgresColumnTypes(connection, insert);
-  BulkInsert bulk(connection, insert, types);
+  const std::unique_ptr<GroupedWriter> writer =
+      DialectOf(connection) == Dialect::kPostgres
+          ? PostgresMultiRowInserts(connection, insert, PostgresColumnTypes(connection, insert))
+          : SqliteMultiRowInserts(connection, insert);
+  GroupedWriter& bulk = *writer;
   struct Case {
     const char* what;
     std::vector<std::pair<const char*, const char*>> records;  // key, name (null: NULL)
@@ -52,7 +56,8 @@ TEST_P(BulkInsertTables, AFailedExecutionTellsAClashOfKeysFromOtherRefusals) {
       insert.columns[1].nullFlag = name == nullptr ? 1 : 0;
       added = added && bulk.Add(insert.columns);
     }
-    EXPECT_EQ(added && bulk.Flush(), c.sent) << c.what;
+    std::size_t inserted = 0, updated = 0;
+    EXPECT_EQ(added && bulk.Execute(inserted, updated), c.sent) << c.what;
     EXPECT_EQ(bulk.clashed(), c.clashed) << c.what;
     bulk.Discard();
     ASSERT_TRUE(connection.Rollback());

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "mover/postgres/postgres_grouped_writers.h"
+#include "mover/sqlite/sqlite_grouped_writers.h"
+#include "mover/table/dialect.h"
 #include "mover/table/load_statements.h"
 #include "tests/mover/mover_test_support.h"
 
@@ -24,11 +27,11 @@ TEST(BulkUpdateText, SetsTheOtherColumnsFromTheValuesByKey) {
 class BulkUpdateTables : public test::WarehouseTest {};
 
 // As the load asks for it: with the data source's dialect and column types.
-std::unique_ptr<BulkUpdate> CreateAsTheLoadDoes(DBConnection& connection, const DBStatement& update) {
-  const Dialect dialect = DialectOf(connection);
-  std::vector<PostgresColumnType> types;
-  if (dialect == Dialect::kPostgres) types = PostgresColumnTypes(connection, update);
-  return BulkUpdate::Create(connection, update, dialect, types);
+std::unique_ptr<GroupedWriter> CreateAsTheLoadDoes(DBConnection& connection, const DBStatement& update) {
+  if (DialectOf(connection) == Dialect::kPostgres) {
+    return PostgresMultiRowUpdates(connection, update, PostgresColumnTypes(connection, update));
+  }
+  return SqliteMultiRowUpdates(connection, update);
 }
 
 // Only a table whose primary key and every unique index lie within the key

@@ -1,9 +1,10 @@
 // The one statement that inserts a group's new keys and updates its
 // existing ones: the counts it tells, and the tables that get it.
-#include "mover/grouped/bulk_upsert.h"
-
 #include <gtest/gtest.h>
 
+#include "mover/postgres/postgres_upsert.h"
+#include "mover/sqlite/sqlite_upsert.h"
+#include "mover/table/dialect.h"
 #include "mover/table/load_statements.h"
 #include "tests/mover/mover_test_support.h"
 
@@ -28,11 +29,11 @@ class BulkUpsertTables : public test::WarehouseTest {
     }
     ASSERT_TRUE(PrepareInsert(insert));
   }
-  std::unique_ptr<BulkUpsert> CreateAsTheLoadDoes(DBConnection& connection, const DBStatement& insert) const {
-    const Dialect dialect = DialectOf(connection);
-    std::vector<PostgresColumnType> types;
-    if (dialect == Dialect::kPostgres) types = PostgresColumnTypes(connection, insert);
-    return BulkUpsert::Create(connection, insert, dialect, types);
+  std::unique_ptr<GroupedWriter> CreateAsTheLoadDoes(DBConnection& connection, const DBStatement& insert) const {
+    if (DialectOf(connection) == Dialect::kPostgres) {
+      return PostgresUpsert::Create(connection, insert, PostgresColumnTypes(connection, insert));
+    }
+    return SqliteUpsert::Create(connection, insert);
   }
 };
 
@@ -62,7 +63,7 @@ TEST_P(BulkUpsertTables, CountsInsertsAndUpdatesAsTheRecordsOneByOne) {
     if (!form.countsKept) {
       ASSERT_TRUE(connection.ExecuteDirect("SET track_counts = off"));
     }
-    const std::unique_ptr<BulkUpsert> upsert = CreateAsTheLoadDoes(connection, insert);
+    const std::unique_ptr<GroupedWriter> upsert = CreateAsTheLoadDoes(connection, insert);
     ASSERT_NE(upsert, nullptr);
     const auto add = [&](const char* key, const char* name) {
       insert.columns[0].value = key;
