@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "mover/grouped_writers_for.h"
 #include "mover/record_fault.h"
 #include "mover/record_group.h"
 #include "mover/target/target_database.h"
@@ -50,16 +49,17 @@ bool Mover::GroupedLoad::Prepare() {
   // The records of a replayed group run their statements fewer times
   // before them than one by one: only where that cannot change an outcome.
   if (!statements_.plansAlike) return false;
-  const Dialect dialect = DialectOf(mover_.target);
-  const GroupedPaths paths = ProvenGroupedPaths(mover_.target, statements_.insert, dialect);
+  const TargetDatabase& database = TargetDatabaseOf(mover_.target);
+  const GroupedPaths paths =
+      ProvenGroupedPaths(mover_.target, database.ReadDefinition(mover_.target, statements_.insert));
   if (!paths.groups) return false;
   // Where the driver wraps each statement in a savepoint, a record's own
   // statements are cheaper one per commit: only multi-row statements gain.
-  recordsInTransaction_ = !TargetDatabaseOf(mover_.target).savepointPerStatement();
+  recordsInTransaction_ = !database.savepointPerStatement();
   if (paths.multiRow) {
     const WriterRequest request{mover_.target, statements_.insert,     statements_.update,
                                 policy,        p.ws_BulkPathOdbc != 0, p.ws_QueryTimeout};
-    writers_ = GroupedWritersFor(dialect, request);
+    writers_ = database.GroupedWritersFor(request);
   }
   // InsertOnly stops at a record's first failure: its records in the
   // group's transaction gain nothing over their replay.

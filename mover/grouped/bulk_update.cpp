@@ -6,27 +6,6 @@
 #include "mover/table/load_statements.h"
 
 namespace qex {
-namespace {
-
-bool IsKeyName(const ColumnSet& columns, const std::string& name) {
-  return std::any_of(columns.begin(), columns.end(), [&name](const ColumnDescriptor& column) {
-    return column.keyFlag == 1 && EqualsNoCase(column.columnName, name);
-  });
-}
-
-bool WithinKeys(const ColumnSet& columns, const std::vector<std::string>& names) {
-  return !names.empty() && std::all_of(names.begin(), names.end(), [&columns](const std::string& name) {
-    return !name.empty() && IsKeyName(columns, name);
-  });
-}
-
-}  // namespace
-
-TableKeys KeysOf(DBConnection& connection, const DBStatement& named) {
-  const TableName name = named.name();
-  return ReadTableKeys(connection, name.NamedCatalog(), name.NamedSchema(), name.table);
-}
-
 std::string MultiRowUpdateText(const std::string& qualifiedName, const ColumnSet& columns, std::size_t rows,
                                const std::vector<std::string>& castTypes) {
   std::string row = "( ";
@@ -40,21 +19,6 @@ std::string MultiRowUpdateText(const std::string& qualifiedName, const ColumnSet
   values += ") AS v";
   return JoinedUpdateText(qualifiedName, columns, values,
                           [](std::size_t i) { return "v.column" + std::to_string(i + 1); });
-}
-
-bool KeysIdentifyRows(const TableKeys& keys, const ColumnSet& columns) {
-  // A primary key, never partial nor null, makes a row found by all key
-  // columns the only one; a unique index might be partial.
-  if (!keys.known || !WithinKeys(columns, keys.primaryKey)) return false;
-  return std::all_of(keys.uniqueIndexes.begin(), keys.uniqueIndexes.end(),
-                     [&columns](const std::vector<std::string>& index) { return WithinKeys(columns, index); });
-}
-
-bool MultiRowUpdatesAllowed(DBConnection& connection, const DBStatement& update) {
-  const ColumnSet& columns = update.columns;
-  const bool hasKey = std::any_of(columns.begin(), columns.end(), [](const auto& c) { return c.keyFlag == 1; });
-  const bool hasOther = std::any_of(columns.begin(), columns.end(), [](const auto& c) { return c.keyFlag != 1; });
-  return hasKey && hasOther && KeysIdentifyRows(KeysOf(connection, update), columns);
 }
 
 std::unique_ptr<BulkUpdate> BulkUpdate::Create(DBConnection& connection, const DBStatement& update,

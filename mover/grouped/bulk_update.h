@@ -18,7 +18,7 @@
 #include "framework/odbc/db_statement.h"
 #include "mover/grouped/grouped_writer.h"
 #include "mover/grouped/multi_row_statements.h"
-#include "mover/table/table_keys.h"
+#include "mover/table/key_rules.h"
 
 namespace qex {
 
@@ -27,19 +27,6 @@ namespace qex {
 // of a VALUES list on their own.
 std::string MultiRowUpdateText(const std::string& qualifiedName, const ColumnSet& columns, std::size_t rows,
                                const std::vector<std::string>& castTypes);
-
-// Whether the keys of a table with these columns make a multi-row update
-// the same as one update per record.
-bool KeysIdentifyRows(const TableKeys& keys, const ColumnSet& columns);
-
-// The keys of the table that 'named' names, looked up in the catalog as its
-// qualified name names it.
-TableKeys KeysOf(DBConnection& connection, const DBStatement& named);
-
-// Whether the table that 'update' (the load's prepared update) names gets
-// multi-row updates: key columns and others, and keys that identify the
-// rows (KeysIdentifyRows, looked up in the catalog).
-bool MultiRowUpdatesAllowed(DBConnection& connection, const DBStatement& update);
 
 // The multi-row values; each execution's "inserted" count stays as it was,
 // its "updated" count grows by the rows the statement changed, and it

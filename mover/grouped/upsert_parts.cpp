@@ -8,25 +8,6 @@
 
 namespace qex {
 
-bool KeysAreThePrimaryKey(const TableKeys& keys, const ColumnSet& columns) {
-  std::size_t keyColumns = 0;
-  for (const ColumnDescriptor& column : columns) {
-    if (column.keyFlag != 1) continue;
-    ++keyColumns;
-    const bool inKey = std::any_of(keys.primaryKey.begin(), keys.primaryKey.end(),
-                                   [&column](const std::string& name) { return EqualsNoCase(name, column.columnName); });
-    if (!inKey) return false;
-  }
-  return keys.known && keyColumns > 0 && keys.primaryKey.size() == keyColumns;
-}
-
-bool KeysAllowUpsert(DBConnection& connection, const DBStatement& insert) {
-  const ColumnSet& columns = insert.columns;
-  if (KeysOnly(columns)) return false;
-  const TableKeys keys = KeysOf(connection, insert);
-  return KeysAreThePrimaryKey(keys, columns) && KeysIdentifyRows(keys, columns);
-}
-
 std::string KeyList(const ColumnSet& columns) {
   std::string list;
   for (const ColumnDescriptor& column : columns) {

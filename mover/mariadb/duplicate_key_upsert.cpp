@@ -8,6 +8,7 @@
 #include "mover/grouped/bulk_insert.h"
 #include "mover/grouped/plain_values.h"
 #include "mover/grouped/upsert_parts.h"
+#include "mover/table/key_rules.h"
 #include "mover/table/load_statements.h"
 #include "mover/mariadb/mariadb_catalog.h"
 

@@ -18,13 +18,14 @@
 #include "framework/odbc/diagnostic_slots.h"
 #include "mover/table/table_definition.h"
 #include "mover/target/target_database.h"
+#include "mover/mariadb/mariadb_grouped_writers.h"
 
 namespace qex {
 namespace {
 
 class MariaDb final : public TargetDatabase {
  public:
-  Dialect dialect() const override { return Dialect::kMariaDb; }
+  GroupedWriters GroupedWritersFor(const WriterRequest& request) const override { return MariaDbGroupedWriters(request); }
   bool PlanStatementsAlike(DBConnection&) const override { return true; }
 
   // Outside strict mode the server cuts a value too long for its column and

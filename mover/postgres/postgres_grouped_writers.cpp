@@ -12,6 +12,7 @@
 #include "mover/postgres/libpq_session.h"
 #include "mover/postgres/postgres_column_types.h"
 #include "mover/postgres/postgres_upsert.h"
+#include "mover/table/key_rules.h"
 
 namespace qex {
 namespace {

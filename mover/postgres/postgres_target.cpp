@@ -10,13 +10,14 @@
 #include "mover/table/table_definition.h"
 #include "mover/target/target_catalog.h"
 #include "mover/target/target_database.h"
+#include "mover/postgres/postgres_grouped_writers.h"
 
 namespace qex {
 namespace {
 
 class Postgres final : public TargetDatabase {
  public:
-  Dialect dialect() const override { return Dialect::kPostgres; }
+  GroupedWriters GroupedWritersFor(const WriterRequest& request) const override { return PostgresGroupedWriters(request); }
   // psqlODBC sets and releases a savepoint around each statement of a transaction.
   bool savepointPerStatement() const override { return true; }
 

@@ -6,6 +6,7 @@
 #include "framework/odbc/diagnostic_slots.h"
 #include "mover/grouped/upsert_parts.h"
 #include "mover/postgres/array_insert.h"
+#include "mover/table/key_rules.h"
 
 namespace qex {
 

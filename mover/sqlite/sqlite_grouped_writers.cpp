@@ -8,6 +8,7 @@
 #include "mover/sqlite/compiled_once.h"
 #include "mover/sqlite/sqlite_staged_update.h"
 #include "mover/sqlite/sqlite_upsert.h"
+#include "mover/table/key_rules.h"
 
 namespace qex {
 namespace {

@@ -9,13 +9,14 @@
 #include "mover/table/table_definition.h"
 #include "mover/target/target_catalog.h"
 #include "mover/target/target_database.h"
+#include "mover/sqlite/sqlite_grouped_writers.h"
 
 namespace qex {
 namespace {
 
 class Sqlite final : public TargetDatabase {
  public:
-  Dialect dialect() const override { return Dialect::kSqlite; }
+  GroupedWriters GroupedWritersFor(const WriterRequest& request) const override { return SqliteGroupedWriters(request); }
   // The driver prepares every statement anew at each execution.
   bool PlanStatementsAlike(DBConnection&) const override { return true; }
 

@@ -2,6 +2,7 @@
 
 #include "mover/grouped/multi_row_statements.h"
 #include "mover/grouped/upsert_parts.h"
+#include "mover/table/key_rules.h"
 #include "mover/table/load_statements.h"
 
 namespace qex {

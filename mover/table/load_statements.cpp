@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "mover/table/key_rules.h"
+
 namespace qex {
 namespace {
 
@@ -83,14 +85,6 @@ std::string KeyLookupText(const std::string& qualifiedName, const ColumnSet& col
   std::string text = "SELECT 1 FROM " + qualifiedName + " WHERE ";
   AppendAssignments(text, columns, 1, " AND ");
   return text;
-}
-
-bool KeysOnly(const ColumnSet& columns) {
-  if (columns.empty()) return false;
-  for (const ColumnDescriptor& column : columns) {
-    if (column.keyFlag != 1) return false;
-  }
-  return true;
 }
 
 std::string JoinedUpdateText(const std::string& qualifiedName, const ColumnSet& columns, const std::string& from,

@@ -20,8 +20,6 @@ std::string UpdateText(const std::string& qualifiedName, const ColumnSet& column
 std::string DeleteText(const std::string& qualifiedName, const ColumnSet& columns);
 // "SELECT 1 FROM t WHERE PK_A = ?  AND PK_B = ? ": whether the row is there.
 std::string KeyLookupText(const std::string& qualifiedName, const ColumnSet& columns);
-// Key columns and no other: an update would have nothing to set.
-bool KeysOnly(const ColumnSet& columns);
 
 // The update of many records at once, the table named q:
 // "UPDATE t AS q SET X = <X> , Y = <Y> <from> WHERE q.PK_A = <PK_A> AND ...",

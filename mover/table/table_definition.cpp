@@ -2,7 +2,6 @@
 
 #include "framework/odbc/catalog_query.h"
 #include "framework/odbc/diagnostic_slots.h"
-#include "mover/target/target_database.h"
 
 namespace qex {
 
@@ -26,8 +25,7 @@ bool ChangesRollBack(DBConnection& connection) {
   return undone;
 }
 
-GroupedPaths ProvenGroupedPaths(DBConnection& connection, const DBStatement& named, Dialect) {
-  const TableDefinition table = TargetDatabaseOf(connection).ReadDefinition(connection, named);
+GroupedPaths ProvenGroupedPaths(DBConnection& connection, const TableDefinition& table) {
   GroupedPaths paths;
   // One transaction per group: its records' statements see what they see
   // one per commit, unless a check waits for the commit, a conflict clause

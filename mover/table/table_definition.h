@@ -9,7 +9,6 @@
 
 #include "framework/odbc/db_connection.h"
 #include "framework/odbc/db_statement.h"
-#include "mover/table/dialect.h"
 
 namespace qex {
 
@@ -58,9 +57,8 @@ struct GroupedPaths {
 
 // The one rule: a path is taken only where its result is provably that of
 // one statement per commit; anything the proof does not cover keeps the
-// record path. Reads the definition through the connection's TargetDatabase
-// (the dialect its callers pass is the connection's own, DialectOf), and
-// tries the rollback where it matters.
-GroupedPaths ProvenGroupedPaths(DBConnection& connection, const DBStatement& named, Dialect dialect);
+// record path. 'table' is the output table's definition as the connection's
+// data source tells it; the rollback is tried where it matters.
+GroupedPaths ProvenGroupedPaths(DBConnection& connection, const TableDefinition& table);
 
 }  // namespace qex

@@ -11,7 +11,7 @@
 
 namespace qex {
 
-Dialect TargetDatabase::dialect() const { return Dialect::kOther; }
+GroupedWriters TargetDatabase::GroupedWritersFor(const WriterRequest&) const { return GroupedWriters(); }
 
 bool TargetDatabase::PlanStatementsAlike(DBConnection&) const { return false; }
 

@@ -8,6 +8,8 @@
 
 #include <vector>
 
+#include "mover/grouped/grouped_writers.h"
+
 namespace qex {
 
 class DBConnection;
@@ -16,16 +18,9 @@ class Dbms;
 struct DiagnosticRecord;
 struct TableDefinition;
 
-// The forms of multi-row and set-based statements a product has, for the
-// mover's grouped loads (kOther: none the toolkit uses).
-enum class Dialect { kOther, kSqlite, kPostgres, kMariaDb };
-
 class TargetDatabase {
  public:
   virtual ~TargetDatabase() = default;
-
-  // The multi-row and set-based statement forms the product has.
-  virtual Dialect dialect() const;
 
   // Plans every execution of a prepared statement alike, so that its outcome
   // does not depend on how often it ran before (a server may plan the first
@@ -54,6 +49,12 @@ class TargetDatabase {
   // table names and database kind are set and whose columns (with their key
   // flags) describe the table. The default: nothing known.
   virtual TableDefinition ReadDefinition(DBConnection& connection, const DBStatement& named) const;
+
+  // The grouped load's writers that the product has for the output table and
+  // the policy, where the table is proven to take multi-row statements as it
+  // takes the records one by one. The default: none, so that every group
+  // goes by the records' own statements.
+  virtual GroupedWriters GroupedWritersFor(const WriterRequest& request) const;
 
   // Whether an unload may read its table through the product's own bulk
   // copy beside ODBC (unless BulkPath=ODBC says otherwise).

@@ -7,7 +7,6 @@
 
 #include "mover/postgres/postgres_grouped_writers.h"
 #include "mover/sqlite/sqlite_grouped_writers.h"
-#include "mover/table/dialect.h"
 #include "mover/table/load_statements.h"
 #include "tests/mover/mover_test_support.h"
 
@@ -30,7 +29,7 @@ TEST_P(BulkInsertTables, AFailedExecutionTellsAClashOfKeysFromOtherRefusals) {
   }
   ASSERT_TRUE(PrepareInsert(insert));
   const std::unique_ptr<GroupedWriter> writer =
-      DialectOf(connection) == Dialect::kPostgres
+      db().kind() == test::TestDatabase::kPostgres
           ? PostgresMultiRowInserts(connection, insert, PostgresColumnTypes(connection, insert))
           : SqliteMultiRowInserts(connection, insert);
   GroupedWriter& bulk = *writer;

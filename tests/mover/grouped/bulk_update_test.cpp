@@ -5,7 +5,6 @@
 
 #include "mover/postgres/postgres_grouped_writers.h"
 #include "mover/sqlite/sqlite_grouped_writers.h"
-#include "mover/table/dialect.h"
 #include "mover/table/load_statements.h"
 #include "tests/mover/mover_test_support.h"
 
@@ -28,7 +27,7 @@ class BulkUpdateTables : public test::WarehouseTest {};
 
 // As the load asks for it: with the data source's dialect and column types.
 std::unique_ptr<GroupedWriter> CreateAsTheLoadDoes(DBConnection& connection, const DBStatement& update) {
-  if (DialectOf(connection) == Dialect::kPostgres) {
+  if (std::string(connection.dbms().name()) == "PostgreSQL") {
     return PostgresMultiRowUpdates(connection, update, PostgresColumnTypes(connection, update));
   }
   return SqliteMultiRowUpdates(connection, update);

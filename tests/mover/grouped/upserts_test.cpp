@@ -4,7 +4,6 @@
 
 #include "mover/postgres/postgres_upsert.h"
 #include "mover/sqlite/sqlite_upsert.h"
-#include "mover/table/dialect.h"
 #include "mover/table/load_statements.h"
 #include "tests/mover/mover_test_support.h"
 
@@ -30,7 +29,7 @@ class BulkUpsertTables : public test::WarehouseTest {
     ASSERT_TRUE(PrepareInsert(insert));
   }
   std::unique_ptr<GroupedWriter> CreateAsTheLoadDoes(DBConnection& connection, const DBStatement& insert) const {
-    if (DialectOf(connection) == Dialect::kPostgres) {
+    if (db().kind() == test::TestDatabase::kPostgres) {
       return PostgresUpsert::Create(connection, insert, PostgresColumnTypes(connection, insert));
     }
     return SqliteUpsert::Create(connection, insert);

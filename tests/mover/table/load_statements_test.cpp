@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "mover/table/key_rules.h"
 #include "tests/mover/mover_test_support.h"
 
 namespace qex {

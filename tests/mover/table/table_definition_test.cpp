@@ -12,6 +12,7 @@
 
 #include "mover/sqlite/create_table_text.h"
 #include "mover/table/load_statements.h"
+#include "mover/target/target_database.h"
 #include "tests/mover/mover_test_support.h"
 
 namespace qex {
@@ -47,7 +48,7 @@ class TableDefinitions : public test::WarehouseTest {
       insert.NameTable(db().catalog(), "public", "dst", TableNaming::kCatalogSchemaTable);
     }
     EXPECT_TRUE(PrepareInsert(insert));
-    return ProvenGroupedPaths(connection, insert, DialectOf(connection));
+    return ProvenGroupedPaths(connection, TargetDatabaseOf(connection).ReadDefinition(connection, insert));
   }
 
   int cases_ = 0;
