@@ -1,10 +1,10 @@
 #include "mover/mariadb/duplicate_key_upsert.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "framework/odbc/diagnostic_slots.h"
 #include "framework/text/compare_no_case.h"
+#include "framework/text/whole_number.h"
 #include "mover/grouped/bulk_insert.h"
 #include "mover/grouped/plain_values.h"
 #include "mover/grouped/upsert_parts.h"
@@ -124,7 +124,7 @@ bool DuplicateKeyUpsert::Count(long long& updates) {
   const bool read = counter_.ExecuteWithTextsForRow({}, row) && row.size() == 1 && !row[0].empty();
   counter_.ClearDiagnostics();
   if (!read) return false;
-  const long long now = std::strtoll(row[0].c_str(), nullptr, 10);
+  const long long now = LeadingNumber(row[0]);
   updates = now - counted_;
   counted_ = now;
   return true;

@@ -1,9 +1,9 @@
 #include "mover/postgres/copy_load.h"
 
-#include <cstdlib>
 #include <utility>
 
 #include "framework/odbc/catalog_query.h"
+#include "framework/text/whole_number.h"
 #include "mover/postgres/postgres_upsert.h"
 #include "mover/table/load_statements.h"
 
@@ -141,8 +141,8 @@ bool CopyLoad::Begin(bool direct) {
 bool CopyLoad::Counts(long long& inserted, long long& updated) {
   std::vector<std::vector<std::string>> rows;
   if (!session_->Run(countsText_, {}, &rows) || rows.size() != 1 || rows[0].size() != 4) return false;
-  inserted = std::strtoll(rows[0][2].c_str(), nullptr, 10);
-  updated = std::strtoll(rows[0][3].c_str(), nullptr, 10);
+  inserted = LeadingNumber(rows[0][2]);
+  updated = LeadingNumber(rows[0][3]);
   return true;
 }
 
@@ -182,8 +182,8 @@ bool CopyLoad::Execute(std::size_t& inserted, std::size_t& updated) {
   } else if (!upsertText_.empty() && !direct_) {
     std::vector<std::vector<std::string>> rows;
     if (!session_->Run(upsertText_, {}, &rows) || rows.size() != 1 || rows[0].size() != 2) return false;
-    const long long newRows = std::strtoll(rows[0][0].c_str(), nullptr, 10);
-    const long long allRows = std::strtoll(rows[0][1].c_str(), nullptr, 10);
+    const long long newRows = LeadingNumber(rows[0][0]);
+    const long long allRows = LeadingNumber(rows[0][1]);
     // Every record inserted its row or updated one.
     if (allRows != static_cast<long long>(records) || newRows < 0 || newRows > allRows) return false;
     fresh = static_cast<std::size_t>(newRows);

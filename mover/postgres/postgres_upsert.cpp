@@ -1,9 +1,8 @@
 #include "mover/postgres/postgres_upsert.h"
 
-#include <cstdlib>
-
 #include "framework/odbc/catalog_query.h"
 #include "framework/odbc/diagnostic_slots.h"
+#include "framework/text/whole_number.h"
 #include "mover/grouped/upsert_parts.h"
 #include "mover/postgres/array_insert.h"
 #include "mover/table/key_rules.h"
@@ -130,8 +129,8 @@ bool PostgresUpsert::Execute(std::size_t& inserted, std::size_t& updated) {
 bool PostgresUpsert::RowCounts(long long& inserted, long long& updated) {
   std::vector<std::string> row;
   if (!found_.ExecuteWithTextsForRow({}, row) || row.size() != 4 || row[2].empty() || row[3].empty()) return false;
-  inserted = std::strtoll(row[2].c_str(), nullptr, 10);
-  updated = std::strtoll(row[3].c_str(), nullptr, 10);
+  inserted = LeadingNumber(row[2]);
+  updated = LeadingNumber(row[3]);
   return true;
 }
 

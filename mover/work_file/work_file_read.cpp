@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "framework/text/whole_number.h"
 #include "mover/work_file/work_file.h"
 
 namespace qex {
@@ -24,19 +25,11 @@ std::string_view CurrentFieldView(const LineFile& file) {
 }
 
 // The integer fields convert like the C library's atoi: white space
-// skipped, optional sign, digits up to the first other character.
-long long IntegerField(std::string_view field) {
-  std::size_t at = 0;
-  while (at < field.size() && (field[at] == ' ' || (field[at] >= '\t' && field[at] <= '\r'))) ++at;
-  bool negative = false;
-  if (at < field.size() && (field[at] == '+' || field[at] == '-')) negative = field[at++] == '-';
-  long long number = 0;
-  constexpr long long kLimit = 1LL << 40;  // far beyond any count, size or code; stops overflow
-  for (; at < field.size() && field[at] >= '0' && field[at] <= '9'; ++at) {
-    if (number < kLimit) number = number * 10 + (field[at] - '0');
-  }
-  return negative ? -number : number;
-}
+// skipped, optional sign, digits up to the first other character; digits
+// past 2^40 (far beyond any count, size or code) no longer count.
+constexpr WholeNumberForm kIntegerField{true, true, true, 1LL << 40};
+
+long long IntegerField(std::string_view field) { return ReadWholeNumber(field, kIntegerField).value_or(0); }
 
 int IntField(std::string_view field) {
   const long long number = IntegerField(field);
@@ -59,13 +52,7 @@ bool ReadAndSplitLine(LineFile& file, std::string* text) {
   return true;
 }
 
-bool AllDigits(std::string_view text) {
-  if (text.empty()) return false;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
-}
+bool AllDigits(std::string_view text) { return ReadWholeNumber(text, kDigitsOnly).has_value(); }
 
 // Where a NUL byte stands on a data line, by the field it falls in.
 std::string NulPlace(std::string_view line, std::size_t at) {

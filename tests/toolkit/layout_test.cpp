@@ -122,12 +122,13 @@ std::string WithoutComments(const std::string& source) {
 }
 
 // Outside the files that answer for a product (its own folders and the one
-// picker of each interface), no code tests a product's statement forms or
-// names a product.
+// picker of each interface), no code names a product or asks which one a
+// connection reached.
 TEST(Layout, ProductsAreNamedOnlyWhereTheyAreAnsweredFor) {
-  const std::regex named("Dialect::|\"(SQLite|PostgreSQL|MariaDB|MySQL)\"");
+  const std::regex named("\"(SQLite|PostgreSQL|MariaDB|MySQL)\"|DbmsName\\(\\)|dbms(\\(\\))?\\.name\\(\\)");
   const std::set<std::string> pickers = {"framework/dbms", "mover/sqlite", "mover/postgres", "mover/mariadb"};
-  const std::set<std::string> pickerFiles = {"mover/target/target_database_of.cpp", "batch/next_day.cpp"};
+  const std::set<std::string> pickerFiles = {"mover/target/target_database_of.cpp", "batch/next_day.cpp",
+                                              "framework/odbc/db_connection.h", "framework/odbc/db_connection.cpp"};
   std::vector<std::string> faults;
   for (const std::string& file : SourceFiles()) {
     if (pickers.count(FolderOf(file)) != 0 || pickerFiles.count(file) != 0) continue;
