@@ -19,6 +19,7 @@
 
 namespace qex {
 
+class BulkUnload;
 struct RowRefusal;
 
 enum DataMovement { kUnload = 1, kLoad = 2, kTransfer = 3 };
@@ -71,7 +72,7 @@ class Mover {
   bool StartWorkFile(const ColumnSet& columns);
   int RefuseRow(const RowRefusal& refusal, const ColumnSet& columns);
   int EndUnload(DBStatement& statement, ProgressStep& step);
-  int UnloadByCopy(DBStatement& statement);
+  int UnloadByBulkPath(BulkUnload& bulk, DBStatement& statement);
   // The load's parts (load.cpp); each is false once the load stops, after
   // the failure's report. The records of the work file from the current
   // one on, record by record or in groups (grouped_load.h):

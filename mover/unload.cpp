@@ -2,12 +2,13 @@
 // file, streamed one row at a time.
 #include <string>
 
-#include "mover/postgres/copy_load.h"
-#include "mover/postgres/copy_unload.h"
-#include "mover/target/target_database.h"
-#include "mover/postgres/libpq_session.h"
+#include <memory>
+#include <vector>
+
 #include "framework/run/mask_connection_string.h"
 #include "mover/mover.h"
+#include "mover/target/bulk_unload.h"
+#include "mover/target/target_database.h"
 #include "mover/work_file/work_file.h"
 
 namespace qex {
@@ -47,8 +48,10 @@ int Mover::f1000_unload_table() {
   // Probe: a table without rows is refused before the work file is touched.
   // Its result, first row current, is the one unloaded: running the select
   // a second time would only cost the source a second scan. Where the rows
-  // may come through COPY, the probe asks for one row only.
-  const bool copyConsidered = TargetDatabaseOf(source).unloadsByCopy() && !p.ws_BulkPathOdbc;
+  // may come through the database's own bulk path, the probe asks for one
+  // row only.
+  std::unique_ptr<BulkUnload> bulk = p.ws_BulkPathOdbc ? nullptr : TargetDatabaseOf(source).BulkUnloadPath();
+  const bool copyConsidered = bulk != nullptr;
   statement.rowLimit = copyConsidered ? 1 : 0;
   // The lines are built from the fetched buffers themselves.
   statement.valuesInPlace = true;
@@ -70,7 +73,8 @@ int Mover::f1000_unload_table() {
   };
   if (probe() == 0) return 0;
   if (copyConsidered) {
-    const int copied = UnloadByCopy(statement);
+    const int copied = UnloadByBulkPath(*bulk, statement);
+    bulk.reset();  // its session ends before the ODBC path goes on, or the step ends
     if (copied != kUnloadNotCopied) return copied == 0 ? 0 : EndUnload(statement, step);
     // Through ODBC after all: the select once more, for all its rows.
     statement.rowLimit = 0;
@@ -136,62 +140,52 @@ int Mover::EndUnload(DBStatement& statement, ProgressStep& step) {
   return run.EndFunction();
 }
 
-// The rows through COPY (copy_unload.h), where every column's type is
-// proven alike: 1 when unloaded, 0 after a failure's report, or
-// kUnloadNotCopied (nothing written, the counters as they were) where the
-// ODBC path is to unload the table instead.
-int Mover::UnloadByCopy(DBStatement& statement) {
+// The rows through the database's own bulk path (bulk_unload.h), where
+// every column's type is proven alike: 1 when unloaded, 0 after a failure's
+// report, or kUnloadNotCopied (nothing written, the counters as they were)
+// where the ODBC path is to unload the table instead.
+int Mover::UnloadByBulkPath(BulkUnload& bulk, DBStatement& statement) {
   const RunParameters& p = run.parameters;
   const auto notCopied = [&](const std::string& why) {
     if (run.tracing()) run.Trace("Unload_Path=ODBC (" + why + ")");
     return kUnloadNotCopied;
   };
-  LibpqSession session;
   std::string why;
-  if (!session.Open(source.completedConnectionString(), source, p.ws_QueryTimeout, why)) return notCopied(why);
-  const std::string table = ResolvedTableName(source, inTableName);
-  if (table.empty()) return notCopied("the input table is not one the libpq session sees");
-  const std::string query = "SELECT * FROM " + table;
-  std::vector<unsigned> oids;
-  std::vector<CopyValueForm> forms;
-  if (!session.ResultTypes(query, oids)) return notCopied("its select: " + session.failure());
-  if (!CopyValueForms(oids, statement.columns, source.completedConnectionString(), forms, why)) return notCopied(why);
+  if (!bulk.Prepare(source, inTableName, statement.columns, p.ws_QueryTimeout, why)) return notCopied(why);
   // The probe's cursor is closed; its description stays for the header.
   statement.ReleaseHandle();
-  if (!session.StartCopyOut("COPY (" + query + ") TO STDOUT")) return notCopied("COPY: " + session.failure());
-  if (run.tracing()) run.Trace("Unload_Path=COPY");
+  if (!bulk.Start(why)) return notCopied(why);
+  if (run.tracing()) run.Trace(std::string("Unload_Path=") + bulk.name());
   if (!StartWorkFile(statement.columns)) return 0;
   const MoverCounters start = counters;
-  std::string storage;
   std::vector<ValueView> values;
-  std::string_view line;
-  int read;
-  while ((read = session.NextCopyLine(line)) == 1) {
-    std::size_t column = 0;
-    if (!ReadCopyLine(line, forms, storage, values, column)) {
-      // A value in a form the driver may give otherwise: the ODBC path
-      // unloads the table from the start.
-      workFile.Abandon();
-      session.Close();
-      const std::int32_t row = counters.readFromInTable - start.readFromInTable + 1;
-      counters = start;
-      return notCopied("row " + std::to_string(row) + " column " + statement.columns[column].columnName +
-                       " holds a value in a form COPY is not proven to give alike");
-    }
+  std::size_t column = 0;
+  BulkUnload::Row row;
+  while ((row = bulk.Next(values, column)) == BulkUnload::Row::kRow) {
     ++counters.readFromInTable;
     RowRefusal refusal;
     if (!WriteRecord(workFile, values, refusal)) return RefuseRow(refusal, statement.columns);
     ++counters.writtenToWorkFile;
     progress.Tick();
   }
-  if (read < 0) {
+  if (row == BulkUnload::Row::kUnproven) {
+    // A value in a form the driver may give otherwise: the ODBC path
+    // unloads the table from the start.
     workFile.Abandon();
-    return FailStep(kStatementDiagnostics, &session.diagnostics(), msg::QEXS0222, "SELECT * FROM " + inTableName);
+    bulk.Close();
+    const std::int32_t at = counters.readFromInTable - start.readFromInTable + 1;
+    counters = start;
+    return notCopied("row " + std::to_string(at) + " column " + statement.columns[column].columnName +
+                     " holds a value in a form " + bulk.name() + " is not proven to give alike");
+  }
+  if (row == BulkUnload::Row::kFailed) {
+    workFile.Abandon();
+    return FailStep(kStatementDiagnostics, &bulk.diagnostics(), msg::QEXS0222, "SELECT * FROM " + inTableName);
   }
   if (counters.readFromInTable == start.readFromInTable) {
     // The rows the probe saw are gone: the ODBC path tells what it finds.
     workFile.Abandon();
-    return notCopied("COPY found no rows");
+    return notCopied(std::string(bulk.name()) + " found no rows");
   }
   return 1;
 }

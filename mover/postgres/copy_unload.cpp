@@ -4,6 +4,7 @@
 
 #include "framework/text/compare_no_case.h"
 #include "framework/odbc/connection_attributes.h"
+#include "mover/postgres/copy_load.h"
 
 namespace qex {
 namespace {
@@ -189,6 +190,38 @@ bool ReadCopyLine(std::string_view line, const std::vector<CopyValueForm>& forms
     at = end + 1;
   }
   return true;
+}
+
+bool CopyUnload::Prepare(DBConnection& source, const std::string& qualifiedName, const ColumnSet& described,
+                         int queryTimeout, std::string& why) {
+  if (!session_.Open(source.completedConnectionString(), source, queryTimeout, why)) return false;
+  const std::string table = ResolvedTableName(source, qualifiedName);
+  if (table.empty()) {
+    why = "the input table is not one the libpq session sees";
+    return false;
+  }
+  query_ = "SELECT * FROM " + table;
+  std::vector<unsigned> oids;
+  if (!session_.ResultTypes(query_, oids)) {
+    why = "its select: " + session_.failure();
+    return false;
+  }
+  return CopyValueForms(oids, described, source.completedConnectionString(), forms_, why);
+}
+
+bool CopyUnload::Start(std::string& why) {
+  if (session_.StartCopyOut("COPY (" + query_ + ") TO STDOUT")) return true;
+  why = "COPY: " + session_.failure();
+  return false;
+}
+
+BulkUnload::Row CopyUnload::Next(std::vector<ValueView>& values, std::size_t& column) {
+  std::string_view line;
+  const int read = session_.NextCopyLine(line);
+  if (read < 0) return Row::kFailed;
+  if (read == 0) return Row::kEnd;
+  column = 0;
+  return ReadCopyLine(line, forms_, storage_, values, column) ? Row::kRow : Row::kUnproven;
 }
 
 }  // namespace qex

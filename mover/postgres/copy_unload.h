@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "framework/odbc/column_set.h"
+#include "mover/postgres/libpq_session.h"
+#include "mover/target/bulk_unload.h"
 #include "mover/work_file/work_file.h"
 
 namespace qex {
@@ -36,5 +38,23 @@ bool CopyValueForms(const std::vector<unsigned>& oids, const ColumnSet& describe
 // not in a proven form of its column (its index in 'column').
 bool ReadCopyLine(std::string_view line, const std::vector<CopyValueForm>& forms, std::string& storage,
                   std::vector<ValueView>& values, std::size_t& column);
+
+// The unload's rows through COPY on a libpq session of its own.
+class CopyUnload final : public BulkUnload {
+ public:
+  const char* name() const override { return "COPY"; }
+  bool Prepare(DBConnection& source, const std::string& qualifiedName, const ColumnSet& described, int queryTimeout,
+               std::string& why) override;
+  bool Start(std::string& why) override;
+  Row Next(std::vector<ValueView>& values, std::size_t& column) override;
+  const DiagnosticSlots& diagnostics() const override { return session_.diagnostics(); }
+  void Close() override { session_.Close(); }
+
+ private:
+  LibpqSession session_;
+  std::string query_;  // the select of the table as the session names it
+  std::vector<CopyValueForm> forms_;
+  std::string storage_;  // the decoded values of the current row
+};
 
 }  // namespace qex

@@ -10,6 +10,7 @@
 #include "mover/table/table_definition.h"
 #include "mover/target/target_catalog.h"
 #include "mover/target/target_database.h"
+#include "mover/postgres/copy_unload.h"
 #include "mover/postgres/postgres_grouped_writers.h"
 
 namespace qex {
@@ -35,7 +36,7 @@ class Postgres final : public TargetDatabase {
     return ReadPostgresDefinition(connection, named);
   }
 
-  bool unloadsByCopy() const override { return true; }
+  std::unique_ptr<BulkUnload> BulkUnloadPath() const override { return std::make_unique<CopyUnload>(); }
 
   std::vector<bool> NominalSizes(DBConnection& connection, const DBStatement& named) const override {
     // The name is resolved as the statements resolve it (search path,

@@ -24,7 +24,7 @@ bool TargetDatabase::groupsLoads() const { return true; }
 // A catalog the program cannot read: nothing proven.
 TableDefinition TargetDatabase::ReadDefinition(DBConnection&, const DBStatement&) const { return TableDefinition(); }
 
-bool TargetDatabase::unloadsByCopy() const { return false; }
+std::unique_ptr<BulkUnload> TargetDatabase::BulkUnloadPath() const { return nullptr; }
 
 std::vector<bool> TargetDatabase::NominalSizes(DBConnection&, const DBStatement& named) const {
   std::vector<bool> nominal;

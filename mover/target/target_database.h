@@ -6,9 +6,11 @@
 // a product name itself.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "mover/grouped/grouped_writers.h"
+#include "mover/target/bulk_unload.h"
 
 namespace qex {
 
@@ -56,9 +58,9 @@ class TargetDatabase {
   // goes by the records' own statements.
   virtual GroupedWriters GroupedWritersFor(const WriterRequest& request) const;
 
-  // Whether an unload may read its table through the product's own bulk
-  // copy beside ODBC (unless BulkPath=ODBC says otherwise).
-  virtual bool unloadsByCopy() const;
+  // The product's own bulk path for an unload's rows beside ODBC (unless
+  // BulkPath=ODBC says otherwise); null where it has none.
+  virtual std::unique_ptr<BulkUnload> BulkUnloadPath() const;
 
   // For each column of the table that 'named' names, in the order of
   // named.columns, whether its described size is no limit the toolkit may

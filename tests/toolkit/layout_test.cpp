@@ -55,6 +55,9 @@ bool Within(const std::string& folder, const std::string& root) {
 
 // Whether a file of 'folder' may include a header of 'target'.
 bool Allowed(const std::string& folder, const std::string& target) {
+  // A product's folder is reached only through the interfaces it answers:
+  // no other folder includes it, the mover's root included.
+  if (kMoverDatabases.count(target) != 0 && folder != target) return false;
   if (Within(target, folder)) return true;  // its own, or below it
   for (const std::string& allowed : MayInclude().at(folder)) {
     if (Within(target, allowed)) return true;
