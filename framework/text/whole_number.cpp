@@ -38,6 +38,19 @@ std::optional<long long> ReadWholeNumber(std::string_view text, const WholeNumbe
   return negative ? -number : number;
 }
 
+bool AllDigits(std::string_view text, std::size_t from, std::size_t to) {
+  if (from >= to || to > text.size()) return false;
+  for (std::size_t i = from; i < to; ++i) {
+    if (!IsDigit(text[i])) return false;
+  }
+  return true;
+}
+
+bool IsPlainInteger(std::string_view text) {
+  const std::size_t sign = !text.empty() && text[0] == '-' ? 1 : 0;
+  return AllDigits(text, sign, text.size());
+}
+
 long long LeadingNumber(std::string_view text) { return ReadWholeNumber(text, kLeadingNumber).value_or(0); }
 
 int LeadingInteger(std::string_view text) {

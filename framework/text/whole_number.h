@@ -4,6 +4,7 @@
 // to count; each names its form.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -33,6 +34,13 @@ inline constexpr WholeNumberForm kLeadingNumber{true, true, true, 0};
 // The number a text holds in that form, or none when it holds none (no
 // digits where the form wants them, or text after them it does not allow).
 std::optional<long long> ReadWholeNumber(std::string_view text, const WholeNumberForm& form);
+
+// Whether the characters of 'text' from 'from' up to 'to' are one or more
+// digits (false where 'to' is not past 'from').
+bool AllDigits(std::string_view text, std::size_t from, std::size_t to);
+// "-12", "007": digits after an optional minus sign, nothing else: the
+// plain form of an integer that every reader of a value's text reads alike.
+bool IsPlainInteger(std::string_view text);
 
 // The number at the start of a text in kLeadingNumber form, 0 when there is
 // none: strtoll(text, nullptr, 10).

@@ -6,7 +6,6 @@
 #include "framework/text/compare_no_case.h"
 #include "framework/text/whole_number.h"
 #include "mover/grouped/bulk_insert.h"
-#include "mover/grouped/plain_values.h"
 #include "mover/grouped/upsert_parts.h"
 #include "mover/table/key_rules.h"
 #include "mover/table/load_statements.h"

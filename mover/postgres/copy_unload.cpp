@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "framework/text/compare_no_case.h"
+#include "framework/text/whole_number.h"
 #include "framework/odbc/connection_attributes.h"
 #include "mover/postgres/copy_load.h"
 
@@ -35,13 +36,7 @@ const std::vector<ProvenType>& ProvenTypes() {
   return types;
 }
 
-bool Digits(std::string_view text, std::size_t from, std::size_t count) {
-  if (from + count > text.size()) return false;
-  for (std::size_t i = from; i < from + count; ++i) {
-    if (text[i] < '0' || text[i] > '9') return false;
-  }
-  return true;
-}
+bool Digits(std::string_view text, std::size_t from, std::size_t count) { return AllDigits(text, from, from + count); }
 
 // "YYYY-MM-DD", a year of four digits and no era.
 bool IsoDate(std::string_view text) {

@@ -1,6 +1,6 @@
 #include "mover/postgres/postgres_column_types.h"
 
-#include "mover/grouped/plain_values.h"
+#include "framework/text/whole_number.h"
 
 namespace qex {
 namespace {

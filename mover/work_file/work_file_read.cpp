@@ -52,8 +52,6 @@ bool ReadAndSplitLine(LineFile& file, std::string* text) {
   return true;
 }
 
-bool AllDigits(std::string_view text) { return ReadWholeNumber(text, kDigitsOnly).has_value(); }
-
 // Where a NUL byte stands on a data line, by the field it falls in.
 std::string NulPlace(std::string_view line, std::size_t at) {
   std::size_t field = 0;
@@ -123,8 +121,7 @@ std::string ParseRecordLine(std::string_view line, ColumnSet& columns) {
   if (line.empty()) return "the line is empty";
   std::size_t end = line.find('~');
   const std::string_view count = line.substr(0, end);
-  const bool signedNumber = AllDigits(count.substr(count.size() > 1 && count[0] == '-' ? 1 : 0));
-  if (!signedNumber || end == std::string_view::npos) return "its first field is no count of values";
+  if (!IsPlainInteger(count) || end == std::string_view::npos) return "its first field is no count of values";
   if (count[0] == '-' || count.size() > 9 || IntegerField(count) != static_cast<long long>(n)) {
     return "it announces " + std::string(count) + " values, the header describes " + std::to_string(n) + " columns";
   }

@@ -100,5 +100,21 @@ TEST(WholeNumber, LeadingNumbersAsTheCLibraryReadsThem) {
   for (const Case& c : cases) EXPECT_EQ(LeadingInteger(c.text), c.expected) << c.text;
 }
 
+// The plain integer the grouped paths and the work file's count accept:
+// digits after a minus sign at most, no plus, no blanks.
+TEST(WholeNumber, PlainIntegersAreDigitsAfterAnOptionalMinus) {
+  const struct {
+    const char* text;
+    bool plain;
+  } cases[] = {{"0", true},   {"007", true}, {"-12", true}, {"", false},  {"-", false},
+               {"+5", false}, {" 7", false}, {"7 ", false}, {"1e2", false}, {"--5", false}};
+  for (const auto& c : cases) EXPECT_EQ(IsPlainInteger(c.text), c.plain) << c.text;
+  // A range of a text: its characters from 'from' up to 'to', none past its end.
+  EXPECT_TRUE(AllDigits("ab12cd", 2, 4));
+  EXPECT_FALSE(AllDigits("ab12cd", 2, 5));
+  EXPECT_FALSE(AllDigits("12", 1, 1));
+  EXPECT_FALSE(AllDigits("12", 1, 3));
+}
+
 }  // namespace
 }  // namespace qex
