@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "framework/text/compare_no_case.h"
 #include "mover/table/key_clash.h"
+#include "mover/table/key_columns.h"
 #include "mover/grouped_load.h"
 #include "mover/record_statements.h"
 #include "mover/table/load_statements.h"
@@ -120,6 +122,46 @@ int Mover::FailWorkFileRead() {
   return run.FailFunction(kNoDiagnostics, nullptr, Message(msg::QEXS0229, workFile.lineFault + "***"), line);
 }
 
+// The load's keys (key_columns.h), from the output table's description in
+// 'described'. Refused before anything is loaded: KeyColumns naming no
+// column of the table, or a primary key the catalog does not name, and a
+// policy that finds rows by their keys on a table without any, whose
+// update and delete would have no condition. Nothing was loaded: only a
+// transfer's refusal ends with a restart message (to load its work file).
+bool Mover::ChooseKeys(const DBStatement& described, InsertUpdatePolicy policy, KeyColumnChoice& keyColumns) {
+  const RunParameters& p = run.parameters;
+  const auto refuse = [&](const MessageDef& message, const std::string& value) {
+    // A transfer's work file is written: its restart message says to load it.
+    if (p.ws_DataMovementOption != kTransfer) run.afterTermination = nullptr;
+    FailStep(kNoDiagnostics, nullptr, message, value);
+    return false;
+  };
+  // Blank, as a job template may leave it: not given.
+  if (!EqualsNoCase(p.KeyColumns, kNotSet) && p.KeyColumns.find_first_not_of(" \t") != std::string::npos) {
+    std::string refused;
+    const auto declared = [&] { return TargetDatabaseOf(target).DeclaredKeys(target, described); };
+    switch (ChooseKeyColumns(described.columns, p.KeyColumns, declared, keyColumns, refused)) {
+      case KeyColumnsRefusal::kNotAColumn:
+        return refuse(msg::QEXS0285, "KeyColumns=" + p.KeyColumns + ", column \"" + refused + "\", " + outTableName);
+      case KeyColumnsRefusal::kNoPrimaryKey:
+        return refuse(msg::QEXS0286, outTableName);
+      case KeyColumnsRefusal::kNone:
+        break;
+    }
+    if (run.tracing()) {
+      std::string names;
+      for (const std::string& name : keyColumns.names) names += (names.empty() ? "" : ",") + name;
+      run.Trace("Key_Columns=" + names);
+    }
+  }
+  ColumnSet columns = described.columns;
+  MarkKeyColumns(columns, keyColumns);
+  if (policy != kInsertOnly && !HasKeyColumn(columns)) {
+    return refuse(msg::QEXS0287, outTableName + ", InsertUpdateOption=" + p.InsertUpdateOption);
+  }
+  return true;
+}
+
 int Mover::f2000_load_table() {
   run.BeginFunction("f2000_load_table");
   ProgressStep step(progress, run.FunctionName, "load", "records", [this] { return LoadFigures(); });
@@ -179,15 +221,18 @@ int Mover::f2000_load_table() {
   if (const ColumnDescriptor* overlong = OverlongColumnName(insert.columns)) {
     return FailStep(kNoDiagnostics, nullptr, msg::QEXS0232, outTableName + " column " + overlong->columnName);
   }
+  insert.ReleaseHandle();
+  KeyColumnChoice keyColumns;
+  if (!ChooseKeys(insert, policy, keyColumns)) return 0;
   insert.Release();
-  if (!PrepareInsert(insert)) {
+  if (!PrepareInsert(insert, keyColumns)) {
     return FailStep(kStatementDiagnostics, &insert.diagnostics, msg::QEXS0013, outTableName);
   }
   if (policy != kInsertOnly) {
-    if (!PrepareUpdate(statements.update)) {
+    if (!PrepareUpdate(statements.update, keyColumns)) {
       return FailStep(kStatementDiagnostics, &statements.update.diagnostics, msg::QEXS0014, outTableName);
     }
-    if (!PrepareDelete(statements.remove)) {
+    if (!PrepareDelete(statements.remove, keyColumns)) {
       return FailStep(kStatementDiagnostics, &statements.remove.diagnostics, msg::QEXS0015, outTableName);
     }
   }

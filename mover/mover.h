@@ -16,6 +16,7 @@
 #include "mover/restart_point.h"
 #include "mover/work_file/work_file.h"
 #include "mover/table/insert_update_policy.h"
+#include "mover/table/key_columns.h"
 
 namespace qex {
 
@@ -78,6 +79,7 @@ class Mover {
   // one on, record by record or in groups (grouped_load.h):
   struct RecordStatements;
   class GroupedLoad;
+  bool ChooseKeys(const DBStatement& described, InsertUpdatePolicy policy, KeyColumnChoice& keyColumns);
   bool LoadRecords(RecordStatements& statements);
   // One record, from the work file or its group, each statement committed
   // on its own: loaded, or rejected.

@@ -116,6 +116,10 @@ const ParameterDef kParameters[] = {
         .Words(WordsOf(kInsertUpdate))
         .Code("ws_InsertUpdateOption", &P::ws_InsertUpdateOption)
         .def,
+    Param("KeyColumns", kQexu001, kOptionWidth, &P::KeyColumns,
+          "the output table's columns that identify a row, comma-separated, or PrimaryKey for the table's "
+          "declared primary key; Not Set: the columns named PK_...")
+        .def,
     Param("DataMovementOption", kQexu001, kOptionWidth, &P::DataMovementOption,
           "what the run does (an unknown word unloads)", "Transfer")
         .Words(WordsOf(kDataMovement))

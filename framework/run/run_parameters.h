@@ -54,6 +54,8 @@ struct RunParameters {
   std::string RejectFileName = kNotSet;
   std::string MaxErrors = kNotSet;
   std::string FirstRecord = kNotSet;
+  // The load's key columns in place of the PK_ ones: names, or PrimaryKey.
+  std::string KeyColumns = kNotSet;
   // The way to bulk data on PostgreSQL: ODBC forces the ODBC path; otherwise
   // COPY through libpq wherever its result is that of the ODBC path.
   std::string BulkPath = kNotSet;

@@ -16,6 +16,7 @@
 //    server's 1053 (shutdown in progress) or 1927 (connection killed).
 #include "framework/odbc/db_connection.h"
 #include "framework/odbc/diagnostic_slots.h"
+#include "mover/mariadb/mariadb_catalog.h"
 #include "mover/table/table_definition.h"
 #include "mover/target/target_database.h"
 #include "mover/mariadb/mariadb_grouped_writers.h"
@@ -40,6 +41,14 @@ class MariaDb final : public TargetDatabase {
 
   TableDefinition ReadDefinition(DBConnection& connection, const DBStatement& named) const override {
     return ReadMariaDbDefinition(connection, named);
+  }
+
+  // A MariaDB database is the ODBC catalog: the driver finds no table by a
+  // schema name, which the load's naming may give it.
+  TableKeys DeclaredKeys(DBConnection& connection, const DBStatement& named) const override {
+    const MariaDbTable table = FindMariaDbTable(connection, named);
+    if (!table.found) return TableKeys();
+    return ReadTableKeys(connection, table.schema, "", table.name);
   }
 
   // The server's 1265 (SQLSTATE 01000, "Data truncated for column") refuses

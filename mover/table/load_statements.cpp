@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "mover/table/key_columns.h"
 #include "mover/table/key_rules.h"
 
 namespace qex {
@@ -38,9 +39,10 @@ void AppendAssignments(std::string& text, const ColumnSet& columns, int key, con
   }
 }
 
-bool PrepareAndBind(DBStatement& statement, std::string (*buildText)(const std::string&, const ColumnSet&),
-                    Keys keys) {
+bool PrepareAndBind(DBStatement& statement, const KeyColumnChoice& keyColumns,
+                    std::string (*buildText)(const std::string&, const ColumnSet&), Keys keys) {
   if (!statement.ValidateTable()) return false;
+  MarkKeyColumns(statement.columns, keyColumns);
   statement.ReleaseHandle();
   statement.rowQuery = keys == Keys::kNonKeysThenKeys && KeysOnly(statement.columns);
   if (statement.rowQuery) buildText = KeyLookupText;
@@ -101,8 +103,14 @@ std::string JoinedUpdateText(const std::string& qualifiedName, const ColumnSet& 
   return "UPDATE " + qualifiedName + " AS q SET " + assignments + " " + from + " WHERE " + condition;
 }
 
-bool PrepareInsert(DBStatement& statement) { return PrepareAndBind(statement, InsertText, Keys::kAll); }
-bool PrepareUpdate(DBStatement& statement) { return PrepareAndBind(statement, UpdateText, Keys::kNonKeysThenKeys); }
-bool PrepareDelete(DBStatement& statement) { return PrepareAndBind(statement, DeleteText, Keys::kKeysOnly); }
+bool PrepareInsert(DBStatement& statement, const KeyColumnChoice& keyColumns) {
+  return PrepareAndBind(statement, keyColumns, InsertText, Keys::kAll);
+}
+bool PrepareUpdate(DBStatement& statement, const KeyColumnChoice& keyColumns) {
+  return PrepareAndBind(statement, keyColumns, UpdateText, Keys::kNonKeysThenKeys);
+}
+bool PrepareDelete(DBStatement& statement, const KeyColumnChoice& keyColumns) {
+  return PrepareAndBind(statement, keyColumns, DeleteText, Keys::kKeysOnly);
+}
 
 }  // namespace qex

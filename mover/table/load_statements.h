@@ -1,5 +1,6 @@
 // The three prepared statements of a load, built from the output table's own
-// column description: keys are the columns named "PK_..." (any letter case).
+// column description: keys are the columns named "PK_..." (any letter case),
+// or those KeyColumns chose (key_columns.h).
 // Each is prepared and bound once; loading a row only fills the bound
 // buffers and executes.
 #pragma once
@@ -9,6 +10,7 @@
 
 #include "framework/odbc/column_set.h"
 #include "framework/odbc/db_statement.h"
+#include "mover/table/key_columns.h"
 
 namespace qex {
 
@@ -33,8 +35,8 @@ std::string JoinedUpdateText(const std::string& qualifiedName, const ColumnSet& 
 // as a row query (DBStatement::rowQuery): it succeeds where an update
 // would have found its row and answers no data where it would have found
 // none, and it changes nothing, as an update of no column would.
-bool PrepareInsert(DBStatement& statement);
-bool PrepareUpdate(DBStatement& statement);
-bool PrepareDelete(DBStatement& statement);
+bool PrepareInsert(DBStatement& statement, const KeyColumnChoice& keyColumns = {});
+bool PrepareUpdate(DBStatement& statement, const KeyColumnChoice& keyColumns = {});
+bool PrepareDelete(DBStatement& statement, const KeyColumnChoice& keyColumns = {});
 
 }  // namespace qex

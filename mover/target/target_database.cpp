@@ -7,6 +7,7 @@
 
 #include "framework/odbc/db_statement.h"
 #include "framework/odbc/diagnostic_slots.h"
+#include "mover/table/key_rules.h"
 #include "mover/table/table_definition.h"
 
 namespace qex {
@@ -23,6 +24,10 @@ bool TargetDatabase::groupsLoads() const { return true; }
 
 // A catalog the program cannot read: nothing proven.
 TableDefinition TargetDatabase::ReadDefinition(DBConnection&, const DBStatement&) const { return TableDefinition(); }
+
+TableKeys TargetDatabase::DeclaredKeys(DBConnection& connection, const DBStatement& named) const {
+  return KeysOf(connection, named);
+}
 
 std::unique_ptr<BulkUnload> TargetDatabase::BulkUnloadPath() const { return nullptr; }
 

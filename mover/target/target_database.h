@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "mover/grouped/grouped_writers.h"
+#include "mover/table/table_keys.h"
 #include "mover/target/bulk_unload.h"
 
 namespace qex {
@@ -51,6 +52,11 @@ class TargetDatabase {
   // table names and database kind are set and whose columns (with their key
   // flags) describe the table. The default: nothing known.
   virtual TableDefinition ReadDefinition(DBConnection& connection, const DBStatement& named) const;
+
+  // The primary key and unique indexes that the catalog declares for the
+  // table 'named' names (for KeyColumns=PrimaryKey). The default: the ODBC
+  // catalog functions, called with the names as the statement qualifies it.
+  virtual TableKeys DeclaredKeys(DBConnection& connection, const DBStatement& named) const;
 
   // The grouped load's writers that the product has for the output table and
   // the policy, where the table is proven to take multi-row statements as it
