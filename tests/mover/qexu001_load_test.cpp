@@ -404,7 +404,7 @@ TEST(MoverLoadPostgres, TheTableChecksThroughCursorsEndAsWithout) {
   }
 }
 
-TEST(MoverLoadSqlite, StatementsTheDataSourceRefusesFailTheirPreparation) {
+TEST(MoverLoadSqlite, AKeylessTableIsRefusedWhereUpdatesAndDeletesNeedKeys) {
   TestDatabase db(TestDatabase::kSqlite);
   TempDir dir;
   WriteFile(dir.File("t.dat"), "2~pk_id~1~4~10~0~0~a~0~4~10~0~1~\n2~1~0~5~0~\n");
@@ -414,14 +414,13 @@ TEST(MoverLoadSqlite, StatementsTheDataSourceRefusesFailTheirPreparation) {
                      "TargetDatabase=MSACCESS", "WorkFileName=" + dir.File("t.dat"), "DataMovementOption=Load",
                      "InsertUpdateOption=" + policy});
   };
-  // The driver refuses such a text at its preparation or at its first execution.
-  const auto refused = [](const ProgramResult& r) {
-    const std::vector<std::string> numbers = MessageNumbers(r.err);
-    return r.exitStatus == 1 && numbers.size() == 7 && numbers[2] == "QEXS9001" &&
-           (numbers[3] == "QEXS0014" || numbers[3] == "QEXS0022" || numbers[3] == "QEXS0029");
-  };
-  // No key: the update and delete end in WHERE; insert-only never prepares them.
-  EXPECT_TRUE(refused(run("nokey", "UpdateThenInsert")));
+  // No key: an update and a delete would end in WHERE. The load is refused
+  // before any statement is sent; insert-only never prepares them.
+  const ProgramResult keyless = run("nokey", "UpdateThenInsert");
+  EXPECT_EQ(keyless.exitStatus, 1);
+  EXPECT_EQ(MessageNumbers(keyless.err),
+            (std::vector<std::string>{"QEXI0001", "QEXI0002", "QEXS0287", "QEXS0001", "QEXI0003"}))
+      << keyless.err;
   const ProgramResult r = run("nokey", "InsertOnly");
   EXPECT_EQ(r.exitStatus, 0) << r.err;
   EXPECT_EQ(db.Query("SELECT a FROM nokey"), (Rows{{"5"}}));
