@@ -1,8 +1,11 @@
 #include "framework/run/parameter_table.h"
 
+#include <algorithm>
 #include <iterator>
+#include <vector>
 
 #include "framework/text/compare_no_case.h"
+#include "framework/text/edit_distance.h"
 #include "framework/text/text_widths.h"
 
 namespace qex {
@@ -22,9 +25,8 @@ constexpr OptionWord kDatabaseKind[] = {
     {"SQLSERVER2000", kSqlServer2000}, {"MSACCESS", kMsAccess}, {"ORACLE8", kOracle8}, {"ORACLE9", kOracle9}};
 constexpr OptionWord kMessageOutput[] = {
     {"cerr", kConsoleOutput}, {"ErrorFile", kMessageFileOutput}, {"TargetDatabase", kMessageTableOutput}};
-constexpr OptionWord kYes[] = {{"Yes", 1}};
 constexpr OptionWord kYesNo[] = {{"Yes", 1}, {"No", 0}};
-constexpr OptionWord kBulkPath[] = {{"ODBC", 1}};
+constexpr OptionWord kBulkPath[] = {{"ODBC", 1}, {"COPY", 0}};
 
 template <std::size_t N>
 constexpr OptionWords WordsOf(const OptionWord (&words)[N]) {
@@ -121,14 +123,14 @@ const ParameterDef kParameters[] = {
           "declared primary key; Not Set: the columns named PK_...")
         .def,
     Param("DataMovementOption", kQexu001, kOptionWidth, &P::DataMovementOption,
-          "what the run does (an unknown word unloads)", "Transfer")
+          "what the run does", "Transfer")
         .Words(WordsOf(kDataMovement))
         .Code("ws_DataMovementOption", &P::ws_DataMovementOption)
         .def,
     Param("SQLFileName", kQexu002, kFileNameWidth, &P::SQLFileName, "the SQL script to run (required)").def,
     Param("LoadFactTable", kQexu001, kShortOptionWidth, &P::LoadFactTable,
-          "Yes: the work file's DK_ columns fill the output table's PK_ key columns")
-        .Words(WordsOf(kYes))
+          "Yes: the work file's DK_ columns fill the output table's PK_ key columns; No (the default): not")
+        .Words(WordsOf(kYesNo))
         .Code("ws_LoadFactTable", &P::ws_LoadFactTable)
         .def,
     Param("DebugLevel", kAllButProfile, kShortOptionWidth, &P::DebugLevel,
@@ -158,8 +160,8 @@ const ParameterDef kParameters[] = {
         .Code("ws_ErrorMessageOutput", &P::ws_ErrorMessageOutput)
         .def,
     Param("Audit", kEveryProgram, kShortOptionWidth, &P::Audit,
-          "Yes: the run's counts as rows of dw_audit_table at its end", "empty")
-        .Words(WordsOf(kYes))
+          "Yes: the run's counts as rows of dw_audit_table at its end; No: none", "No")
+        .Words(WordsOf(kYesNo))
         .Code("ws_Audit", &P::ws_Audit)
         .def,
     Param("CommitInterval", kQexu001, kShortOptionWidth, &P::CommitInterval,
@@ -179,9 +181,9 @@ const ParameterDef kParameters[] = {
           "1")
         .def,
     Param("BulkPath", kQexu001, kShortOptionWidth, &P::BulkPath,
-          "ODBC: PostgreSQL data moves through ODBC only; otherwise through COPY where its result is that of "
+          "ODBC: PostgreSQL data moves through ODBC only; COPY: through COPY where its result is that of "
           "the ODBC path",
-          "COPY where proven")
+          "COPY")
         .Words(WordsOf(kBulkPath))
         .Code("ws_BulkPathOdbc", &P::ws_BulkPathOdbc)
         .def,
@@ -210,7 +212,6 @@ const OptionWords kInsertUpdateWords = WordsOf(kInsertUpdate);
 const OptionWords kDataMovementWords = WordsOf(kDataMovement);
 const OptionWords kDatabaseKindWords = WordsOf(kDatabaseKind);
 const OptionWords kMessageOutputWords = WordsOf(kMessageOutput);
-const OptionWords kYesWords = WordsOf(kYes);
 const OptionWords kYesNoWords = WordsOf(kYesNo);
 const OptionWords kBulkPathWords = WordsOf(kBulkPath);
 
@@ -231,6 +232,36 @@ const ParameterDef* FindParameter(std::string_view name) {
     if (EqualsNoCase(name, def.name)) return &def;
   }
   return nullptr;
+}
+
+std::vector<std::string> FileParameterNames() {
+  std::vector<std::string> names;
+  for (int i = 1; i <= 10; ++i) names.push_back("QEXF0" + std::string(i < 10 ? "0" : "") + std::to_string(i) + "FileName");
+  return names;
+}
+
+bool IsKnownArgumentName(std::string_view name) {
+  if (FindParameter(name) != nullptr) return true;
+  const std::vector<std::string> files = FileParameterNames();
+  return std::any_of(files.begin(), files.end(), [name](const std::string& file) { return EqualsNoCase(name, file); });
+}
+
+std::string NearestArgumentName(std::string_view name) {
+  std::vector<std::string> known = FileParameterNames();
+  for (const ParameterDef& def : kParameters) known.emplace_back(def.name);
+  // Two edits, or one in five characters of a longer name (OutputTableName
+  // is three from OutTableName).
+  const std::size_t near = std::max<std::size_t>(2, name.size() / 5);
+  std::string nearest;
+  std::size_t best = near + 1;
+  for (const std::string& candidate : known) {
+    const std::size_t distance = EditDistanceNoCase(name, candidate);
+    if (distance < best) {
+      best = distance;
+      nearest = candidate;
+    }
+  }
+  return nearest;
 }
 
 const ParameterDef* FindParameterByCode(std::string_view codeName) {

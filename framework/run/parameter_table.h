@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "framework/run/message_catalogue.h"
 #include "framework/run/run_parameters.h"
@@ -66,6 +67,14 @@ struct ParameterDef {
 const ParameterDef* ParameterTable(std::size_t& count);
 // The parameter of that name (letter case ignored), or null.
 const ParameterDef* FindParameter(std::string_view name);
+// The ten QEXF0nnFileName parameters' names, QEXF001FileName first.
+std::vector<std::string> FileParameterNames();
+// Whether a name is one a program of the toolkit reads or keeps (letter
+// case ignored): a parameter of the table or a QEXF0nnFileName.
+bool IsKnownArgumentName(std::string_view name);
+// The known name nearest to a name none has, where one is near enough to
+// be what was meant (a few edits, more for longer names); empty otherwise.
+std::string NearestArgumentName(std::string_view name);
 // The parameter whose derived code has that name ("ws_TargetDataBase"), or null.
 const ParameterDef* FindParameterByCode(std::string_view codeName);
 
@@ -74,7 +83,6 @@ extern const OptionWords kInsertUpdateWords;
 extern const OptionWords kDataMovementWords;
 extern const OptionWords kDatabaseKindWords;
 extern const OptionWords kMessageOutputWords;
-extern const OptionWords kYesWords;
 extern const OptionWords kYesNoWords;
 extern const OptionWords kBulkPathWords;
 

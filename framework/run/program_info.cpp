@@ -63,8 +63,8 @@ std::string UsageText(const ProgramInfo& program, std::string_view note) {
   text += Wrapped(program.summary, "");
   if (!note.empty()) text += "\n" + Wrapped(note, "");
   text += "\n" +
-          Wrapped("Parameters (names and option words ignore letter case; a name the program does not read "
-                  "is ignored):",
+          Wrapped("Parameters (names and option words ignore letter case; a name another program reads is "
+                  "ignored, a name no program knows and a word no option has are refused):",
                   "");
   std::size_t count = 0;
   const ParameterDef* defs = ParameterTable(count);

@@ -21,10 +21,9 @@ std::string* FindField(RunParameters& p, const std::string& name, std::size_t& w
     readers = def->readers;
     return &(p.*def->field);
   }
-  for (std::size_t i = 0; i < p.QEXFFileNames.size(); ++i) {
-    const std::string fileParameter =
-        "QEXF0" + std::string(i == 9 ? "10" : "0" + std::to_string(i + 1)) + "FileName";
-    if (EqualsNoCase(name, fileParameter)) {
+  const std::vector<std::string> files = FileParameterNames();
+  for (std::size_t i = 0; i < p.QEXFFileNames.size() && i < files.size(); ++i) {
+    if (EqualsNoCase(name, files[i])) {
       width = kFileNameWidth;
       readers = 0;  // accepted and kept, read by no program
       return &p.QEXFFileNames[i];
@@ -108,7 +107,13 @@ std::optional<ArgumentRefusal> ParseRunParameters(const std::vector<std::string>
     std::size_t width = 0;
     unsigned readers = 0;
     std::string* field = FindField(p, name, width, readers);
-    if (field == nullptr) continue;
+    // A name no program knows is a typo whose parameter would silently keep
+    // its default. Only the name is quoted: the value may be a secret.
+    if (field == nullptr) {
+      const std::string nearest = NearestArgumentName(name);
+      return ArgumentRefusal{"QEXS0300", name + (nearest.empty() ? " (no known name is near it)"
+                                                                 : " (the nearest known name: " + nearest + ")")};
+    }
     if (value.size() > width) {
       return ArgumentRefusal{"QEXS0200", name + " (" + std::to_string(value.size()) +
                                              " characters; at most " + std::to_string(width) + ")"};
@@ -127,16 +132,35 @@ std::optional<ArgumentRefusal> ParseRunParameters(const std::vector<std::string>
     if (!IsNotSet(from) && IsNotSet(to)) to = from;
   }
 
+  // An option's value must be one of its words: another would silently run
+  // as its default. Empty (or blank) is no value.
+  for (std::size_t i = 0; i < count; ++i) {
+    const ParameterDef& def = defs[i];
+    if (def.words.count == 0 || (program != ~0u && (def.readers & program) == 0)) continue;
+    std::string& value = p.*(def.field);
+    if (IsNotSet(value)) continue;
+    if (value.find_first_not_of(" \t") == std::string::npos) {
+      value.clear();
+      continue;
+    }
+    const bool known = std::any_of(def.words.begin(), def.words.end(),
+                                   [&value](const OptionWord& word) { return EqualsNoCase(value, word.word); });
+    if (known) continue;
+    std::string words;
+    for (const OptionWord& word : def.words) words += (words.empty() ? "" : ", ") + std::string(word.word);
+    return ArgumentRefusal{"QEXS0301", std::string(def.name) + "=" + value + " (its words: " + words + ")"};
+  }
+
   if (IsNotSet(p.InsertUpdateOption)) p.InsertUpdateOption = "InsertOnly";
   p.ws_InsertUpdateOption = CodeOf(p.InsertUpdateOption, kInsertUpdateWords, 1);
   if (IsNotSet(p.DataMovementOption)) p.DataMovementOption = "Transfer";
   p.ws_DataMovementOption = CodeOf(p.DataMovementOption, kDataMovementWords, 1);
   p.ws_DebugLevel = IsNotSet(p.DebugLevel) ? 0 : LeadingInteger(p.DebugLevel);
-  p.ws_LoadFactTable = CodeOf(p.LoadFactTable, kYesWords, 0);
+  p.ws_LoadFactTable = CodeOf(p.LoadFactTable, kYesNoWords, 0);
   p.ws_SourceDataBase = CodeOf(p.SourceDatabase, kDatabaseKindWords, kSqlServer2000);
   p.ws_TargetDataBase = CodeOf(p.TargetDatabase, kDatabaseKindWords, kSqlServer2000);
   p.ws_ErrorMessageOutput = CodeOf(p.ErrorMessageOutput, kMessageOutputWords, kConsoleOutput);
-  p.ws_Audit = CodeOf(p.Audit, kYesWords, 0);
+  p.ws_Audit = CodeOf(p.Audit, kYesNoWords, 0);
   const std::optional<int> commitInterval = CommitIntervalRecords(p.CommitInterval);
   p.ws_CommitInterval = commitInterval.value_or(1);
   p.commitIntervalRefused = !commitInterval;

@@ -306,17 +306,28 @@ TEST(MoverDriver, AMissingWorkFileNameEndsTheRunBeforeAnyWork) {
   EXPECT_EQ(db.Scalar("SELECT count(*) FROM dw_audit_table"), Value("0"));
 }
 
-TEST(MoverDriver, AnUnknownMovementOptionUnloadsAndWorkFileNameIsCaseSensitive) {
+// A movement option no word names would have unloaded over the work file
+// that was to be loaded: it is refused before anything is opened.
+TEST(MoverDriver, AnUnknownMovementOptionIsRefusedAndWorkFileNameIsCaseSensitive) {
   TestDatabase db(TestDatabase::kSqlite);
   db.CreateLogTables();
   db.Execute({"CREATE TABLE src (pk_id integer)", "INSERT INTO src VALUES (1)"});
   TempDir dir;
-  const ProgramResult r = RunProgram("QEXU001",
-                                     {"DBConnectionInParameter=" + db.connectionString(), "InTableName=src",
-                                      "SourceDatabase=MSACCESS", "DBConnectionOutParameter=" + db.connectionString(),
-                                      "TargetDatabase=MSACCESS", "WorkFileName=not set", "DataMovementOption=Copy",
-                                      "Audit=Yes", "DebugLevel=1"},
-                                     dir.path());
+  const auto run = [&](const std::string& movement) {
+    return RunProgram("QEXU001",
+                      {"DBConnectionInParameter=" + db.connectionString(), "InTableName=src", "SourceDatabase=MSACCESS",
+                       "DBConnectionOutParameter=" + db.connectionString(), "TargetDatabase=MSACCESS",
+                       "WorkFileName=not set", "DataMovementOption=" + movement, "Audit=Yes", "DebugLevel=1"},
+                      dir.path());
+  };
+  WriteFile(dir.File("not set"), "to be loaded");
+  const ProgramResult refused = run("Laod");
+  EXPECT_EQ(refused.exitStatus, 1);
+  EXPECT_EQ(MessageNumbers(refused.err), (std::vector<std::string>{"QEXS0301", "QEXS0001"})) << refused.err;
+  EXPECT_EQ(ReadFile(dir.File("not set")), "to be loaded");
+  EXPECT_EQ(db.Scalar("SELECT count(*) FROM dw_audit_table"), Value("0"));
+
+  const ProgramResult r = run("unload");
   EXPECT_EQ(r.exitStatus, 0) << r.err;
   EXPECT_EQ(ReadFile(dir.File("not set")), "1~pk_id~1~4~10~0~1~\n1~1~0~\n");
   EXPECT_EQ(db.Scalar("SELECT count(*) FROM dw_audit_table"), Value("2"));

@@ -284,14 +284,17 @@ TEST_P(Qexu002, LongTextsAreCutBetweenCharactersAndReachTheMessageTable) {
   std::string script;
   for (const std::string& statement : statements) script += statement + ";\n";
   test::WriteFile(ScriptPath(), script);
-  // "::U=" leaves an odd number of bytes for the two-byte characters.
+  // After the first argument and "QEXF002FileName=" an odd number of bytes
+  // is left for the two-byte characters.
+  const std::string half = accents.substr(0, 998);
   const ProgramResult result =
-      RunWith({"U=" + accents, "SQLFileName=" + ScriptPath(), "DBConnectionOutParameter=" + db().connectionString(),
-               "ErrorMessageOutput=TargetDatabase"});
+      RunWith({"QEXF001FileName=" + half, "QEXF002FileName=" + half, "SQLFileName=" + ScriptPath(),
+               "DBConnectionOutParameter=" + db().connectionString(), "ErrorMessageOutput=TargetDatabase"});
   EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(result.err, "") << "rows the message table refused";
   EXPECT_EQ(db().Query("SELECT message_text FROM dw_message_table WHERE message_number = 'QEXI0002'"),
-            (Rows{{std::string(msg::QEXI0002.text) + "::U=" + accents.substr(0, 1994)}}));
+            (Rows{{std::string(msg::QEXI0002.text) + "::QEXF001FileName=" + half + "::QEXF002FileName=" +
+                   half.substr(0, 964)}}));
   const Rows diagnostics =
       db().Query("SELECT message_text FROM dw_message_table WHERE message_number = 'QEXS9001'");
   ASSERT_EQ(diagnostics.size(), statements.size());

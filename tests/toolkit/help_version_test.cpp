@@ -168,8 +168,8 @@ TEST(Version, NamesTheProgramAndTheProjectVersion) {
 }
 
 // Only the one argument asks: anywhere else, or in another spelling, it is
-// a name without "=" that no parameter has, and the run goes on as ever.
-TEST(Help, AmongOtherArgumentsIsAnIgnoredName) {
+// a name without "=" that no parameter has, and the run is refused.
+TEST(Help, AmongOtherArgumentsIsARefusedName) {
   const std::vector<std::vector<std::string>> commandLines = {
       {"--help", "Audit=No"}, {"Audit=No", "--version"}, {"--HELP"}, {"-help"}, {"--help", "--version"}};
   for (const std::vector<std::string>& arguments : commandLines) {
@@ -177,7 +177,8 @@ TEST(Help, AmongOtherArgumentsIsAnIgnoredName) {
     const ProgramResult result = RunProgram("QEXU001", arguments, dir.path());
     EXPECT_EQ(result.exitStatus, 1) << arguments.front();
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(MessageNumbers(result.err), (std::vector<std::string>{"QEXI0001", "QEXI0002", "QEXS0030", "QEXS0001"}));
+    EXPECT_EQ(MessageNumbers(result.err), (std::vector<std::string>{"QEXS0300", "QEXS0001"})) << result.err;
+    EXPECT_TRUE(DirectoryEntries(dir.path()).empty());
   }
 }
 

@@ -36,15 +36,15 @@ TEST(RunParameters, NoArgumentsGiveTheDefaults) {
 }
 
 TEST(RunParameters, NamesIgnoreCaseAndValuesSplitAtTheFirstEquals) {
-  const RunParameters p = Parse({"debuglevel=2", "DBConnectionInParameter=DSN=a;UID=b", "Audit", "qexf010filename=x"});
+  const RunParameters p = Parse({"debuglevel=2", "DBConnectionInParameter=DSN=a;UID=b", "SQLFileName", "qexf010filename=x"});
   EXPECT_EQ(p.DebugLevel, "2");
   EXPECT_EQ(p.ws_DebugLevel, 2);
   EXPECT_EQ(p.DBConnectionInParameter, "DSN=a;UID=b");
   EXPECT_EQ(p.DBConnectionOutParameter, "DSN=a;UID=b");
-  EXPECT_EQ(p.Audit, "Audit");
-  EXPECT_EQ(p.ws_Audit, 0);
+  EXPECT_EQ(p.SQLFileName, "SQLFileName");  // a name without "=" is its own value
   EXPECT_EQ(p.QEXFFileNames[9], "x");
-  EXPECT_EQ(p.SubmittedParameters, "::debuglevel=2::DBConnectionInParameter=DSN=a;UID=b::Audit::qexf010filename=x::");
+  EXPECT_EQ(p.SubmittedParameters,
+            "::debuglevel=2::DBConnectionInParameter=DSN=a;UID=b::SQLFileName::qexf010filename=x::");
 }
 
 TEST(RunParameters, DerivedCodes) {
@@ -60,18 +60,20 @@ TEST(RunParameters, DerivedCodes) {
       {{"InsertUpdateOption="}, &RunParameters::ws_InsertUpdateOption, 1},
       {{"InsertUpdateOption=updatetheninsert"}, &RunParameters::ws_InsertUpdateOption, 4},
       {{"InsertUpdateOption=InsertThenDeleteInsert"}, &RunParameters::ws_InsertUpdateOption, 3},
-      {{"DataMovementOption=Copy"}, &RunParameters::ws_DataMovementOption, 1},
       {{"DataMovementOption=load"}, &RunParameters::ws_DataMovementOption, 2},
       {{"TargetDatabase=oracle9"}, &RunParameters::ws_TargetDataBase, 4},
       {{"TargetDatabase=MSACCESS"}, &RunParameters::ws_TargetDataBase, 2},
       {{"SourceDatabase=ORACLE8"}, &RunParameters::ws_SourceDataBase, 3},
-      {{"TargetDatabase=DB2"}, &RunParameters::ws_TargetDataBase, 1},
       {{"ErrorMessageOutput=errorfile"}, &RunParameters::ws_ErrorMessageOutput, 2},
       {{"ErrorMessageOutput=TargetDatabase"}, &RunParameters::ws_ErrorMessageOutput, 3},
-      {{"ErrorMessageOutput=printer"}, &RunParameters::ws_ErrorMessageOutput, 1},
       {{"LoadFactTable=yes"}, &RunParameters::ws_LoadFactTable, 1},
       {{"Audit=YES"}, &RunParameters::ws_Audit, 1},
       {{"Audit=No"}, &RunParameters::ws_Audit, 0},
+      {{"Audit="}, &RunParameters::ws_Audit, 0},
+      {{"LoadFactTable=NO"}, &RunParameters::ws_LoadFactTable, 0},
+      {{"DataMovementOption= "}, &RunParameters::ws_DataMovementOption, 1},
+      {{"BulkPath=odbc"}, &RunParameters::ws_BulkPathOdbc, 1},
+      {{"BulkPath=COPY"}, &RunParameters::ws_BulkPathOdbc, 0},
       {{"DebugLevel=1", "DebugLevel=0"}, &RunParameters::ws_DebugLevel, 0},
       {{"Audit=Yes"}, &RunParameters::ws_CommitInterval, 1},
       {{"commitinterval=500"}, &RunParameters::ws_CommitInterval, 500},
@@ -84,7 +86,6 @@ TEST(RunParameters, DerivedCodes) {
       {{"QueryTimeout=-4"}, &RunParameters::ws_QueryTimeout, 0},
       {{"Audit=Yes"}, &RunParameters::ws_Progress, 1},
       {{"progress=no"}, &RunParameters::ws_Progress, 0},
-      {{"Progress=Off"}, &RunParameters::ws_Progress, 1},
       {{"Audit=Yes"}, &RunParameters::ws_ProgressInterval, 0},
       {{"ProgressInterval=10"}, &RunParameters::ws_ProgressInterval, 10},
       {{"ProgressInterval=ten"}, &RunParameters::ws_ProgressInterval, 0},
@@ -149,7 +150,7 @@ TEST(RunParameters, DatabaseKindsGiveTheFormsOfTableNames) {
   const std::pair<const char*, TableNaming> cases[] = {
       {"SQLSERVER2000", TableNaming::kCatalogSchemaTable}, {"msaccess", TableNaming::kTableAlone},
       {"ORACLE8", TableNaming::kSchemaTable},              {"Oracle9", TableNaming::kSchemaTable},
-      {"DB2", TableNaming::kCatalogSchemaTable},
+      {"", TableNaming::kCatalogSchemaTable},
   };
   for (const auto& [word, naming] : cases) {
     const RunParameters p = Parse({std::string("SourceDatabase=") + word, std::string("TargetDatabase=") + word});
@@ -213,9 +214,14 @@ TEST(RunParameters, PasswordsAreMaskedInTheSubmittedParametersOnly) {
   const RunParameters p = Parse({"DBConnectionOutParameter=DSN=dw;UID=etl;pwd=secret"});
   EXPECT_EQ(p.DBConnectionOutParameter, "DSN=dw;UID=etl;pwd=secret");
   EXPECT_EQ(p.SubmittedParameters, "::DBConnectionOutParameter=DSN=dw;UID=etl;pwd=***::");
-  // A value that begins with the password, and a bare password argument.
-  EXPECT_EQ(Parse({"DBConnectionInParameter=PWD=secret;DSN=dw", "PWD=secret"}).SubmittedParameters,
-            "::DBConnectionInParameter=PWD=***;DSN=dw::PWD=***::");
+  // A value that begins with the password, and a bare password argument:
+  // no parameter has its name, and the refusal quotes the name alone.
+  RunParameters q;
+  const auto refusal = ParseRunParameters({"DBConnectionInParameter=PWD=secret;DSN=dw", "PWD=secret"}, q);
+  EXPECT_EQ(q.SubmittedParameters, "::DBConnectionInParameter=PWD=***;DSN=dw::PWD=***::");
+  ASSERT_TRUE(refusal.has_value());
+  EXPECT_EQ(refusal->messageNumber, "QEXS0300");
+  EXPECT_EQ(refusal->detail.find("secret"), std::string::npos) << refusal->detail;
 }
 
 TEST(RunParameters, ArgumentsThatDoNotFitAreRefused) {
@@ -236,10 +242,10 @@ TEST(RunParameters, ArgumentsThatDoNotFitAreRefused) {
   ASSERT_TRUE(refusal.has_value());
   EXPECT_EQ(refusal->messageNumber, "QEXS0201");
 
-  refusal = ParseRunParameters(std::vector<std::string>(101, "A=1"), p);
+  refusal = ParseRunParameters(std::vector<std::string>(101, "Audit=Yes"), p);
   ASSERT_TRUE(refusal.has_value());
   EXPECT_EQ(refusal->messageNumber, "QEXS0202");
-  EXPECT_FALSE(ParseRunParameters(std::vector<std::string>(100, "A=1"), p).has_value());
+  EXPECT_FALSE(ParseRunParameters(std::vector<std::string>(100, "Audit=Yes"), p).has_value());
 }
 
 // The mover checks the values; here they are texts of their widths: a file
@@ -259,16 +265,69 @@ TEST(RunParameters, TheLoadsRejectParametersKeepTheirTexts) {
 
 TEST(RunParameters, SubmittedParametersAreCutToTheirWidth) {
   RunParameters p;
-  std::vector<std::string> arguments(10, "Unknown=" + std::string(900, 'x'));
+  std::vector<std::string> arguments;
+  for (const std::string& name : FileParameterNames()) arguments.push_back(name + "=" + std::string(900, 'x'));
   EXPECT_FALSE(ParseRunParameters(arguments, p).has_value());
   EXPECT_EQ(p.SubmittedParameters.size(), 1999u);
 
-  // The cut falls between characters: "::" and "U=" leave 1995 bytes for
-  // two-byte characters, so the last whole one ends at byte 1998.
+  // The cut falls between characters: after the first argument and
+  // "QEXF002FileName=" 965 bytes are left for two-byte characters, so the
+  // last whole one ends at byte 1998.
   std::string accented;
-  for (int i = 0; i < 998; ++i) accented += "\xC3\xA9";
-  EXPECT_FALSE(ParseRunParameters({"U=" + accented}, p).has_value());
-  EXPECT_EQ(p.SubmittedParameters, "::U=" + accented.substr(0, 1994));
+  for (int i = 0; i < 499; ++i) accented += "\xC3\xA9";
+  EXPECT_FALSE(ParseRunParameters({"QEXF001FileName=" + accented, "QEXF002FileName=" + accented}, p).has_value());
+  EXPECT_EQ(p.SubmittedParameters,
+            "::QEXF001FileName=" + accented + "::QEXF002FileName=" + accented.substr(0, 964));
+}
+
+// A typo must not run as a default: a name no program knows and an
+// option's value outside its words are refused, the nearest name offered.
+TEST(RunParameters, TyposAreRefused) {
+  struct Case {
+    std::vector<std::string> arguments;
+    unsigned program;
+    const char* number;  // empty: taken
+    const char* detail;
+  };
+  const std::vector<Case> cases = {
+      {{"OutputTableName=dim_store2"}, kQexu001, "QEXS0300", "OutputTableName (the nearest known name: OutTableName)"},
+      {{"insertupdateoptions=InsertThenUpdate"}, kQexu001, "QEXS0300",
+       "insertupdateoptions (the nearest known name: InsertUpdateOption)"},
+      {{"Audit=Yes", "Xyzzy=1"}, kQexu002, "QEXS0300", "Xyzzy (no known name is near it)"},
+      {{"--verbose"}, kQexbm01, "QEXS0300", "--verbose (no known name is near it)"},
+      {{"DataMovementOption=Laod"}, kQexu001, "QEXS0301", "DataMovementOption=Laod (its words: Unload, Load, Transfer)"},
+      {{"InsertUpdateOption=Upsert"}, kQexu001, "QEXS0301",
+       "InsertUpdateOption=Upsert (its words: InsertOnly, InsertThenUpdate, InsertThenDeleteInsert, UpdateThenInsert)"},
+      {{"Audit=Y"}, kQexu002, "QEXS0301", "Audit=Y (its words: Yes, No)"},
+      {{"Audit"}, kQexbm02, "QEXS0301", "Audit=Audit (its words: Yes, No)"},
+      {{"TargetDatabase=DB2"}, kQexu003, "QEXS0301",
+       "TargetDatabase=DB2 (its words: SQLSERVER2000, MSACCESS, ORACLE8, ORACLE9)"},
+      {{"SourceDatabase=oracle"}, kQexu001, "QEXS0301",
+       "SourceDatabase=oracle (its words: SQLSERVER2000, MSACCESS, ORACLE8, ORACLE9)"},
+      {{"ErrorMessageOutput=printer"}, kQexu002, "QEXS0301",
+       "ErrorMessageOutput=printer (its words: cerr, ErrorFile, TargetDatabase)"},
+      {{"LoadFactTable=1"}, kQexu001, "QEXS0301", "LoadFactTable=1 (its words: Yes, No)"},
+      {{"Progress=Off"}, kQexu002, "QEXS0301", "Progress=Off (its words: Yes, No)"},
+      {{"BulkPath=fast"}, kQexu001, "QEXS0301", "BulkPath=fast (its words: ODBC, COPY)"},
+      {{"Audit=Yes "}, kQexu001, "QEXS0301", "Audit=Yes  (its words: Yes, No)"},
+      // Taken: another program's parameter (its value unread), empty and
+      // blank values, each option's words in any letter case.
+      {{"InsertUpdateOption=Laod", "WorkFileName=w"}, kQexu002, "", ""},
+      {{"SQLFileName=s", "InTableName=t"}, kQexu001, "", ""},
+      {{"Audit=", "LoadFactTable= ", "BulkPath=", "Progress=NO"}, kQexu001, "", ""},
+      {{"qexf003filename=x", "TARGETDATABASE=oracle9", "ErrorMessageOutput=ERRORFILE"}, kQexbm01, "", ""},
+  };
+  for (const Case& c : cases) {
+    RunParameters p;
+    const auto refusal = ParseRunParameters(c.arguments, p, c.program);
+    if (*c.number == '\0') {
+      EXPECT_FALSE(refusal.has_value()) << c.arguments.front() << ": " << refusal->detail;
+      continue;
+    }
+    ASSERT_TRUE(refusal.has_value()) << c.arguments.front();
+    EXPECT_EQ(refusal->messageNumber, c.number) << c.arguments.front();
+    EXPECT_EQ(refusal->detail, c.detail);
+  }
 }
 
 TEST(CompareNoCase, OrdersByUpperCasedBytes) {
