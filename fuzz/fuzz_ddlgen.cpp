@@ -68,7 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t n = columns.size();
   for (const qex::DdlDialect& dialect : {qex::kFilegroupDialect, qex::kTablespaceDialect}) {
     const std::vector<std::string> lines = qex::TableScriptLines(schema, table, columns, dialect);
-    CheckShape(lines, 2 + n + 1 + keys + 5, dialect.tableScriptEnd);
+    // The key constraint (its line, the key lines, the closing line and the
+    // index storage) only with a key column; storage lines only for a name.
+    const std::size_t constraint = keys == 0 ? 0 : 1 + keys + 1 + (table.index_storage.empty() ? 0 : 1);
+    CheckShape(lines, 2 + n + constraint + 1 + (table.table_storage.empty() ? 0 : 1) + 1, dialect.tableScriptEnd);
     for (std::size_t i = 0; i < n; ++i) {
       const std::string& line = lines[2 + i];
       const std::string& name = columns[i].column_name;
