@@ -160,7 +160,7 @@ TEST_P(DialectDeployment, ScriptsRunOnAFirstDeploymentAndAgainAndTakeARow) {
         EXPECT_EQ(warehouse.db.Query("SELECT COUNT(*) FROM " + schema + "." + t.view), (Rows{{"1"}})) << t.view;
       }
     }
-    // The key is the one the key positions give, in their order.
+    // The key the key lines give is there.
     const std::string duplicate = warehouse.db.dir().File("duplicate.sql");
     WriteFile(duplicate, "insert into " + schema + ".orders (order_line, order_id) values (2, 1);\n");
     EXPECT_EQ(RunScript(warehouse, duplicate).exitStatus, 1);
@@ -192,6 +192,22 @@ TEST(DialectWord, AnyOtherValueIsRefusedBeforeAnyConnection) {
       EXPECT_FALSE(FileExists(warehouse.TableFile("customer")));
     }
   }
+}
+
+// Metadata kept on another database than PostgreSQL: its tablespaces cannot
+// be read, so no PostgreSQL script names one, and the run is as any other.
+TEST(DialectStorage, WithoutTheDatabasesTablespacesNoClause) {
+  DdlWarehouse warehouse(TestDatabase::kSqlite);
+  warehouse.AddStoredTable("t", "v_t", "", "pg_default", "pg_default");
+  warehouse.AddColumns("t", {{"k", "k", "int", 1, "N"}});
+  std::vector<std::string> arguments = warehouse.Arguments();
+  arguments.push_back("DDLDialect=PostgreSQL");
+  const ProgramResult result = RunProgram("QEXU003", arguments);
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_EQ(MessageNumbers(result.err), (Numbers{"QEXI0001", "QEXI0002", "QEXI0003"})) << result.err;
+  const std::string script = ReadFile(warehouse.TableFile("t"));
+  EXPECT_EQ(script.find("pg_default"), std::string::npos) << script;
+  EXPECT_EQ(script.substr(script.size() - 10), "    ) \n ;\n");
 }
 
 // The programs' own scripts of a table without key columns and of empty
