@@ -117,6 +117,9 @@ TEST_P(DialectDeployment, ScriptsRunOnAFirstDeploymentAndAgainAndTakeARow) {
   const std::vector<DeployedTable> tables = AddDeployedTables(warehouse);
   const std::string schema = ScriptSchema(warehouse);
   const std::string dialect = "DDLDialect=" + DialectWord(GetParam());
+  // QEXU004 deploys over QEXU003's tables: the same scripts, so its first
+  // deployment is QEXU003's.
+  std::vector<std::string> firstScripts;
 
   for (const char* program : {"QEXU003", "QEXU004"}) {
     SCOPED_TRACE(program);
@@ -133,6 +136,13 @@ TEST_P(DialectDeployment, ScriptsRunOnAFirstDeploymentAndAgainAndTakeARow) {
     ASSERT_EQ(generated.exitStatus, 0) << generated.err;
     ASSERT_EQ(MessageNumbers(generated.err), (Numbers{"QEXI0001", "QEXI0002", "QEXI0003"}));
 
+    std::vector<std::string> scripts;
+    for (const DeployedTable& t : tables) {
+      scripts.push_back(ReadFile(warehouse.TableFile(t.table)));
+      scripts.push_back(ReadFile(warehouse.ViewFile(t.view)));
+    }
+    if (firstScripts.empty()) firstScripts = scripts;
+    EXPECT_EQ(scripts, firstScripts);
     const std::string typedScript = ReadFile(warehouse.TableFile("typed"));
     EXPECT_EQ(typedScript.find(GetParam() == TestDatabase::kPostgres ? "drop view if exists dw.v_typed ; \n"
                                                                      : "drop table if exists "),
