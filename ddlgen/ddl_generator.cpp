@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "ddlgen/connection_profile.h"
+#include "ddlgen/ddl_dialect_of.h"
 #include "ddlgen/ddl_scripts.h"
 #include "framework/run/mask_connection_string.h"
 #include "ddlgen/script_paths.h"
@@ -14,7 +15,8 @@ constexpr int kConnectionTimeoutSeconds = 15;
 
 }  // namespace
 
-DdlGenerator::DdlGenerator(const DdlVariant& variant) : variant_(variant), run_(variant.program) {
+DdlGenerator::DdlGenerator(const DdlVariant& variant)
+    : variant_(variant), dialect_(variant.dialect), run_(variant.program) {
   tableScript_.mode = LineFile::kOutput;
   viewScript_.mode = LineFile::kOutput;
 }
@@ -24,6 +26,7 @@ int DdlGenerator::Run(int argc, char** argv) {
   if (!run_.ParseArguments(argc, argv)) return 1;
   if (variant_.defaultProfilePath != nullptr && !ApplyProfile()) return 1;
   if (!run_.Start({"DBConnectionOutParameter", "OutCatalogName", "OutSchemaName"})) return 1;
+  if (!PickDialect()) return 1;
 
   if (f1000_initialise_part1() == 0) {
     run_.ReportStepFailure(msg::QEXS0138);
@@ -86,6 +89,17 @@ bool DdlGenerator::ApplyProfile() {
   return true;
 }
 
+bool DdlGenerator::PickDialect() {
+  const std::string& word = run_.parameters.DDLDialect;
+  if (const auto dialect = DdlDialectOf(word, variant_.dialect)) {
+    dialect_ = *dialect;
+    return true;
+  }
+  run_.Report(kNoDiagnostics, nullptr, {Message(msg::QEXS0251, word + "***"), Message(msg::QEXS0001)});
+  run_.ExitStatus = 1;
+  return false;
+}
+
 int DdlGenerator::f1000_initialise_part1() {
   run_.BeginFunction("f1000_initialise_part1");
   for (DBConnection* connection : {&tableConnection_, &columnsConnection_}) {
@@ -105,6 +119,9 @@ int DdlGenerator::f1000_initialise_part1() {
 int DdlGenerator::f1000_initialise_part2() {
   run_.BeginFunction("f1000_initialise_part2");
   const RunParameters& p = run_.parameters;
+  if (dialect_.storageNamesQuery != nullptr) {
+    storageNames_ = ReadStorageNames(tableConnection_, dialect_.storageNamesQuery);
+  }
   const std::pair<DBStatement*, const char*> tables[] = {{&*tableStatement_, "dw_ddl_gen_table"},
                                                          {&*columnsStatement_, "dw_ddl_gen_columns"}};
   for (const auto& [statement, name] : tables) {
@@ -184,10 +201,12 @@ int DdlGenerator::WriteScripts() {
     return run_.FailFunction(kNoDiagnostics, nullptr, Message(msg::QEXS0141, table_.view_ddl_file + "***"));
   }
   const std::string& schema = run_.parameters.OutSchemaName;
-  for (const std::string& line : TableScriptLines(schema, table_, columns_, variant_.dialect)) {
+  const DdlTable scriptTable =
+      dialect_.storageNamesQuery != nullptr ? WithKnownStorage(table_, storageNames_) : table_;
+  for (const std::string& line : TableScriptLines(schema, scriptTable, columns_, dialect_)) {
     tableScript_.WriteText(line);
   }
-  for (const std::string& line : ViewScriptLines(schema, table_, columns_)) viewScript_.WriteText(line);
+  for (const std::string& line : ViewScriptLines(schema, table_, columns_, dialect_)) viewScript_.WriteText(line);
 
   // A script cut short by a failed write must not pass for a whole one. A
   // script that replaces a file leaves the earlier file then; a device or a

@@ -11,6 +11,7 @@
 #include "framework/odbc/db_statement.h"
 #include "ddlgen/ddl_dialect.h"
 #include "ddlgen/ddl_metadata.h"
+#include "ddlgen/storage_names.h"
 #include "framework/text/line_file.h"
 #include "framework/run/program_run.h"
 
@@ -31,6 +32,7 @@ class DdlGenerator {
 
  private:
   bool ApplyProfile();  // QEXU004: between parsing and the start
+  bool PickDialect();   // after the start: DDLDialect's, or the program's own
   std::string ProfileNote() const;  // QEXU004: where its help says the connection comes from
   int f1000_initialise_part1();
   int f1000_initialise_part2();
@@ -42,6 +44,8 @@ class DdlGenerator {
   void ReleaseStatements();
 
   DdlVariant variant_;
+  DdlDialect dialect_;
+  StorageNames storageNames_;  // where the dialect writes only the database's own
   ProgramRun run_;
   DBConnection tableConnection_;
   DBConnection columnsConnection_;

@@ -11,11 +11,15 @@
 namespace qex {
 
 // Drop, create with columns, primary key and storage clauses. The last
-// piece (the dialect's script end) has no line feed.
+// piece is the dialect's script end.
 std::vector<std::string> TableScriptLines(const std::string& schema, const DdlTable& table,
                                           const DdlColumnList& columns, const DdlDialect& dialect);
 // Drop and create of the view over the listed columns.
 std::vector<std::string> ViewScriptLines(const std::string& schema, const DdlTable& table,
-                                         const DdlColumnList& columns);
+                                         const DdlColumnList& columns,
+                                         const DdlDialect& dialect = kFilegroupDialect);
+// The column's type as the dialect writes it: the database's own name where
+// its table maps the metadata's name, else the metadata's text as given.
+std::string DatabaseTypeName(const std::string& dataType, const DdlDialect& dialect);
 
 }  // namespace qex

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ddlgen/ddl_dialect.h"
+#include "ddlgen/ddl_dialect_of.h"
 #include "ddlgen/ddl_metadata.h"
 #include "ddlgen/ddl_scripts.h"
 
@@ -66,20 +67,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (columns.empty()) return 0;  // a table without columns never reaches the writer
 
   const std::size_t n = columns.size();
-  for (const qex::DdlDialect& dialect : {qex::kFilegroupDialect, qex::kTablespaceDialect}) {
+  std::vector<qex::DdlDialect> dialects = {qex::kFilegroupDialect, qex::kTablespaceDialect};
+  for (const char* word : {"PostgreSQL", "MariaDB", "SQLite"}) dialects.push_back(*qex::DdlDialectOf(word, dialects[0]));
+  const auto storageLines = [](const char* prefix, const std::string& storage) {
+    return prefix != nullptr && !storage.empty() ? std::size_t{1} : std::size_t{0};
+  };
+  for (const qex::DdlDialect& dialect : dialects) {
     const std::vector<std::string> lines = qex::TableScriptLines(schema, table, columns, dialect);
-    CheckShape(lines, 2 + n + 1 + keys + 5, dialect.tableScriptEnd);
+    // The key constraint (its line, the key lines, the closing line and the
+    // index storage) only with a key column; storage lines only for a name.
+    const std::size_t constraint =
+        keys == 0 ? 0 : 1 + keys + 1 + storageLines(dialect.indexStoragePrefix, table.index_storage);
+    const std::size_t viewDrop = dialect.dropsViewFirst && !table.view_name.empty() ? 1 : 0;
+    CheckShape(lines, viewDrop + 2 + n + constraint + 1 + storageLines(dialect.tableStoragePrefix, table.table_storage) + 1,
+               dialect.tableScriptEnd);
     for (std::size_t i = 0; i < n; ++i) {
-      const std::string& line = lines[2 + i];
+      const std::string& line = lines[viewDrop + 2 + i];
       const std::string& name = columns[i].column_name;
       if (line.compare(7, name.size(), name) != 0) __builtin_trap();
       // Names shorter than 31 characters are filled so that the type starts at a fixed column.
       const std::size_t typeAt = 7 + (name.size() < 31 ? 31 : name.size()) + 10;
-      if (line.compare(typeAt, columns[i].data_type.size(), columns[i].data_type) != 0) __builtin_trap();
+      const std::string type = qex::DatabaseTypeName(columns[i].data_type, dialect);
+      if (line.compare(typeAt, type.size(), type) != 0) __builtin_trap();
     }
+    const bool detail = !table.view_level.empty() && table.view_level[0] == 'd';
+    const std::vector<std::string> view = qex::ViewScriptLines(schema, table, columns, dialect);
+    CheckShape(view, 2 + n + 2 + n + 1 + (detail ? 1 : 0) + 1, dialect.viewScriptEnd);
   }
-  const bool detail = !table.view_level.empty() && table.view_level[0] == 'd';
-  const std::vector<std::string> view = qex::ViewScriptLines(schema, table, columns);
-  CheckShape(view, 2 + n + 2 + n + 1 + (detail ? 1 : 0) + 1, " ;");
   return 0;
 }

@@ -151,6 +151,11 @@ const ParameterDef kParameters[] = {
         .Words(WordsOf(kDatabaseKind))
         .Code("ws_TargetDataBase", &P::ws_TargetDataBase)
         .def,
+    Param("DDLDialect", kQexu003 | kQexu004, kShortOptionWidth, &P::DDLDialect,
+          "PostgreSQL, MariaDB or SQLite (any letter case): scripts that run as they are on that database; "
+          "any other value is refused",
+          "the program's own scripts")
+        .def,
     Param("ErrorMessageFileName", kAllButProfile, kFileNameWidth, &P::ErrorMessageFileName,
           "the message file that ErrorMessageOutput=ErrorFile appends to")
         .def,

@@ -36,6 +36,8 @@ struct RunParameters {
   std::string DebugLevel = kNotSet;
   std::string SourceDatabase = kNotSet;
   std::string TargetDatabase = kNotSet;
+  // The database whose own DDL the generators write; not set: the program's.
+  std::string DDLDialect = kNotSet;
   std::string ErrorMessageFileName = kNotSet;
   std::string ErrorMessageOutput = kNotSet;
   std::string Audit;

@@ -48,6 +48,15 @@ class DdlWarehouse {
                 Literal(tableFile) + ", " + Literal(viewFile) + ", 'ignored')"});
   }
 
+  // A selected table row with the storage names given ("NULL" for a null
+  // value), its scripts in the usual files.
+  void AddStoredTable(const std::string& table, const std::string& view, const std::string& viewLevel,
+                      const std::string& tableStorage, const std::string& indexStorage) {
+    AddTable("y", table, view, viewLevel);
+    db.Execute({"UPDATE " + Prefix() + "dw_ddl_gen_table SET table_storage = " + Literal(tableStorage) +
+                ", index_storage = " + Literal(indexStorage) + " WHERE table_name = " + Literal(table)});
+  }
+
   void AddColumns(const std::string& table, const std::vector<ColumnRow>& rows) {
     std::string values;
     int number = 0;
@@ -81,10 +90,11 @@ class DdlWarehouse {
   }
 
   // A QEXU004 profile file for the warehouse; returns its environment entry.
-  std::string WriteProfile(const std::string& extraConnectionAttributes = "") const {
+  std::string WriteProfile(const std::string& extraConnectionAttributes = "", const std::string& schema = "dw") const {
     const std::string path = db.dir().File("qexu004.profile");
     WriteFile(path, "# warehouse of the test\nConnectionString=" + db.connectionString() +
-                        extraConnectionAttributes + "\nCatalogName=" + db.catalog() + "\n  schemaname = dw \n");
+                        extraConnectionAttributes + "\nCatalogName=" + db.catalog() + "\n  schemaname = " + schema +
+                        " \n");
     return "QEXU004_PROFILE=" + path;
   }
 

@@ -36,9 +36,10 @@ TEST(ScriptLayout, ColumnNamesFillToThirtyOneCharacters) {
 }
 
 TEST(ScriptLayout, KeyLinesFollowColumnOrderAndOpenAtKeyPositionOne) {
+  // Without a key column no constraint: its index storage goes with it.
   const auto noKey = TableScriptLines("s", Table(), {Column("a", 0), Column("b", -3)}, kFilegroupDialect);
-  EXPECT_EQ(noKey[4], "    ,  constraint          pk_t      primary key\n");
-  EXPECT_EQ(noKey[5], "       )   \n");
+  EXPECT_EQ(std::vector<std::string>(noKey.begin() + 4, noKey.end()),
+            (std::vector<std::string>{"    ) \n", "  on D  \n", " ; "}));
 
   const auto secondFirst =
       TableScriptLines("s", Table(), {Column("b", 2), Column("a", 1), Column("c", 0)}, kTablespaceDialect);

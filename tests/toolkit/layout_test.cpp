@@ -131,7 +131,8 @@ TEST(Layout, ProductsAreNamedOnlyWhereTheyAreAnsweredFor) {
   const std::regex named("\"(SQLite|PostgreSQL|MariaDB|MySQL)\"|DbmsName\\(\\)|dbms(\\(\\))?\\.name\\(\\)");
   const std::set<std::string> pickers = {"framework/dbms", "mover/sqlite", "mover/postgres", "mover/mariadb"};
   const std::set<std::string> pickerFiles = {"mover/target/target_database_of.cpp", "batch/next_day.cpp",
-                                              "framework/odbc/db_connection.h", "framework/odbc/db_connection.cpp"};
+                                              "framework/odbc/db_connection.h", "framework/odbc/db_connection.cpp",
+                                              "ddlgen/ddl_dialect_of.cpp"};
   std::vector<std::string> faults;
   for (const std::string& file : SourceFiles()) {
     if (pickers.count(FolderOf(file)) != 0 || pickerFiles.count(file) != 0) continue;
