@@ -1,4 +1,4 @@
-// The dialect a DDLDialect value names: not set, the program's own; one of
+// The dialect a DDLDialect value names: not set or empty, the program's own; one of
 // the databases' words (any letter case), that database's; any other text none.
 #pragma once
 

@@ -182,7 +182,7 @@ QEX_ON_EVERY_DATABASE(DialectDeployment);
 TEST(DialectWord, AnyOtherValueIsRefusedBeforeAnyConnection) {
   DdlWarehouse warehouse(TestDatabase::kSqlite);
   warehouse.AddCustomer();
-  for (const std::string& word : {std::string("Oracle"), std::string(""), std::string("SQLSERVER2000"),
+  for (const std::string& word : {std::string("Oracle"), std::string("SQLSERVER2000"),
                                   std::string("PostgreSQL "), std::string("SQL ite")}) {
     for (const char* program : {"QEXU003", "QEXU004"}) {
       SCOPED_TRACE(std::string(program) + " DDLDialect=" + word);
@@ -201,6 +201,26 @@ TEST(DialectWord, AnyOtherValueIsRefusedBeforeAnyConnection) {
           << result.err;
       EXPECT_FALSE(FileExists(warehouse.TableFile("customer")));
     }
+  }
+}
+
+// An empty value, as a job template leaves it, is no value: the program's
+// own dialect, byte for byte.
+TEST(DialectWord, AnEmptyValueIsTheProgramsOwnDialect) {
+  DdlWarehouse warehouse(TestDatabase::kSqlite);
+  warehouse.AddCustomer();
+  for (const char* program : {"QEXU003", "QEXU004"}) {
+    std::vector<std::string> scripts;
+    for (const std::vector<std::string>& extra : {std::vector<std::string>{}, {"DDLDialect="}, {"DDLDialect= "}}) {
+      std::vector<std::string> arguments = warehouse.Arguments();
+      if (std::string(program) == "QEXU004") arguments = {"TargetDatabase=MSACCESS"};
+      arguments.insert(arguments.end(), extra.begin(), extra.end());
+      const ProgramResult result = RunProgram(program, arguments, "", {warehouse.WriteProfile()});
+      EXPECT_EQ(result.exitStatus, 0) << program << result.err;
+      scripts.push_back(ReadFile(warehouse.TableFile("customer")));
+    }
+    EXPECT_EQ(scripts[1], scripts[0]) << program;
+    EXPECT_EQ(scripts[2], scripts[0]) << program;
   }
 }
 
