@@ -21,6 +21,7 @@ bool RejectFile::Open(const std::string& name) {
   file_.mode = LineFile::kOutput;
   file_.writeInPlace = true;
   records_ = 0;
+  wholeBytes_ = 0;
   return file_.Open();
 }
 
@@ -34,7 +35,16 @@ bool RejectFile::Is(const std::string& path) const {
 bool RejectFile::WriteLine(const std::string& line) {
   std::string text = line;
   text.push_back('\n');
-  return file_.WriteText(text) && file_.Flush();
+  if (file_.WriteText(text) && file_.Flush()) {
+    wholeBytes_ += static_cast<long long>(text.size());
+    return true;
+  }
+  // Only a plain file is cut: a device or pipe keeps what it was given.
+  struct stat open{};
+  if (::fstat(file_.descriptor(), &open) == 0 && S_ISREG(open.st_mode) && open.st_size > wholeBytes_) {
+    if (::ftruncate(file_.descriptor(), static_cast<off_t>(wholeBytes_)) != 0) return false;
+  }
+  return false;
 }
 
 bool RejectFile::WriteHeader(const std::string& line) { return WriteLine(line); }

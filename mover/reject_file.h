@@ -27,7 +27,9 @@ class RejectFile {
   bool Is(const std::string& path) const;
 
   // A line as the work file held it (without its line feed), then flushed to
-  // the disk. False once a write has failed.
+  // the disk. False once a write has failed; a line that did not fit whole
+  // (a full disk, a file-size limit) is cut off again, so that the file
+  // still ends with a whole record and loads as a work file.
   bool WriteHeader(const std::string& line);
   bool WriteRecord(const std::string& line);
   // The records written.
@@ -43,6 +45,7 @@ class RejectFile {
   bool WriteLine(const std::string& line);
   LineFile file_;
   int records_ = 0;
+  long long wholeBytes_ = 0;  // the file's size after its last whole line
 };
 
 // Whether two names name the same existing file (device and inode).

@@ -1,5 +1,7 @@
 #include "framework/run/program_run.h"
 
+#include <csignal>
+
 #include <cstdio>
 #include <vector>
 
@@ -32,7 +34,11 @@ void EchoParameters(const RunParameters& p, std::initializer_list<const char*> e
 }  // namespace
 
 ProgramRun::ProgramRun(const ProgramInfo& program)
-    : ProgramName(program.name), programBit(program.bit), program_(program) {}
+    : ProgramName(program.name), programBit(program.bit), program_(program) {
+  // A file-size limit (ulimit -f) must fail the write that crosses it with
+  // EFBIG, which every writer reports, not end the process mid-line.
+  std::signal(SIGXFSZ, SIG_IGN);
+}
 
 bool ProgramRun::AnswersInfoRequest(int argc, char** argv, std::string_view note) {
   if (argc != 2) return false;
