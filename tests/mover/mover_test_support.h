@@ -42,4 +42,25 @@ inline std::vector<std::string> Join(std::vector<std::string> a, const std::vect
 
 inline ProgramResult RunMover(const std::vector<std::string>& arguments) { return RunProgram("QEXU001", arguments); }
 
+using Numbers = std::vector<std::string>;
+
+// The message numbers after the two start messages, without the drivers' diagnostics.
+inline Numbers Steps(const ProgramResult& r) {
+  Numbers steps;
+  const Numbers numbers = MessageNumbers(r.err);
+  for (std::size_t i = 2; i < numbers.size(); ++i) {
+    if (numbers[i] != "QEXS9001") steps.push_back(numbers[i]);
+  }
+  return steps;
+}
+
+// The text of the restart message, empty when there is none.
+inline std::string RestartText(const ProgramResult& r) {
+  const std::string mark = "how to go on are as follows:";
+  const std::size_t at = r.err.find(mark);
+  if (at == std::string::npos) return std::string();
+  const std::size_t end = r.err.find("***", at);
+  return r.err.substr(at + mark.size(), end - at - mark.size());
+}
+
 }  // namespace qex::test

@@ -16,8 +16,6 @@
 namespace qex::test {
 namespace {
 
-using Numbers = std::vector<std::string>;
-
 const std::string kHeader = "3~pk_id~1~4~10~0~0~name~0~12~30~0~0~amount~0~2~8~2~1~\n";
 const std::string kCreate =
     "CREATE TABLE dst (pk_id integer NOT NULL PRIMARY KEY, name varchar(30) NOT NULL, "
@@ -42,25 +40,6 @@ std::string AllRecords() {
   std::string text = kHeader;
   for (const std::string& record : kRecords) text += record;
   return text;
-}
-
-// The message numbers after the two start messages, without the drivers' diagnostics.
-Numbers Steps(const ProgramResult& r) {
-  Numbers steps;
-  const Numbers numbers = MessageNumbers(r.err);
-  for (std::size_t i = 2; i < numbers.size(); ++i) {
-    if (numbers[i] != "QEXS9001") steps.push_back(numbers[i]);
-  }
-  return steps;
-}
-
-// The text of the restart message, empty when there is none.
-std::string RestartText(const ProgramResult& r) {
-  const std::string mark = "how to go on are as follows:";
-  const std::size_t at = r.err.find(mark);
-  if (at == std::string::npos) return std::string();
-  const std::size_t end = r.err.find("***", at);
-  return r.err.substr(at + mark.size(), end - at - mark.size());
 }
 
 bool Exists(const std::string& path) {
