@@ -14,11 +14,15 @@
 # OPTION=2, as bench/run_bench.sh), the ranges cut from the work file's
 # count of records as the README tells an operator to. Prints one line per
 # database and N: rows/s (first start to last end), the ratio to the single
-# peer, the CPU seconds of the clients (all N) and of the server, the
-# machine's load average, and what the server's sessions were doing,
+# peer, the CPU seconds of the clients (all N) and of the server (and the
+# cores they kept busy on average), the machine's load average at the
+# start, what the server's working sessions were doing,
 # sampled ten times a second (PostgreSQL: pg_stat_activity's wait events,
 # "CPU" for an active session without one, "idle in transaction" between a
-# client's statements; MariaDB: the process list's states).
+# client's statements; MariaDB: the process list's states), and the
+# server's counters of what held writers up (PostgreSQL: WAL written and
+# writes for want of a WAL buffer; InnoDB: waits for a free page, for the
+# redo log, for row locks, and the pages flushed).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -87,7 +91,8 @@ sample() {
     else
       "${psql_cmd[@]}" -At -c "SELECT CASE WHEN state = 'active' THEN coalesce(wait_event_type || ':' || wait_event, 'CPU')
         ELSE state || coalesce(' (' || wait_event || ')', '') END
-        FROM pg_stat_activity WHERE backend_type = 'client backend' AND pid <> pg_backend_pid()" 2>/dev/null || true
+        FROM pg_stat_activity WHERE backend_type = 'client backend' AND pid <> pg_backend_pid() AND state <> 'idle'" \
+        2>/dev/null || true
     fi
     sleep 0.1
   done
@@ -97,6 +102,19 @@ sample() {
 top_waits() {
   sort "$1" | uniq -c | sort -rn | awk '{ n[NR] = $1; $1 = ""; w[NR] = substr($0, 2); total += n[NR] }
     END { for (i = 1; i <= NR && i <= 3; ++i) printf "%s%s %d%%", (i > 1 ? ", " : ""), w[i], 100 * n[i] / total }'
+}
+
+# The server's counters of what held writers up, "name value" lines:
+# PostgreSQL's WAL (bytes, writes for want of a free WAL buffer), InnoDB's
+# waits for a free page and for the redo log, its row lock waits.
+counters() {
+  if [ "$1" = mariadb ]; then
+    "${mariadb_cmd[@]}" -N -B -e "SHOW GLOBAL STATUS WHERE Variable_name IN ('Innodb_buffer_pool_wait_free',
+      'Innodb_log_waits', 'Innodb_row_lock_waits', 'Innodb_buffer_pool_pages_flushed')" | tr '\t' ' '
+  else
+    "${psql_cmd[@]}" -At -F ' ' -c "SELECT 'wal_MB', wal_bytes / 1048576 FROM pg_stat_wal UNION ALL
+      SELECT 'wal_buffers_full', wal_buffers_full FROM pg_stat_wal"
+  fi
 }
 
 empty() {  # $1 postgres | mariadb
@@ -127,6 +145,7 @@ measure() {
   load=$(cut -d ' ' -f 1 /proc/loadavg)
   sample "$db" >"$work/waits" &
   sampler=$!
+  counters "$db" >"$work/counters.before"
   before=$(server_cpu "$db")
   start=$(date +%s.%N)
   "$@"
@@ -137,12 +156,15 @@ measure() {
   # A backend's time counts once it is reaped.
   sleep 0.5
   after=$(server_cpu "$db")
+  counters "$db" >"$work/counters.after"
   local got
   got=$(loaded "$db")
   [ "$got" -eq "$rows" ] || { echo "bench: $db holds $got rows after $*" >&2; exit 1; }
-  printf '%s %s %s %s|%s\n' "$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f", e - s }')" \
+  printf '%s %s %s %s|%s|%s\n' "$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f", e - s }')" \
     "$(cat "$work"/cpu.* | awk '{ c += $1 + $2 } END { printf "%.2f", c }')" \
-    "$(awk -v b="$before" -v a="$after" 'BEGIN { printf "%.2f", a - b }')" "$load" "$(top_waits "$work/waits")"
+    "$(awk -v b="$before" -v a="$after" 'BEGIN { printf "%.2f", a - b }')" "$load" "$(top_waits "$work/waits")" \
+    "$(awk 'NR == FNR { b[$1] = $2; next } { printf "%s%s %d", (FNR > 1 ? ", " : ""), $1, $2 - b[$1] }' \
+      "$work/counters.before" "$work/counters.after")"
 }
 
 timed() {  # $1 name of the cpu file, then the command
@@ -172,8 +194,8 @@ report() {  # label ours peer
   # The label through the environment: awk would read "\c" in a -v value as an escape.
   label="$1" awk -v o="$2" -v p="$3" -v n="$rows" 'BEGIN {
     label = ENVIRON["label"]; split(o, a, "|"); split(a[1], x, " "); split(p, b, "|"); split(b[1], y, " ");
-    printf "%-24s %9.0f rows/s | ratio %5.2f | cpu client %6.2f s, server %6.2f s | load %5s | %s\n",
-      label, n / x[1], y[1] / x[1], x[2], x[3], x[4], a[2] }'
+    printf "%-24s %9.0f rows/s | ratio %5.2f | cpu client %6.2f s, server %6.2f s, %4.1f cores | load %5s | %s | %s\n",
+      label, n / x[1], y[1] / x[1], x[2], x[3], (x[2] + x[3]) / x[1], x[4], a[2], a[3] }'
 }
 
 echo "rows: $rows, CommitInterval=$interval, $(nproc) cores, load average $(cut -d ' ' -f 1-3 /proc/loadavg)"
