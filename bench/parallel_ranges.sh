@@ -23,6 +23,9 @@
 # server's counters of what held writers up (PostgreSQL: WAL written and
 # writes for want of a WAL buffer; InnoDB: waits for a free page, for the
 # redo log, for row locks, and the pages flushed).
+# MARIADB_MEMORY=1G (bytes, or with K, M or G) sets the MariaDB server's
+# buffer pool and redo log to that size for every line (the throwaway
+# server keeps 32M and 8M), to see what a server's own sizes change.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -60,6 +63,10 @@ columns="pk_id integer NOT NULL PRIMARY KEY, name1 varchar(30), name2 varchar(30
     DATE '2000-01-01' + (i % 9000), CASE WHEN i % 10 = 0 THEN NULL ELSE i % 1000 END
   FROM generate_series(1, $rows) AS i; ANALYZE t;"
 "${mariadb_cmd[@]}" -e "CREATE TABLE t_load ($columns)"
+if [ -n "${MARIADB_MEMORY:-}" ]; then
+  bytes=$(numfmt --from=iec "$MARIADB_MEMORY")
+  "${mariadb_cmd[@]}" -e "SET GLOBAL innodb_buffer_pool_size = $bytes; SET GLOBAL innodb_log_file_size = $bytes"
+fi
 file=$work/t.work
 "$bin/QEXU001" "DBConnectionInParameter=$pg" InTableName=t SourceDatabase=MSACCESS "WorkFileName=$file" \
   DataMovementOption=Unload 2>/dev/null
@@ -198,7 +205,9 @@ report() {  # label ours peer
       label, n / x[1], y[1] / x[1], x[2], x[3], (x[2] + x[3]) / x[1], x[4], a[2], a[3] }'
 }
 
-echo "rows: $rows, CommitInterval=$interval, $(nproc) cores, load average $(cut -d ' ' -f 1-3 /proc/loadavg)"
+echo "rows: $rows, CommitInterval=$interval, $(nproc) cores, load average $(cut -d ' ' -f 1-3 /proc/loadavg)," \
+  "MariaDB buffer pool and redo log: $("${mariadb_cmd[@]}" -N -B -e "SELECT concat(@@innodb_buffer_pool_size DIV 1048576,
+    'M and ', @@innodb_log_file_size DIV 1048576, 'M')")"
 for db in postgres mariadb; do
   if [ "$db" = mariadb ]; then connection=$my; peer_label="LOAD DATA LOCAL INFILE"; else connection=$pg; peer_label="psql \\copy from"; fi
   peer=$(measure "$db" "peer_$db")
