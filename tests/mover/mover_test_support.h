@@ -42,6 +42,14 @@ inline std::vector<std::string> Join(std::vector<std::string> a, const std::vect
 
 inline ProgramResult RunMover(const std::vector<std::string>& arguments) { return RunProgram("QEXU001", arguments); }
 
+// The output table "dst" of the tests of bad records and ranges, whose
+// values a record can fail by its own fault (a NULL name, a negative
+// amount, a name too long), and the header of its work files.
+inline const std::string kDstHeader = "3~pk_id~1~4~10~0~0~name~0~12~30~0~0~amount~0~2~8~2~1~\n";
+inline const std::string kCreateDst =
+    "CREATE TABLE dst (pk_id integer NOT NULL PRIMARY KEY, name varchar(30) NOT NULL, "
+    "amount numeric(8,2) CHECK (amount >= 0))";
+
 using Numbers = std::vector<std::string>;
 
 // The message numbers after the two start messages, without the drivers' diagnostics.

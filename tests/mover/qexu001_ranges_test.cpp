@@ -17,11 +17,6 @@
 namespace qex::test {
 namespace {
 
-const std::string kHeader = "3~pk_id~1~4~10~0~0~name~0~12~30~0~0~amount~0~2~8~2~1~\n";
-const std::string kCreate =
-    "CREATE TABLE dst (pk_id integer NOT NULL PRIMARY KEY, name varchar(30) NOT NULL, "
-    "amount numeric(8,2) CHECK (amount >= 0))";
-
 // Record i: key 100 + i, an amount the table refuses where 'bad'.
 std::string Record(int i, bool bad = false) {
   return "3~" + std::to_string(100 + i) + "~0~n" + std::to_string(i) + "~0~" + (bad ? "-" : "") + std::to_string(i) +
@@ -53,7 +48,7 @@ class MoverRanges : public WarehouseTest {
   }
   // The output table afresh, with an old row for each of the keys given.
   void Reset(const std::vector<int>& oldRecords) const {
-    db().Execute({"DROP TABLE IF EXISTS dst", "DELETE FROM dw_audit_table", kCreate});
+    db().Execute({"DROP TABLE IF EXISTS dst", "DELETE FROM dw_audit_table", kCreateDst});
     for (const int i : oldRecords) {
       db().Execute({"INSERT INTO dst VALUES (" + std::to_string(100 + i) + ", 'old', 0)"});
     }
@@ -112,8 +107,8 @@ TEST_P(MoverRanges, ARangeLoadsWhatAFileOfItsRecordsAloneLoads) {
   const std::string before = Record(1) + Record(2);
   const std::string after = Record(9) + Record(10, true) + "3~111~0~n11~0~" + "\n" + "3~112~0~" +
                       std::string(120000, 'x') + "~0~1~0~\n" + "3~113~0~n13~0";
-  const std::string whole = File("whole.dat", kHeader + before + range + after);
-  const std::string alone = File("alone.dat", kHeader + range);
+  const std::string whole = File("whole.dat", kDstHeader + before + range + after);
+  const std::string alone = File("alone.dat", kDstHeader + range);
   const std::string rejects = dir_.File("dst.rej");
   const auto outcome = [&](const std::string& work, const std::vector<std::string>& extra) {
     const ProgramResult r = Load(work, Join(extra, {"RejectFileName=" + rejects}));
@@ -139,7 +134,7 @@ TEST_P(MoverRanges, ARangeLoadsWhatAFileOfItsRecordsAloneLoads) {
   const ProgramResult one = Load(whole, {"FirstRecord=10", "LastRecord=10", "RejectFileName=" + rejects});
   EXPECT_EQ(one.exitStatus, 1) << one.err;
   EXPECT_EQ(Steps(one), (Numbers{"QEXS0114", "QEXI0234", "QEXI0003"})) << one.err;
-  EXPECT_EQ(ReadFile(rejects), kHeader + Record(10, true));
+  EXPECT_EQ(ReadFile(rejects), kDstHeader + Record(10, true));
   EXPECT_EQ(AuditCounts(), (std::vector<std::string>{"1", "0", "0", "0", "1"}));
 }
 
@@ -154,7 +149,7 @@ TEST_P(MoverRanges, RunsOverTheRangesOfAFileAtOnceGiveTheTableOfOneRun) {
     RandomDraws draw(seed);
     const int records = draw.Number(1, 1500);
     std::vector<int> old;
-    std::string text = kHeader;
+    std::string text = kDstHeader;
     for (int i = 1; i <= records; ++i) {
       text += Record(i, draw.Chance(2));
       if (draw.Chance(5)) old.push_back(i);
@@ -195,8 +190,8 @@ TEST_P(MoverRanges, RunsOverTheRangesOfAFileAtOnceGiveTheTableOfOneRun) {
       EXPECT_EQ(result.exitStatus, rejected.empty() ? 0 : 1) << result.err;
       EXPECT_EQ(RestartText(result), "") << result.err;
       if (!rejected.empty()) {
-        EXPECT_EQ(rejected.compare(0, kHeader.size(), kHeader), 0);
-        rangeRejects += rejected.substr(kHeader.size());
+        EXPECT_EQ(rejected.compare(0, kDstHeader.size(), kDstHeader), 0);
+        rangeRejects += rejected.substr(kDstHeader.size());
         anyRejected = true;
       }
     }
@@ -213,7 +208,7 @@ TEST_P(MoverRanges, RunsOverTheRangesOfAFileAtOnceGiveTheTableOfOneRun) {
     }
     for (std::size_t f = 0; f < oneAudit.size(); ++f) EXPECT_EQ(std::to_string(sums[f]), oneAudit[f]) << f;
     EXPECT_EQ(Table(), oneRun);
-    EXPECT_EQ(anyRejected ? kHeader + rangeRejects : std::string(), oneRejects);
+    EXPECT_EQ(anyRejected ? kDstHeader + rangeRejects : std::string(), oneRejects);
     EXPECT_EQ(single.exitStatus, anyRejected ? 1 : 0) << single.err;
   };
   EXPECT_GE(RunRandomScenarios(scenario), 1);
@@ -256,7 +251,7 @@ TEST_P(MoverRanges, ARangeThatStopsGivesTheRerunOfTheRestOfIt) {
       for (int i = 1; i <= 12; ++i) damaged += Record(i, i == c.bad || i == 11);
       const std::vector<std::string> range = {"FirstRecord=3", "LastRecord=9", std::string("CommitInterval=") + interval};
       Reset({});
-      WriteFile(work, kHeader + damaged);
+      WriteFile(work, kDstHeader + damaged);
       const ProgramResult cut = Load(work, Join(range, c.extra));
       EXPECT_EQ(cut.exitStatus, 1);
       EXPECT_EQ(RestartText(cut), c.restart) << cut.err;
@@ -264,7 +259,7 @@ TEST_P(MoverRanges, ARangeThatStopsGivesTheRerunOfTheRestOfIt) {
       if (!rerun.empty()) {
         ASSERT_EQ(rerun.size(), 2u) << c.restart;
         // Mended where the record failed; past MaxErrors, the rest with a reject file of its own.
-        if (c.extra.empty()) WriteFile(work, kHeader + good);
+        if (c.extra.empty()) WriteFile(work, kDstHeader + good);
         const ProgramResult rest = Load(work, Join(Join(rerun, {std::string("CommitInterval=") + interval}),
                                                    {"RejectFileName=" + dir_.File("rest.rej")}));
         EXPECT_EQ(rest.exitStatus, 0) << rest.err;
@@ -281,7 +276,7 @@ TEST_P(MoverRanges, ARangeThatStopsGivesTheRerunOfTheRestOfIt) {
   // A failure before the range's first record: nothing of it is loaded.
   std::string damaged = good;
   damaged.replace(damaged.find("3~102~0~n2~0~2.25~0~"), 20, "3~102~0~n2~0~2.25~");
-  const ProgramResult early = Load(File("early.dat", kHeader + damaged), {"FirstRecord=3", "LastRecord=9"});
+  const ProgramResult early = Load(File("early.dat", kDstHeader + damaged), {"FirstRecord=3", "LastRecord=9"});
   EXPECT_EQ(Steps(early), (Numbers{"QEXS0229", "QEXS0018", "QEXS0001", "QEXI0235", "QEXI0003"})) << early.err;
   EXPECT_EQ(RestartText(early),
             "no record was loaded by this run; after mending the failure, rerun with FirstRecord=3 LastRecord=9");
@@ -293,7 +288,7 @@ TEST_P(MoverRanges, ARangeThatStopsGivesTheRerunOfTheRestOfIt) {
 // file's count). Under Transfer the unload runs and the load refuses a
 // LastRecord beyond the rows it wrote.
 TEST_P(MoverRanges, ALastRecordThatCannotBeIsRefusedBeforeAnyRow) {
-  std::string text = kHeader;
+  std::string text = kDstHeader;
   for (int i = 1; i <= 6; ++i) text += Record(i);
   const std::string work = File("dst.dat", text);
   const struct {
