@@ -132,7 +132,8 @@ int Mover::f2000_load_table() {
   // file.
   if (p.ws_DataMovementOption == kTransfer) {
     std::string value;
-    if (const MessageDef* refusal = RecordBeyondWorkFile(value)) return FailStep(kNoDiagnostics, nullptr, *refusal, value);
+    const MessageDef* refusal = RecordBeyondWorkFile(value);
+    if (refusal != nullptr) return FailStep(kNoDiagnostics, nullptr, *refusal, value);
   }
   if (rejects.isOpen() && (rejects.Is(p.WorkFileName) || NamesSameFile(p.RejectFileName, p.WorkFileName))) {
     rejects.Forget();

@@ -42,7 +42,9 @@ bool Mover::CheckLoadOptions() {
   if (Given(p.LastRecord)) {
     const std::optional<long long> number = ReadWholeNumber(p.LastRecord, kRecordCount);
     if (!number || *number < 1) return refuse(msg::QEXS0270, p.LastRecord);
-    if (*number < firstRecord_) return refuse(msg::QEXS0270, p.LastRecord + " (FirstRecord is " + std::to_string(firstRecord_) + ")");
+    if (*number < firstRecord_) {
+      return refuse(msg::QEXS0270, p.LastRecord + " (FirstRecord is " + std::to_string(firstRecord_) + ")");
+    }
     lastRecord_ = *number;
   }
   // A range the work file does not reach (a transfer's load checks it once

@@ -64,8 +64,8 @@ std::string RestartText(const RestartPoint& point) {
     case RestartPoint::kTooManyRejects:
       return text + "more records were rejected than MaxErrors allows; " + fromK;
     case RestartPoint::kNothingLeft:
-      return text + "more records were rejected than MaxErrors allows, and no record " + (range ? "of the range " : "") +
-             "is left to load";
+      return text + "more records were rejected than MaxErrors allows, and no record " +
+             (range ? "of the range " : "") + "is left to load";
     case RestartPoint::kNothingLoaded:
       break;
   }

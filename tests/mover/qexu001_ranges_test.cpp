@@ -249,7 +249,8 @@ TEST_P(MoverRanges, ARangeThatStopsGivesTheRerunOfTheRestOfIt) {
       SCOPED_TRACE(std::string(c.what) + ", CommitInterval=" + interval);
       std::string damaged;
       for (int i = 1; i <= 12; ++i) damaged += Record(i, i == c.bad || i == 11);
-      const std::vector<std::string> range = {"FirstRecord=3", "LastRecord=9", std::string("CommitInterval=") + interval};
+      const std::vector<std::string> range = {"FirstRecord=3", "LastRecord=9",
+                                              std::string("CommitInterval=") + interval};
       Reset({});
       WriteFile(work, kDstHeader + damaged);
       const ProgramResult cut = Load(work, Join(range, c.extra));
