@@ -16,7 +16,8 @@
 # database and N: rows/s (first start to last end), the ratio to the single
 # peer, the CPU seconds of the clients (all N) and of the server (and the
 # cores they kept busy on average), the machine's load average at the
-# start, what the server's working sessions were doing,
+# start and its idle CPU share during the run (the machine is shared), what
+# the server's working sessions were doing,
 # sampled ten times a second (PostgreSQL: pg_stat_activity's wait events,
 # "CPU" for an active session without one, "idle in transaction" between a
 # client's statements; MariaDB: the process list's states), and the
@@ -111,6 +112,10 @@ top_waits() {
     END { for (i = 1; i <= NR && i <= 3; ++i) printf "%s%s %d%%", (i > 1 ? ", " : ""), w[i], 100 * n[i] / total }'
 }
 
+# The machine's CPU ticks: "idle total" (idle and I/O wait of all cores),
+# to tell how much CPU the shared machine had to spare.
+machine_ticks() { awk '$1 == "cpu" { t = 0; for (i = 2; i <= NF; ++i) t += $i; print $5 + $6, t }' /proc/stat; }
+
 # The server's counters of what held writers up, "name value" lines:
 # PostgreSQL's WAL (bytes, writes for want of a free WAL buffer), InnoDB's
 # waits for a free page and for the redo log, its row lock waits.
@@ -153,10 +158,13 @@ measure() {
   sample "$db" >"$work/waits" &
   sampler=$!
   counters "$db" >"$work/counters.before"
+  local ticks_before ticks_after
+  ticks_before=$(machine_ticks)
   before=$(server_cpu "$db")
   start=$(date +%s.%N)
   "$@"
   end=$(date +%s.%N)
+  ticks_after=$(machine_ticks)
   kill "$sampler"
   wait "$sampler" 2>/dev/null || true
   sampler=
@@ -167,9 +175,11 @@ measure() {
   local got
   got=$(loaded "$db")
   [ "$got" -eq "$rows" ] || { echo "bench: $db holds $got rows after $*" >&2; exit 1; }
-  printf '%s %s %s %s|%s|%s\n' "$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f", e - s }')" \
+  printf '%s %s %s %s %s|%s|%s\n' "$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f", e - s }')" \
     "$(cat "$work"/cpu.* | awk '{ c += $1 + $2 } END { printf "%.2f", c }')" \
-    "$(awk -v b="$before" -v a="$after" 'BEGIN { printf "%.2f", a - b }')" "$load" "$(top_waits "$work/waits")" \
+    "$(awk -v b="$before" -v a="$after" 'BEGIN { printf "%.2f", a - b }')" "$load" \
+    "$(awk -v b="$ticks_before" -v a="$ticks_after" 'BEGIN { split(b, x, " "); split(a, y, " ");
+      printf "%.0f", 100 * (y[1] - x[1]) / (y[2] - x[2]) }')" "$(top_waits "$work/waits")" \
     "$(awk 'NR == FNR { b[$1] = $2; next } { printf "%s%s %d", (FNR > 1 ? ", " : ""), $1, $2 - b[$1] }' \
       "$work/counters.before" "$work/counters.after")"
 }
@@ -201,8 +211,8 @@ report() {  # label ours peer
   # The label through the environment: awk would read "\c" in a -v value as an escape.
   label="$1" awk -v o="$2" -v p="$3" -v n="$rows" 'BEGIN {
     label = ENVIRON["label"]; split(o, a, "|"); split(a[1], x, " "); split(p, b, "|"); split(b[1], y, " ");
-    printf "%-24s %9.0f rows/s | ratio %5.2f | cpu client %6.2f s, server %6.2f s, %4.1f cores | load %5s | %s | %s\n",
-      label, n / x[1], y[1] / x[1], x[2], x[3], (x[2] + x[3]) / x[1], x[4], a[2], a[3] }'
+    printf "%-24s %9.0f rows/s | ratio %5.2f | cpu client %6.2f s, server %6.2f s, %4.1f cores | load %5s, idle %3s%% | %s | %s\n",
+      label, n / x[1], y[1] / x[1], x[2], x[3], (x[2] + x[3]) / x[1], x[4], x[5], a[2], a[3] }'
 }
 
 echo "rows: $rows, CommitInterval=$interval, $(nproc) cores, load average $(cut -d ' ' -f 1-3 /proc/loadavg)," \
