@@ -1,5 +1,6 @@
 // f2000_load_table: the work file into the output table, record by record,
-// under the policy of InsertUpdateOption, from record FirstRecord on. A
+// under the policy of InsertUpdateOption, from record FirstRecord on (to
+// record LastRecord, whose reading ends the file for the load). A
 // record that fails by its own fault goes to the reject file, where there
 // is one, and the load goes on; any other failure stops the load, and the
 // restart message after its report tells where to take it up again.
@@ -171,12 +172,10 @@ int Mover::f2000_load_table() {
   // Refusals, before any work of the load: a FirstRecord the work file of
   // a transfer does not reach, a reject file that its unload made the work
   // file.
-  if (p.ws_DataMovementOption == kTransfer && firstRecord_ > 1) {
-    const long long records = CountRecordLines(p.WorkFileName, firstRecord_);
-    if (records >= 0 && records < firstRecord_) {
-      return FailStep(kNoDiagnostics, nullptr, msg::QEXS0239,
-                      p.FirstRecord + " (the work file holds " + std::to_string(records) + " records)");
-    }
+  if (p.ws_DataMovementOption == kTransfer) {
+    std::string value;
+    const MessageDef* refusal = RecordBeyondWorkFile(value);
+    if (refusal != nullptr) return FailStep(kNoDiagnostics, nullptr, *refusal, value);
   }
   if (rejects.isOpen() && (rejects.Is(p.WorkFileName) || NamesSameFile(p.RejectFileName, p.WorkFileName))) {
     rejects.Forget();
@@ -185,6 +184,7 @@ int Mover::f2000_load_table() {
   // From here every failure report ends with where to take the load up again.
   restart = RestartPoint{};
   restart.firstRecord = firstRecord_;
+  restart.lastRecord = lastRecord_;
   restart.insertOnly = policy == kInsertOnly;
   restart.transfer = p.ws_DataMovementOption == kTransfer;
   run.afterTermination = [this] { return Message(msg::QEXI0235, RestartText(restart) + "***"); };
@@ -239,6 +239,7 @@ int Mover::f2000_load_table() {
   MarkNominalSizes(target, {&insert, &statements.update, &statements.remove});
 
   workFile.mode = LineFile::kInput;
+  workFile.lastRecord = lastRecord_;
   if (!workFile.Open()) return FailStep(kNoDiagnostics, nullptr, msg::QEXS0016, p.WorkFileName);
   std::string headerLine;
   if (!ReadHeader(workFile, &headerLine)) return FailStep(kNoDiagnostics, nullptr, msg::QEXS0017, p.WorkFileName);

@@ -12,7 +12,7 @@ namespace {
 
 constexpr long long kDefaultMaxErrors = 10;
 
-// MaxErrors and FirstRecord: digits only, counted up to far beyond any
+// MaxErrors, FirstRecord and LastRecord: digits only, counted up to far beyond any
 // count of records (a larger number stands for "more than any").
 constexpr WholeNumberForm kRecordCount{false, false, false, 1LL << 50};
 
@@ -38,13 +38,20 @@ bool Mover::CheckLoadOptions() {
     if (!number || *number < 1) return refuse(msg::QEXS0239, p.FirstRecord);
     firstRecord_ = *number;
   }
-  // A FirstRecord the work file does not reach (a transfer's load checks it
-  // once the unload has written the file).
-  if (p.ws_DataMovementOption == kLoad && firstRecord_ > 1) {
-    const long long records = CountRecordLines(p.WorkFileName, firstRecord_);
-    if (records >= 0 && records < firstRecord_) {
-      return refuse(msg::QEXS0239, p.FirstRecord + " (the work file holds " + std::to_string(records) + " records)");
+  lastRecord_ = 0;
+  if (Given(p.LastRecord)) {
+    const std::optional<long long> number = ReadWholeNumber(p.LastRecord, kRecordCount);
+    if (!number || *number < 1) return refuse(msg::QEXS0280, p.LastRecord);
+    if (*number < firstRecord_) {
+      return refuse(msg::QEXS0280, p.LastRecord + " (FirstRecord is " + std::to_string(firstRecord_) + ")");
     }
+    lastRecord_ = *number;
+  }
+  // A range the work file does not reach (a transfer's load checks it once
+  // the unload has written the file).
+  if (p.ws_DataMovementOption == kLoad) {
+    std::string value;
+    if (const MessageDef* refusal = RecordBeyondWorkFile(value)) return refuse(*refusal, value);
   }
   // Letter case counts, as for WorkFileName.
   const bool loads = p.ws_DataMovementOption == kLoad || p.ws_DataMovementOption == kTransfer;
@@ -57,6 +64,21 @@ bool Mover::CheckLoadOptions() {
     return refuse(msg::QEXS0235, p.RejectFileName + " (" + std::strerror(rejects.errorNumber()) + ")");
   }
   return true;
+}
+
+const MessageDef* Mover::RecordBeyondWorkFile(std::string& value) const {
+  if (firstRecord_ <= 1 && lastRecord_ == 0) return nullptr;
+  // Counted up to the range's end only: the rest of the file is not read.
+  const long long limit = lastRecord_ > firstRecord_ ? lastRecord_ : firstRecord_;
+  const long long records = CountRecordLines(run.parameters.WorkFileName, limit);
+  if (records < 0 || records >= limit) return nullptr;
+  const std::string holds = " (the work file holds " + std::to_string(records) + " records)";
+  if (records < firstRecord_) {
+    value = run.parameters.FirstRecord + holds;
+    return &msg::QEXS0239;
+  }
+  value = run.parameters.LastRecord + holds;
+  return &msg::QEXS0280;
 }
 
 int Mover::Run(int argc, char** argv) {

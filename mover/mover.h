@@ -65,9 +65,13 @@ class Mover {
   ProgressFigures UnloadFigures() const;
   ProgressFigures LoadFigures() const;
 
-  // MaxErrors and FirstRecord as numbers, RejectFileName apart from the work
-  // file, the reject file created or emptied: false after the refusal.
+  // MaxErrors, FirstRecord and LastRecord as numbers, RejectFileName apart
+  // from the work file, the reject file created or emptied: false after the
+  // refusal.
   bool CheckLoadOptions();
+  // A FirstRecord or LastRecord beyond the work file's last record: the
+  // refusal's message, its value in 'value'; null when the file reaches both.
+  const MessageDef* RecordBeyondWorkFile(std::string& value) const;
   // The unload's parts: the work file begun with its header (false after a
   // failure's report), a row it cannot carry, the end of the step.
   bool StartWorkFile(const ColumnSet& columns);
@@ -111,6 +115,7 @@ class Mover {
 
   long long maxErrors_ = 10;
   long long firstRecord_ = 1;
+  long long lastRecord_ = 0;                    // 0: to the work file's end
   long long loadingRecord_ = 0;                 // the record being loaded,
   const std::string* loadingLine_ = nullptr;    // its line as the work file held it
   long long groupFirst_ = 0;                    // the group being loaded: its first record,

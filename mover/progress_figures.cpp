@@ -21,6 +21,12 @@ ProgressFigures Mover::LoadFigures() const {
                    std::to_string(counters.deletedFromOutTable);
   figures.share = workFile.ShareRead();
   figures.shareOf = "work file";
+  // A range is read from the file's start: its share is that of its records.
+  if (lastRecord_ > 0) {
+    const long long records = lastRecord_ - firstRecord_ + 1;
+    figures.share = static_cast<double>(counters.readFromWorkFile) / static_cast<double>(records);
+    figures.shareOf = "range";
+  }
   return figures;
 }
 

@@ -19,6 +19,7 @@ struct RestartPoint {
   };
   Stop stop = kNothingLoaded;
   long long firstRecord = 1;  // the run's FirstRecord
+  long long lastRecord = 0;   // the run's LastRecord; 0: the load goes to the file's end
   long long next = 1;         // the first record neither loaded nor rejected
   long long groupLast = 0;    // kGroupInDoubt: the last record of the transaction
   bool insertOnly = false;    // a record loaded twice clashes (else: gives the same row)
@@ -27,7 +28,10 @@ struct RestartPoint {
 
 // The text of the restart message, for example "records 1 to 4 of the work
 // file are in the output table (or were rejected); record 5 failed; after
-// mending it, rerun with FirstRecord=5".
+// mending it, rerun with FirstRecord=5". With a LastRecord the text speaks of
+// the run's range, and each rerun it names keeps the range's end
+// ("... rerun with FirstRecord=5 LastRecord=9"), so that a rerun loads
+// exactly the rest of the range.
 std::string RestartText(const RestartPoint& point);
 
 }  // namespace qex

@@ -185,6 +185,11 @@ const ParameterDef kParameters[] = {
           "a whole number; the records before it are read, not loaded",
           "1")
         .def,
+    Param("LastRecord", kQexu001, kShortOptionWidth, &P::LastRecord,
+          "the last record of the work file the load loads, a whole number from FirstRecord to the work file's "
+          "count of records; the records after it are not read",
+          "the work file's last record")
+        .def,
     Param("BulkPath", kQexu001, kShortOptionWidth, &P::BulkPath,
           "ODBC: PostgreSQL data moves through ODBC only; COPY: through COPY where its result is that of "
           "the ODBC path",

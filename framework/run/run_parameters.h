@@ -52,10 +52,12 @@ struct RunParameters {
   std::string Progress = kNotSet;
   std::string ProgressInterval = kNotSet;
   // A load's file that takes the records it cannot load, the number of them
-  // it may reject before it stops, and the record of its input it starts with.
+  // it may reject before it stops, and the records of its input it starts and
+  // ends with.
   std::string RejectFileName = kNotSet;
   std::string MaxErrors = kNotSet;
   std::string FirstRecord = kNotSet;
+  std::string LastRecord = kNotSet;
   // The load's key columns in place of the PK_ ones: names, or PrimaryKey.
   std::string KeyColumns = kNotSet;
   // The way to bulk data on PostgreSQL: ODBC forces the ODBC path; otherwise

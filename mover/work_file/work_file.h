@@ -36,6 +36,9 @@ class WorkFile : public LineFile {
 
   ColumnSet columns;
   int columnCount = 0;  // the header's, read or written
+  // The last record ReadRecord delivers (a load's LastRecord): the next read
+  // ends the file there, as its end would, without reading on. 0: the file's end.
+  long long lastRecord = 0;
 };
 
 // Why a row cannot be written, and the column (from 0) where it showed.

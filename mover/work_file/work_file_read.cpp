@@ -154,6 +154,14 @@ bool ReadRecord(WorkFile& file) {
     file.lineFault = "record " + std::to_string(record) + ": " + what;
     return false;
   };
+  if (file.lastRecord > 0 && static_cast<long long>(record) > file.lastRecord) {
+    file.lineBuffer.clear();  // not a line cut short: nothing was read
+    file.lineEnd = 0;
+    file.lineCut = false;
+    file.endOfFile = true;
+    file.moreToRead = false;
+    return true;
+  }
   file.ReadLine();
   if (file.readError) return refuse("the file could not be read (" + std::string(std::strerror(file.errorNumber())) + ")");
   if (file.lineCut) return refuse("the line is longer than " + std::to_string(kLineBufferWidth) + " characters");

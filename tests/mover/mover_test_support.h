@@ -42,4 +42,33 @@ inline std::vector<std::string> Join(std::vector<std::string> a, const std::vect
 
 inline ProgramResult RunMover(const std::vector<std::string>& arguments) { return RunProgram("QEXU001", arguments); }
 
+// The output table "dst" of the tests of bad records and ranges, whose
+// values a record can fail by its own fault (a NULL name, a negative
+// amount, a name too long), and the header of its work files.
+inline const std::string kDstHeader = "3~pk_id~1~4~10~0~0~name~0~12~30~0~0~amount~0~2~8~2~1~\n";
+inline const std::string kCreateDst =
+    "CREATE TABLE dst (pk_id integer NOT NULL PRIMARY KEY, name varchar(30) NOT NULL, "
+    "amount numeric(8,2) CHECK (amount >= 0))";
+
+using Numbers = std::vector<std::string>;
+
+// The message numbers after the two start messages, without the drivers' diagnostics.
+inline Numbers Steps(const ProgramResult& r) {
+  Numbers steps;
+  const Numbers numbers = MessageNumbers(r.err);
+  for (std::size_t i = 2; i < numbers.size(); ++i) {
+    if (numbers[i] != "QEXS9001") steps.push_back(numbers[i]);
+  }
+  return steps;
+}
+
+// The text of the restart message, empty when there is none.
+inline std::string RestartText(const ProgramResult& r) {
+  const std::string mark = "how to go on are as follows:";
+  const std::size_t at = r.err.find(mark);
+  if (at == std::string::npos) return std::string();
+  const std::size_t end = r.err.find("***", at);
+  return r.err.substr(at + mark.size(), end - at - mark.size());
+}
+
 }  // namespace qex::test

@@ -135,5 +135,39 @@ TEST(MoverProgress, TheStatusLineIsClearedBeforeEveryMessageAndAtTheEnd) {
   EXPECT_EQ(db.Scalar("SELECT count(*) FROM target"), "300");
 }
 
+// A range (FirstRecord to LastRecord) is read from the file's start: its
+// progress is the share of its own records loaded, and its summary counts
+// them alone, as the audit rows do.
+TEST(MoverProgress, ARangesShareIsThatOfItsRecords) {
+  QEX_REQUIRE_DATABASE(TestDatabase::kPostgres);
+  TestDatabase db(TestDatabase::kPostgres);
+  db.CreateLogTables();
+  CreateSlowTables(db, 1000, "0.005");
+  const std::string work = db.dir().File("work");
+  ASSERT_EQ(RunMover(Join({"DataMovementOption=Unload", "WorkFileName=" + work}, TableArguments(db, "In", "source")))
+                .exitStatus,
+            0);
+  const ProgramResult result =
+      RunMover(Join({"DataMovementOption=Load", "WorkFileName=" + work, "FirstRecord=301", "LastRecord=700",
+                     "ErrorMessageOutput=TargetDatabase", "ProgressInterval=1"},
+                    TableArguments(db, "Out", "target")));
+  ASSERT_EQ(result.exitStatus, 0) << result.err;
+  const std::regex figures("read from the work file (\\d+), .*; (\\d+)% of the range read");
+  int progress = 0;
+  for (const Row& row : db.Query("SELECT message_number, message_text FROM dw_message_table "
+                                 "WHERE function_name = 'f2000_load_table'")) {
+    if (*row[0] == "QEXI0205") {
+      EXPECT_NE(row[1]->find("read from the work file 400, inserted 400,"), std::string::npos) << *row[1];
+    }
+    if (*row[0] != "QEXI0204") continue;
+    const std::vector<long long> numbers = Numbers(*row[1], figures);
+    ASSERT_EQ(numbers.size(), 2u) << *row[1];
+    EXPECT_EQ(numbers[1], static_cast<int>(static_cast<double>(numbers[0]) / 400 * 100)) << *row[1];
+    ++progress;
+  }
+  EXPECT_GE(progress, 1);
+  EXPECT_EQ(db.Scalar("SELECT min(pk_id) || ' ' || max(pk_id) || ' ' || count(*) FROM target"), "301 700 400");
+}
+
 }  // namespace
 }  // namespace qex::test

@@ -16,13 +16,6 @@
 namespace qex::test {
 namespace {
 
-using Numbers = std::vector<std::string>;
-
-const std::string kHeader = "3~pk_id~1~4~10~0~0~name~0~12~30~0~0~amount~0~2~8~2~1~\n";
-const std::string kCreate =
-    "CREATE TABLE dst (pk_id integer NOT NULL PRIMARY KEY, name varchar(30) NOT NULL, "
-    "amount numeric(8,2) CHECK (amount >= 0))";
-
 // Eight records, bad ones at the start, in the middle and at the end:
 // 1 a NULL name, 4 a negative amount, 6 the key of the row already there
 // (a clash only InsertOnly does not resolve), 8 a name longer than its
@@ -39,28 +32,9 @@ std::string Lines(const std::vector<std::string>& records, std::initializer_list
 }
 
 std::string AllRecords() {
-  std::string text = kHeader;
+  std::string text = kDstHeader;
   for (const std::string& record : kRecords) text += record;
   return text;
-}
-
-// The message numbers after the two start messages, without the drivers' diagnostics.
-Numbers Steps(const ProgramResult& r) {
-  Numbers steps;
-  const Numbers numbers = MessageNumbers(r.err);
-  for (std::size_t i = 2; i < numbers.size(); ++i) {
-    if (numbers[i] != "QEXS9001") steps.push_back(numbers[i]);
-  }
-  return steps;
-}
-
-// The text of the restart message, empty when there is none.
-std::string RestartText(const ProgramResult& r) {
-  const std::string mark = "how to go on are as follows:";
-  const std::size_t at = r.err.find(mark);
-  if (at == std::string::npos) return std::string();
-  const std::size_t end = r.err.find("***", at);
-  return r.err.substr(at + mark.size(), end - at - mark.size());
 }
 
 bool Exists(const std::string& path) {
@@ -76,7 +50,7 @@ class MoverRejects : public WarehouseTest {
     Reset();
   }
   void Reset() const {
-    db().Execute({"DROP TABLE IF EXISTS dst", "DELETE FROM dw_audit_table", kCreate,
+    db().Execute({"DROP TABLE IF EXISTS dst", "DELETE FROM dw_audit_table", kCreateDst,
                   "INSERT INTO dst VALUES (1, 'old1', 1)"});
   }
   ProgramResult Load(const std::string& work, const std::string& policy, const std::vector<std::string>& extra) const {
@@ -138,7 +112,7 @@ TEST_P(MoverRejects, BadRecordsGoToTheRejectFileUnderEveryPolicyAndLoadOnceMende
     const ProgramResult r = Load(work, c.policy, {"RejectFileName=" + rejects_});
     EXPECT_EQ(r.exitStatus, 1) << r.err;
     EXPECT_EQ(Steps(r), c.steps) << r.err;
-    std::string expected = kHeader;
+    std::string expected = kDstHeader;
     std::size_t from = 0;
     for (const int n : c.rejected) {
       expected += kRecords[static_cast<std::size_t>(n - 1)];
@@ -201,7 +175,7 @@ TEST_P(MoverRejects, MaxErrorsPassesThatManyRejectsAndStopsAtOneMore) {
     const ProgramResult r =
         Load(work, "InsertThenUpdate", {"RejectFileName=" + rejects_, std::string("MaxErrors=") + c.maxErrors});
     EXPECT_EQ(r.exitStatus, 1) << r.err;
-    std::string expected = kHeader;
+    std::string expected = kDstHeader;
     for (const int n : c.rejected) expected += kRecords[static_cast<std::size_t>(n - 1)];
     EXPECT_EQ(ReadFile(rejects_), expected);
     EXPECT_EQ(RestartText(r), c.restart) << r.err;
@@ -224,11 +198,11 @@ TEST_P(MoverRejects, MaxErrorsPassesThatManyRejectsAndStopsAtOneMore) {
                                     {"RejectFileName=" + second, "MaxErrors=3", c.restart.substr(at)});
     EXPECT_EQ(rest.exitStatus, 1) << rest.err;
     EXPECT_EQ(RestartText(rest), "");
-    EXPECT_EQ(ReadFile(rejects_) + ReadFile(second).substr(kHeader.size()), kHeader + Lines(kRecords, {1, 4, 8}));
+    EXPECT_EQ(ReadFile(rejects_) + ReadFile(second).substr(kDstHeader.size()), kDstHeader + Lines(kRecords, {1, 4, 8}));
     EXPECT_EQ(Table(), (Rows{{"1", "new1"}, {"11", "n11"}, {"12", "n12"}, {"14", "n14"}, {"15", "n15"}}));
   }
   // The default: ten rejects pass, the eleventh stops the load.
-  std::string bad = kHeader;
+  std::string bad = kDstHeader;
   for (int i = 1; i <= 12; ++i) bad += "3~" + std::to_string(100 + i) + "~0~~1~1~0~\n";
   Reset();
   const ProgramResult r = Load(File("bad.dat", bad), "InsertOnly", {"RejectFileName=" + rejects_});
@@ -245,7 +219,7 @@ TEST_P(MoverRejects, MaxErrorsPassesThatManyRejectsAndStopsAtOneMore) {
 // refused value and after a damaged line, one statement per commit and in
 // groups (a group replayed record by record).
 TEST_P(MoverRejects, ARerunFromTheFirstRecordTheRestartMessageGivesEndsAsOneLoad) {
-  std::string good = kHeader;
+  std::string good = kDstHeader;
   for (int i = 1; i <= 8; ++i) good += "3~" + std::to_string(20 + i) + "~0~n" + std::to_string(i) + "~0~1~0~\n";
   const std::vector<std::string> lines = SplitLines(good);
   const struct {
@@ -253,7 +227,7 @@ TEST_P(MoverRejects, ARerunFromTheFirstRecordTheRestartMessageGivesEndsAsOneLoad
     int record;
     std::string line;
   } faults[] = {{"a refused value", 5, "3~25~0~n5~0~-5~0~"}, {"a damaged line", 6, "3~26~0~n6~0~"}};
-  db().Execute({"DROP TABLE IF EXISTS dst", kCreate});
+  db().Execute({"DROP TABLE IF EXISTS dst", kCreateDst});
   const ProgramResult whole = Load(File("good.dat", good), "InsertOnly", {});
   ASSERT_EQ(whole.exitStatus, 0) << whole.err;
   const Rows oneLoad = Table();
@@ -285,7 +259,7 @@ TEST_P(MoverRejects, ARerunFromTheFirstRecordTheRestartMessageGivesEndsAsOneLoad
 // not counted); one beyond the last record is refused before any work,
 // and a damaged line among the skipped ones stops the load before any row.
 TEST_P(MoverRejects, FirstRecordStartsWithThatRecord) {
-  std::string text = kHeader;
+  std::string text = kDstHeader;
   for (int i = 1; i <= 6; ++i) text += "3~" + std::to_string(20 + i) + "~0~n~0~1~0~\n";
   const std::string work = File("dst.dat", text);
   const struct {
@@ -401,7 +375,7 @@ TEST_P(MoverRejects, ParametersThatCannotWorkAreRefusedBeforeAnyRow) {
 // special file is written in place and never removed. It gets the modes
 // the umask allows.
 TEST_P(MoverRejects, ARejectFileFoundAfterARunIsThatRunsOwn) {
-  const std::string clean = File("clean.dat", kHeader + Lines(kRecords, {2, 3}));
+  const std::string clean = File("clean.dat", kDstHeader + Lines(kRecords, {2, 3}));
   File("dst.rej", "an earlier run's rejects\n");
   EXPECT_EQ(Load(clean, "InsertOnly", {"RejectFileName=" + rejects_}).exitStatus, 0);
   EXPECT_FALSE(Exists(rejects_));
@@ -436,7 +410,7 @@ TEST_P(MoverRejects, ARejectFileFoundAfterARunIsThatRunsOwn) {
 TEST_P(MoverRejects, ARejectThatCannotBeWrittenStopsTheLoad) {
   // A file size limit that the header passes and the long record does not.
   const std::string longRecord = "3~30~0~" + std::string(6000, 'y') + "~0~1~0~\n";
-  const std::string work = File("dst.dat", kHeader + longRecord + kRecords[1]);
+  const std::string work = File("dst.dat", kDstHeader + longRecord + kRecords[1]);
   const ProgramResult r =
       RunProgramAfter("trap '' XFSZ; ulimit -f 4", "QEXU001",
                       Join(TableArguments(db(), "Out", "dst"),

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "framework/odbc/db_connection.h"
 #include "framework/odbc/db_statement.h"
 #include "framework/dbms/dbms.h"
@@ -68,6 +70,63 @@ TEST(RestartPoint, SaysWhatIsCommittedAndWhereToGoOn) {
       {Point(P::kRecordFailed, 5, true, true),
        "records 1 to 4 of the work file are in the output table (or were rejected); record 5 failed; after mending "
        "it, rerun with DataMovementOption=Load and FirstRecord=5"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RestartText(c.point), c.text);
+}
+
+// With a LastRecord (a range 3 to 9) the text speaks of the range and each
+// rerun keeps its end; a rerun that would start past the end says that
+// nothing of the range is left.
+TEST(RestartPoint, ARangesRerunKeepsItsEnd) {
+  using P = RestartPoint;
+  const auto inRange = [](P::Stop stop, long long next, bool insertOnly = true, bool transfer = false) {
+    RestartPoint point = Point(stop, next, insertOnly, transfer);
+    point.lastRecord = 9;
+    return point;
+  };
+  RestartPoint groupAtTheEnd = inRange(P::kGroupInDoubt, 7);
+  groupAtTheEnd.groupLast = 9;
+  const std::string held = "records 3 to 6 of the work file are in the output table (or were rejected); ";
+  const struct {
+    RestartPoint point;
+    std::string text;
+  } cases[] = {
+      {inRange(P::kRecordFailed, 7), held + "record 7 failed; after mending it, rerun with FirstRecord=7 LastRecord=9"},
+      {inRange(P::kRecordFailed, 4),
+       "record 3 of the work file is in the output table (or was rejected); record 4 failed; after mending it, "
+       "rerun with FirstRecord=4 LastRecord=9"},
+      {inRange(P::kRecordFailed, 3),
+       "no record of the range 3 to 9 is in the output table; record 3 failed; after mending it, rerun with "
+       "FirstRecord=3 LastRecord=9"},
+      {inRange(P::kNothingLoaded, 5),
+       "no record was loaded by this run; after mending the failure, rerun with FirstRecord=3 LastRecord=9"},
+      {inRange(P::kStoppedBefore, 7),
+       held + "the load stopped before record 7; after mending the failure, rerun with FirstRecord=7 LastRecord=9"},
+      {inRange(P::kStoppedBefore, 10),
+       "records 3 to 9 of the work file are in the output table (or were rejected); the load stopped after the last "
+       "record of the range, and no record of it is left to load"},
+      {inRange(P::kRecordInDoubt, 7),
+       held + "the connection was lost while record 7 was loaded, and the database may have committed it: rerun "
+              "with FirstRecord=7 LastRecord=9 if its row is not in the output table, else with FirstRecord=8 "
+              "LastRecord=9"},
+      {inRange(P::kRecordInDoubt, 9),
+       "records 3 to 8 of the work file are in the output table (or were rejected); the connection was lost while "
+       "record 9 was loaded, and the database may have committed it: rerun with FirstRecord=9 LastRecord=9 if its "
+       "row is not in the output table, else no record of the range is left to load"},
+      {inRange(P::kRecordInDoubt, 7, false),
+       held + "the connection was lost while record 7 was loaded, and the database may have committed it (loading "
+              "it again gives the same row): rerun with FirstRecord=7 LastRecord=9"},
+      {groupAtTheEnd,
+       held + "the connection was lost while records 7 to 9 were committed as one transaction, which the database "
+              "may have done: rerun with FirstRecord=7 LastRecord=9 if the row of record 9 is not in the output "
+              "table, else no record of the range is left to load"},
+      {inRange(P::kTooManyRejects, 7),
+       held + "more records were rejected than MaxErrors allows; rerun with FirstRecord=7 LastRecord=9"},
+      {inRange(P::kNothingLeft, 10),
+       "records 3 to 9 of the work file are in the output table (or were rejected); more records were rejected than "
+       "MaxErrors allows, and no record of the range is left to load"},
+      {inRange(P::kRecordFailed, 7, true, true),
+       held + "record 7 failed; after mending it, rerun with DataMovementOption=Load and FirstRecord=7 LastRecord=9"},
   };
   for (const auto& c : cases) EXPECT_EQ(RestartText(c.point), c.text);
 }

@@ -1,6 +1,7 @@
 #include "mover/work_file/work_file.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <random>
 
@@ -348,6 +349,34 @@ TEST(WorkFile, RandomRowsAreWrittenAsThePlainLinesAndReadBack) {
     }
     start = end + 1;
   }
+}
+
+// With lastRecord the reader ends after that record as at the file's end
+// (no line cut short, whatever follows) and reads no further than the chunk
+// that held its line end: the rest of a big file stays unread.
+TEST(WorkFile, AReaderEndsAfterItsLastRecordAndReadsNoFurther) {
+  std::string text = "1~PK_ID~1~4~10~0~0~\n";
+  for (int i = 1; i <= 1000; ++i) text += "1~" + std::to_string(i) + "~0~\n";
+  const std::size_t rangeEnd = text.size();
+  text += "1~damaged~\n" + std::string(8 << 20, 'x') + "\n1~1001~0";
+  Reader reader(text);
+  reader.file.lastRecord = 1000;
+  ASSERT_TRUE(ReadHeader(reader.file));
+  int records = 0;
+  for (;;) {
+    ASSERT_TRUE(ReadRecord(reader.file)) << reader.file.lineFault;
+    if (reader.file.endOfFile) break;
+    EXPECT_EQ(reader.file.columns[0].value, std::to_string(++records));
+  }
+  EXPECT_EQ(records, 1000);
+  EXPECT_FALSE(EndedWithinLine(reader.file));
+  ASSERT_TRUE(ReadRecord(reader.file));  // and stays at its end
+  EXPECT_TRUE(reader.file.endOfFile);
+  const off_t offset = ::lseek(reader.file.descriptor(), 0, SEEK_CUR);
+  EXPECT_GE(offset, static_cast<off_t>(rangeEnd));
+  EXPECT_LE(offset, static_cast<off_t>(rangeEnd + (1 << 16)));
+  // The count of a range's check reads as far.
+  EXPECT_EQ(CountRecordLines(reader.path, 1000), 1000);
 }
 
 TEST(WorkFile, AReadErrorIsAFailureNotAnEndOfFile) {
