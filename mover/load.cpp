@@ -82,12 +82,17 @@ bool Mover::RecordFailed(int diagnosticSource, const DiagnosticSlots* slots, con
   return false;
 }
 
+MessageLine Mover::RestartMessage() {
+  restart.rejectFile = rejects.isOpen() && rejects.holdsRecords() ? rejects.name() : std::string();
+  return Message(msg::QEXI0235, RestartText(restart) + "***");
+}
+
 bool Mover::RejectRecord(int diagnosticSource, const DiagnosticSlots* slots, std::vector<MessageLine> lines) {
   const long long record = loadingRecord_;
   const auto stop = [&](RestartPoint::Stop where) {
     restart.stop = where;
     lines.push_back(Message(msg::QEXS0001));
-    lines.push_back(Message(msg::QEXI0235, RestartText(restart) + "***"));
+    lines.push_back(RestartMessage());
     run.Report(diagnosticSource, slots, lines);
     run.status = 0;
     return false;
@@ -187,7 +192,7 @@ int Mover::f2000_load_table() {
   restart.lastRecord = lastRecord_;
   restart.insertOnly = policy == kInsertOnly;
   restart.transfer = p.ws_DataMovementOption == kTransfer;
-  run.afterTermination = [this] { return Message(msg::QEXI0235, RestartText(restart) + "***"); };
+  run.afterTermination = [this] { return RestartMessage(); };
 
   target.SetConnectionTimeout(kJobConnectionTimeout);
   target.queryTimeout = p.ws_QueryTimeout;
@@ -252,6 +257,11 @@ int Mover::f2000_load_table() {
   // A header that matches nothing would load rows of NULLs only.
   if (!workFile.endOfFile && NothingMatched(statements.match)) {
     return FailStep(kNoDiagnostics, nullptr, msg::QEXS0226, p.WorkFileName);
+  }
+  // A continued reject file holds this work file's records, under its header.
+  if (rejects.isOpen() && rejects.HoldsOtherHeader(headerLine)) {
+    rejects.Forget();
+    return FailStep(kNoDiagnostics, nullptr, msg::QEXS0289, p.RejectFileName);
   }
   // The reject file is a work file of its own: the header first, as it stood.
   if (!workFile.endOfFile && rejects.isOpen() && !rejects.WriteHeader(headerLine)) {

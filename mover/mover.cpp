@@ -60,7 +60,15 @@ bool Mover::CheckLoadOptions() {
   if (p.RejectFileName == p.WorkFileName || NamesSameFile(p.RejectFileName, p.WorkFileName)) {
     return refuse(msg::QEXS0234, p.RejectFileName);
   }
-  if (!rejects.Open(p.RejectFileName)) {
+  // No rejected record is ever discarded: a run from record 1 does not
+  // empty a file that holds records; a rerun from a later one continues it.
+  if (firstRecord_ <= 1) {
+    const RejectFile::Earlier earlier = RejectFile::Inspect(p.RejectFileName);
+    if (earlier.records > 0) {
+      return refuse(msg::QEXS0288, p.RejectFileName + " (" + std::to_string(earlier.records) + " records)");
+    }
+  }
+  if (!(firstRecord_ <= 1 ? rejects.Open(p.RejectFileName) : rejects.Continue(p.RejectFileName))) {
     return refuse(msg::QEXS0235, p.RejectFileName + " (" + std::strerror(rejects.errorNumber()) + ")");
   }
   return true;

@@ -83,6 +83,8 @@ class Mover {
   // one on, record by record or in groups (grouped_load.h):
   struct RecordStatements;
   class GroupedLoad;
+  // The restart message of the load as it stands.
+  MessageLine RestartMessage();
   bool ChooseKeys(const DBStatement& described, InsertUpdatePolicy policy, KeyColumnChoice& keyColumns);
   bool LoadRecords(RecordStatements& statements);
   // One record, from the work file or its group, each statement committed

@@ -3,6 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <fstream>
+#include <iterator>
+
 namespace qex {
 namespace {
 
@@ -16,13 +20,55 @@ bool NamesSameFile(const std::string& a, const std::string& b) {
   return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && SameFile(first, second);
 }
 
+RejectFile::Earlier RejectFile::Inspect(const std::string& name) {
+  Earlier earlier;
+  struct stat info{};
+  if (::stat(name.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return earlier;
+  std::ifstream in(name, std::ios::binary);
+  std::string line;
+  for (long long at = 0; std::getline(in, line) && !in.eof(); ++at) {
+    if (at == 0) earlier.header = line;
+    else ++earlier.records;
+    earlier.wholeBytes += static_cast<long long>(line.size()) + 1;
+  }
+  return earlier;
+}
+
 bool RejectFile::Open(const std::string& name) {
   file_.fileName = name;
   file_.mode = LineFile::kOutput;
   file_.writeInPlace = true;
+  file_.keepContent = false;
   records_ = 0;
+  error_ = 0;
   wholeBytes_ = 0;
+  earlier_ = Earlier{};
   return file_.Open();
+}
+
+bool RejectFile::Continue(const std::string& name) {
+  earlier_ = Inspect(name);
+  file_.fileName = name;
+  file_.mode = LineFile::kOutput;
+  file_.writeInPlace = true;
+  file_.keepContent = true;
+  records_ = 0;
+  error_ = 0;
+  wholeBytes_ = earlier_.wholeBytes;
+  if (!file_.Open()) return false;
+  struct stat open{};
+  if (::fstat(file_.descriptor(), &open) == 0 && S_ISREG(open.st_mode) && open.st_size > wholeBytes_ &&
+      (::ftruncate(file_.descriptor(), static_cast<off_t>(wholeBytes_)) != 0 ||
+       ::lseek(file_.descriptor(), static_cast<off_t>(wholeBytes_), SEEK_SET) < 0)) {
+    error_ = errno;
+    file_.Close();
+    return false;
+  }
+  return true;
+}
+
+bool RejectFile::HoldsOtherHeader(const std::string& line) const {
+  return earlier_.wholeBytes > 0 && earlier_.header != line;
 }
 
 bool RejectFile::Is(const std::string& path) const {
@@ -47,7 +93,11 @@ bool RejectFile::WriteLine(const std::string& line) {
   return false;
 }
 
-bool RejectFile::WriteHeader(const std::string& line) { return WriteLine(line); }
+bool RejectFile::WriteHeader(const std::string& line) {
+  // A continued file keeps the header it has.
+  if (earlier_.wholeBytes > 0) return true;
+  return WriteLine(line);
+}
 
 bool RejectFile::WriteRecord(const std::string& line) {
   if (!WriteLine(line)) return false;
@@ -60,7 +110,7 @@ void RejectFile::Finish() {
   // Only the file this run created or emptied, still under its name.
   struct stat open{};
   struct stat named{};
-  const bool removable = records_ == 0 && ::fstat(file_.descriptor(), &open) == 0 && S_ISREG(open.st_mode) &&
+  const bool removable = !holdsRecords() && earlier_.wholeBytes == 0 && ::fstat(file_.descriptor(), &open) == 0 && S_ISREG(open.st_mode) &&
                          ::lstat(file_.fileName.c_str(), &named) == 0 && S_ISREG(named.st_mode) &&
                          SameFile(open, named);
   file_.Close();

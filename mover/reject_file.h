@@ -7,7 +7,10 @@
 // at the end: each rejected record is on the disk before the load goes on,
 // so that a run cut short (a lost server, a killed process) leaves every
 // record it rejected under the name, and an earlier run's file is emptied
-// at the start and so never passes for this run's.
+// at the start and so never passes for this run's. A rerun from a later
+// record (FirstRecord above 1) continues the file instead, after the records
+// of the run it takes up, so that no rejected record is ever discarded; a
+// run from record 1 never empties a file that holds records.
 #pragma once
 
 #include <string>
@@ -18,11 +21,28 @@ namespace qex {
 
 class RejectFile {
  public:
+  // What a file of the name held before the run: its whole lines (a plain
+  // file only; nothing for one that is not there, or a device).
+  struct Earlier {
+    std::string header;      // the first line, without its line feed
+    long long records = 0;   // whole lines after the header
+    long long wholeBytes = 0;
+  };
+  static Earlier Inspect(const std::string& name);
+
   // Creates the file or empties it. False with errorNumber() set.
   bool Open(const std::string& name);
+  // Continues the file: a line cut short at its end (a killed run) is cut
+  // off, and the records go after its last whole line; created when not
+  // there. False with errorNumber() set.
+  bool Continue(const std::string& name);
+  // Whether the continued file holds the header of another work file.
+  bool HoldsOtherHeader(const std::string& line) const;
+  // Whether the file holds records: this run's or those it continues.
+  bool holdsRecords() const { return records_ + earlier_.records > 0; }
   bool isOpen() const { return file_.isOpen(); }
   const std::string& name() const { return file_.fileName; }
-  int errorNumber() const { return file_.errorNumber(); }
+  int errorNumber() const { return error_ != 0 ? error_ : file_.errorNumber(); }
   // Whether the open file is the one 'path' names (device and inode).
   bool Is(const std::string& path) const;
 
@@ -45,6 +65,8 @@ class RejectFile {
   bool WriteLine(const std::string& line);
   LineFile file_;
   int records_ = 0;
+  Earlier earlier_;  // what a continued file held
+  int error_ = 0;     // errno of a failure outside the line file
   long long wholeBytes_ = 0;  // the file's size after its last whole line
 };
 

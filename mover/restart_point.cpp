@@ -16,9 +16,8 @@ std::string Otherwise(const RestartPoint& point, long long k) {
   return ", else with " + FromRecord(point, k);
 }
 
-}  // namespace
-
-std::string RestartText(const RestartPoint& point) {
+// The text without the reject file's.
+std::string LoadText(const RestartPoint& point) {
   // A transfer that is run again unloads the input table again, whose rows
   // may come in another order: the rest of this work file must be loaded.
   const std::string rerun = point.transfer ? "rerun with DataMovementOption=Load and " : "rerun with ";
@@ -70,6 +69,15 @@ std::string RestartText(const RestartPoint& point) {
       break;
   }
   return text;
+}
+
+}  // namespace
+
+std::string RestartText(const RestartPoint& point) {
+  const std::string text = LoadText(point);
+  // Only a rerun continues the file; after the last record none is needed.
+  if (point.rejectFile.empty() || text.find("rerun with") == std::string::npos) return text;
+  return text + "; the rerun continues the reject file " + point.rejectFile + ", which holds the records rejected so far";
 }
 
 }  // namespace qex

@@ -24,6 +24,7 @@ struct RestartPoint {
   long long groupLast = 0;    // kGroupInDoubt: the last record of the transaction
   bool insertOnly = false;    // a record loaded twice clashes (else: gives the same row)
   bool transfer = false;      // a rerun must load this work file, not unload again
+  std::string rejectFile;     // the reject file, where it holds records the rerun continues
 };
 
 // The text of the restart message, for example "records 1 to 4 of the work
@@ -32,6 +33,9 @@ struct RestartPoint {
 // the run's range, and each rerun it names keeps the range's end
 // ("... rerun with FirstRecord=5 LastRecord=9"), so that a rerun loads
 // exactly the rest of the range.
+// Where the reject file holds records, the text ends with
+// "; the rerun continues the reject file r.rej, which holds the records
+// rejected so far".
 std::string RestartText(const RestartPoint& point);
 
 }  // namespace qex

@@ -81,13 +81,30 @@ int OpenForAppending(const std::string& path) {
   return ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, kNewFileMode);
 }
 
-int OpenInPlace(const std::string& path) {
-  const int descriptor = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CREAT | O_CLOEXEC, kNewFileMode);
+namespace {
+
+int OpenInPlaceWith(const std::string& path, int flags) {
+  const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, kNewFileMode);
   if (descriptor < 0) return -1;
   struct stat info{};
   if (::fstat(descriptor, &info) == 0 && S_ISDIR(info.st_mode)) {
     ::close(descriptor);
     errno = EISDIR;
+    return -1;
+  }
+  return descriptor;
+}
+
+}  // namespace
+
+int OpenInPlace(const std::string& path) { return OpenInPlaceWith(path, O_TRUNC); }
+
+int OpenInPlaceAfterItsEnd(const std::string& path) {
+  const int descriptor = OpenInPlaceWith(path, 0);
+  if (descriptor >= 0 && ::lseek(descriptor, 0, SEEK_END) < 0) {
+    const int error = errno;
+    ::close(descriptor);
+    errno = error;
     return -1;
   }
   return descriptor;

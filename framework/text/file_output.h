@@ -29,6 +29,9 @@ int OpenForAppending(const std::string& path);
 // emptied when it does (its mode stays). Returns the descriptor, or -1 with
 // errno set (EISDIR for a directory).
 int OpenInPlace(const std::string& path);
+// The same, keeping what the file holds and writing after it (created when
+// it is not there).
+int OpenInPlaceAfterItsEnd(const std::string& path);
 
 // A file opened for writing whole.
 struct FileReplacement {

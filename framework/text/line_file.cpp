@@ -72,7 +72,7 @@ bool LineFile::Open() {
     stream_.reset(file);
     result = file != nullptr;
   } else if (writeInPlace) {
-    output_.descriptor = OpenInPlace(fileName);
+    output_.descriptor = keepContent ? OpenInPlaceAfterItsEnd(fileName) : OpenInPlace(fileName);
     result = output_.descriptor >= 0;
   } else {
     result = OpenForReplacing(fileName, output_);

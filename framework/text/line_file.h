@@ -25,7 +25,8 @@ class LineFile {
   // Opens fileName in the current mode: input reads an existing file; output
   // writes a new one that replaces the old only when Close completes it
   // (file_output.h tells where a file is written in place instead), or,
-  // with writeInPlace, writes the file itself, created or emptied now.
+  // with writeInPlace, writes the file itself, created or emptied now (or,
+  // with keepContent too, written after what it holds).
   // Every open starts clean; an output left open is abandoned first.
   bool Open();
   // Reads up to the next line end (consumed, not stored), at most 99998
@@ -75,6 +76,7 @@ class LineFile {
 
   int mode = kInput;
   bool writeInPlace = false;
+  bool keepContent = false;  // with writeInPlace: write after the file's end
   bool result = true;
   std::string fileName;
   std::size_t fieldCursor = 0;

@@ -4,6 +4,8 @@
 // run over the whole file; a range that stops says how to load the rest of
 // it; a range the file cannot have is refused before anything is loaded.
 #include <gtest/gtest.h>
+
+#include <cstdio>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,7 +33,7 @@ std::vector<std::string> RerunArguments(const std::string& restart) {
   std::vector<std::string> arguments;
   std::size_t from = at + mark.size();
   for (;;) {
-    const std::size_t end = restart.find_first_of(" ,", from);
+    const std::size_t end = restart.find_first_of(" ,;", from);
     arguments.push_back(restart.substr(from, end - from));
     if (end == std::string::npos || restart[end] != ' ' || restart.compare(end + 1, 6, "LastRe") != 0) break;
     from = end + 1;
@@ -161,6 +163,8 @@ TEST_P(MoverRanges, RunsOverTheRangesOfAFileAtOnceGiveTheTableOfOneRun) {
                                               "MaxErrors=100000"};
     SCOPED_TRACE(std::to_string(records) + " records, " + policy + ", CommitInterval=" + interval);
     Reset(old);
+    // Each night's runs start with no reject file: an earlier one's records are never emptied.
+    std::remove(dir_.File("whole.rej").c_str());
     const ProgramResult single = Load(work, Join(options, {"RejectFileName=" + dir_.File("whole.rej")}));
     const Rows oneRun = Table();
     const std::vector<std::string> oneAudit = AuditCounts();
@@ -176,6 +180,7 @@ TEST_P(MoverRanges, RunsOverTheRangesOfAFileAtOnceGiveTheTableOfOneRun) {
       const long long first = count * r / n + 1;
       const long long last = count * (r + 1) / n;
       rejectFiles.push_back(dir_.File("range" + std::to_string(r) + ".rej"));
+      std::remove(rejectFiles.back().c_str());
       const std::vector<std::string> arguments =
           Join(options, {"FirstRecord=" + std::to_string(first), "LastRecord=" + std::to_string(last),
                          "RejectFileName=" + rejectFiles.back()});
@@ -236,7 +241,8 @@ TEST_P(MoverRanges, ARangeThatStopsGivesTheRerunOfTheRestOfIt) {
        "with FirstRecord=4 LastRecord=9"},
       {"more rejects than MaxErrors", 6, {"MaxErrors=0", "RejectFileName=" + dir_.File("first.rej")},
        "records 3 to 6 of the work file are in the output table (or were rejected); more records were rejected than "
-       "MaxErrors allows; rerun with FirstRecord=7 LastRecord=9"},
+       "MaxErrors allows; rerun with FirstRecord=7 LastRecord=9; the rerun continues the reject file " +
+           dir_.File("first.rej") + ", which holds the records rejected so far"},
       {"the range's last record over MaxErrors", 9, {"MaxErrors=0", "RejectFileName=" + dir_.File("first.rej")},
        "records 3 to 9 of the work file are in the output table (or were rejected); more records were rejected than "
        "MaxErrors allows, and no record of the range is left to load"},

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -49,9 +50,12 @@ class MoverRejects : public WarehouseTest {
     if (IsSkipped() || HasFatalFailure()) return;
     Reset();
   }
+  // A fresh table, and the earlier case's reject file moved away, as a run
+  // from record 1 requires.
   void Reset() const {
     db().Execute({"DROP TABLE IF EXISTS dst", "DELETE FROM dw_audit_table", kCreateDst,
                   "INSERT INTO dst VALUES (1, 'old1', 1)"});
+    std::remove(rejects_.c_str());
   }
   ProgramResult Load(const std::string& work, const std::string& policy, const std::vector<std::string>& extra) const {
     return RunMover(Join(Join(TableArguments(db(), "Out", "dst"),
@@ -162,12 +166,14 @@ TEST_P(MoverRejects, MaxErrorsPassesThatManyRejectsAndStopsAtOneMore) {
     std::string restart;  // empty: the load went through
   };
   const std::string upTo = " of the work file are in the output table (or were rejected); ";
+  const std::string continues = "; the rerun continues the reject file " + rejects_ + ", which holds the records rejected so far";
   const std::vector<Case> cases = {
       {"3", {1, 4, 8}, ""},
       {"2", {1, 4, 8}, "records 1 to 8" + upTo + "more records were rejected than MaxErrors allows, and no record is left to load"},
-      {"1", {1, 4}, "records 1 to 4" + upTo + "more records were rejected than MaxErrors allows; rerun with FirstRecord=5"},
+      {"1", {1, 4}, "records 1 to 4" + upTo + "more records were rejected than MaxErrors allows; rerun with FirstRecord=5" +
+                        continues},
       {"0", {1}, "record 1 of the work file is in the output table (or was rejected); more records were rejected than "
-                 "MaxErrors allows; rerun with FirstRecord=2"},
+                 "MaxErrors allows; rerun with FirstRecord=2" + continues},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("MaxErrors=") + c.maxErrors);
@@ -194,8 +200,9 @@ TEST_P(MoverRejects, MaxErrorsPassesThatManyRejectsAndStopsAtOneMore) {
     // The rest, with a reject file of its own: the two reject files hold
     // the rejects of one load, the table is that load's.
     const std::string second = dir_.File("second.rej");
+    std::remove(second.c_str());
     const ProgramResult rest = Load(work, "InsertThenUpdate",
-                                    {"RejectFileName=" + second, "MaxErrors=3", c.restart.substr(at)});
+                                    {"RejectFileName=" + second, "MaxErrors=3", c.restart.substr(at, c.restart.find(';', at) - at)});
     EXPECT_EQ(rest.exitStatus, 1) << rest.err;
     EXPECT_EQ(RestartText(rest), "");
     EXPECT_EQ(ReadFile(rejects_) + ReadFile(second).substr(kDstHeader.size()), kDstHeader + Lines(kRecords, {1, 4, 8}));
@@ -207,7 +214,7 @@ TEST_P(MoverRejects, MaxErrorsPassesThatManyRejectsAndStopsAtOneMore) {
   Reset();
   const ProgramResult r = Load(File("bad.dat", bad), "InsertOnly", {"RejectFileName=" + rejects_});
   EXPECT_EQ(RestartText(r), "records 1 to 11" + upTo + "more records were rejected than MaxErrors allows; rerun with "
-                            "FirstRecord=12")
+                            "FirstRecord=12" + continues)
       << r.err;
   EXPECT_NE(r.err.find("Value of MaxErrors is as follows:10 (the default)***"), std::string::npos);
   EXPECT_EQ(SplitLines(ReadFile(rejects_)).size(), 12u);
@@ -405,6 +412,48 @@ TEST_P(MoverRejects, ARejectFileFoundAfterARunIsThatRunsOwn) {
   }
 }
 
+// No run discards rejected records: the rerun that the restart message
+// gives continues the reject file (a line a killed run cut short is cut
+// off first), and a run from record 1 is refused while the file holds
+// records, which stay as they are.
+TEST_P(MoverRejects, ARerunContinuesTheRejectFileAndNoRunEmptiesOne) {
+  const std::string work = File("dst.dat", AllRecords());
+  const auto stopAfterTwo = [&] {
+    Reset();
+    const ProgramResult first = Load(work, "InsertThenUpdate", {"RejectFileName=" + rejects_, "MaxErrors=1"});
+    EXPECT_EQ(RestartText(first), "records 1 to 4 of the work file are in the output table (or were rejected); more "
+                                  "records were rejected than MaxErrors allows; rerun with FirstRecord=5; the rerun "
+                                  "continues the reject file " + rejects_ + ", which holds the records rejected so far");
+    EXPECT_EQ(ReadFile(rejects_), kDstHeader + Lines(kRecords, {1, 4}));
+  };
+  const Rows whole = {{"1", "new1"}, {"11", "n11"}, {"12", "n12"}, {"14", "n14"}, {"15", "n15"}};
+  for (const std::string torn : {"", "3~99~0~cut sho"}) {
+    SCOPED_TRACE(torn.empty() ? "as left" : "a line cut short");
+    stopAfterTwo();
+    WriteFile(rejects_, ReadFile(rejects_) + torn);
+    const ProgramResult rerun = Load(work, "InsertThenUpdate", {"RejectFileName=" + rejects_, "FirstRecord=5"});
+    EXPECT_EQ(rerun.exitStatus, 1) << rerun.err;
+    EXPECT_EQ(RestartText(rerun), "") << rerun.err;
+    EXPECT_EQ(ReadFile(rejects_), kDstHeader + Lines(kRecords, {1, 4, 8}));
+    EXPECT_EQ(Table(), whole);
+  }
+  // From record 1 again: refused, the file and the table as they were.
+  const ProgramResult again = Load(work, "InsertThenUpdate", {"RejectFileName=" + rejects_});
+  EXPECT_EQ(again.exitStatus, 1);
+  EXPECT_EQ(Steps(again), (Numbers{"QEXS0288", "QEXS0001"})) << again.err;
+  EXPECT_NE(again.err.find("as follows:" + rejects_ + " (3 records)***"), std::string::npos) << again.err;
+  EXPECT_EQ(ReadFile(rejects_), kDstHeader + Lines(kRecords, {1, 4, 8}));
+  EXPECT_EQ(Table(), whole);
+  // A file of another work file's records is not continued.
+  const std::string other = File("other.dat", "2~pk_id~1~4~10~0~0~name~0~12~30~0~0~\n2~50~0~x~0~\n2~51~0~y~0~\n");
+  const ProgramResult mixed = Load(other, "InsertOnly", {"RejectFileName=" + rejects_, "FirstRecord=1"});
+  EXPECT_EQ(Steps(mixed), (Numbers{"QEXS0288", "QEXS0001"})) << mixed.err;
+  const ProgramResult continued = Load(other, "InsertOnly", {"RejectFileName=" + rejects_, "FirstRecord=2"});
+  EXPECT_EQ(continued.exitStatus, 1);
+  EXPECT_NE(continued.err.find("QEXS0289"), std::string::npos) << continued.err;
+  EXPECT_EQ(ReadFile(rejects_), kDstHeader + Lines(kRecords, {1, 4, 8}));
+}
+
 // A record the reject file cannot take stops the load with its own
 // message: nothing rejected is lost without a word.
 TEST_P(MoverRejects, ARejectThatCannotBeWrittenStopsTheLoad) {
@@ -437,6 +486,8 @@ TEST_P(MoverRejects, AFactTablesRejectsLoadAgainWithItsKeys) {
   EXPECT_EQ(load(work).exitStatus, 1);
   EXPECT_EQ(ReadFile(rejects_), header + "2~20030511~0~-5~0~\n");
   const std::string mended = File("mended.dat", header + "2~20030511~0~6~0~\n");
+  // The rejects are mended: the file moves away, as a run from record 1 needs.
+  ASSERT_EQ(std::rename(rejects_.c_str(), dir_.File("fact.rej.mended").c_str()), 0);
   EXPECT_EQ(load(mended).exitStatus, 0);
   EXPECT_EQ(db().Query("SELECT pk_date, amount FROM fact ORDER BY pk_date"),
             (Rows{{"20030510", "5"}, {"20030511", "6"}}));
