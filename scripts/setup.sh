@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config
   dpkg-dev file
   unixodbc unixodbc-dev odbcinst
-  libsqliteodbc sqlite3
+  libsqliteodbc sqlite3 libsqlite3-dev
   postgresql postgresql-client odbc-postgresql libpq-dev
   mariadb-server mariadb-client odbc-mariadb
   googletest libgtest-dev
