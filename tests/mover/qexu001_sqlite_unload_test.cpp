@@ -22,26 +22,11 @@ class MoverSqliteUnload : public ::testing::Test {
     db_->CreateLogTables();
   }
 
-  struct Unload {
-    ProgramResult result;
-    std::string file;
-    std::vector<std::string> paths;  // the trace lines of the path taken
-  };
+  using Unload = UnloadRun;
   Unload Run(const std::string& table, const std::string& options, const std::string& bulkPath,
              const std::vector<std::string>& more = {}) const {
     WriteFile(work_, "yesterday's file\n");
-    std::vector<std::string> arguments =
-        Join(TableArguments(*db_, "In", table), {"WorkFileName=" + work_, "DataMovementOption=Unload", "Audit=Yes",
-                                                 "DebugLevel=1"});
-    arguments[0] += options;
-    if (!bulkPath.empty()) arguments.push_back("BulkPath=" + bulkPath);
-    arguments.insert(arguments.end(), more.begin(), more.end());
-    Unload unload{RunMover(arguments), "", {}};
-    unload.file = ReadFile(work_);
-    for (const std::string& line : unload.result.OutLines()) {
-      if (line.rfind("Unload_Path=", 0) == 0) unload.paths.push_back(line);
-    }
-    return unload;
+    return RunUnload(*db_, table, work_, options, bulkPath, more);
   }
   // Both paths: the same outcome, messages and file.
   Unload Compare(const std::string& table, const std::string& options, const std::string& context) const {
@@ -191,18 +176,9 @@ TEST_F(MoverSqliteUnload, MemoryStaysFlatForManyRows) {
 // write the ODBC path's file byte for byte, or refuse as it does. Runs for
 // a few seconds (QEX_RANDOM_SECONDS to run longer); a failure names the
 // seed of its scenario, which QEX_RANDOM_SEED replays first.
-class RandomSqliteScenario : RandomDraws {
+class RandomSqliteScenario : public UnloadScenarioText, RandomDraws {
  public:
   explicit RandomSqliteScenario(std::uint64_t seed) : RandomDraws(seed) { Build(); }
-
-  std::vector<std::string> setup;
-  std::string options;
-
-  std::string Describe() const {
-    std::string text = "options '" + options + "'\n";
-    for (const std::string& statement : setup) text += statement + ";\n";
-    return text;
-  }
 
  private:
   std::string Hex(const std::string& bytes) {
