@@ -165,7 +165,17 @@ bool SqliteUnload::Prepare(DBConnection& source, const std::string& qualifiedNam
   binary_.assign(described.size(), false);
   for (std::size_t c = 0; c < described.size(); ++c) binary_[c] = IsBinaryType(described[c].sqlType);
   storage_.assign(described.size(), std::string());
+  // The first step begins the read while the driver's probe of the table
+  // is still open: where its statement holds the file's shared lock, no
+  // write is committed between the two, and the rows are the probe's.
+  firstStep_ = Step();
   return true;
+}
+
+int SqliteUnload::Step() {
+  deadline_ = Clock::now() + std::chrono::seconds(limitSeconds_ + kQueryTimeoutGraceSeconds);
+  timedOut_ = false;
+  return SqliteLibrary().sqlite3_step(statement_.get());
 }
 
 bool SqliteUnload::Start(std::string& why) {
@@ -229,9 +239,9 @@ BulkUnload::Row SqliteUnload::Value(int column, ValueView& value) {
 }
 
 BulkUnload::Row SqliteUnload::Next(std::vector<ValueView>& values, std::size_t& column) {
-  if (limitSeconds_ > 0) deadline_ = Clock::now() + std::chrono::seconds(limitSeconds_ + kQueryTimeoutGraceSeconds);
-  timedOut_ = false;
-  const int stepped = SqliteLibrary().sqlite3_step(statement_.get());
+  int stepped = firstStep_;
+  firstStep_ = 0;
+  if (stepped == 0) stepped = Step();
   if (stepped == SQLITE_DONE) return Row::kEnd;
   if (stepped != SQLITE_ROW) {
     RecordFailure(stepped);

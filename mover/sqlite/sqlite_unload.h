@@ -57,6 +57,8 @@ class SqliteUnload final : public BulkUnload {
   bool Open(const std::string& file, std::string& why);
   // The rows of one of the connection's own queries, every value as text.
   bool OwnTexts(const std::string& sql, std::vector<std::vector<std::string>>& rows);
+  // The next row, within the time limit of one step.
+  int Step();
   // The driver's text (or hexadecimal bytes) of one value of the current row.
   Row Value(int column, ValueView& value);
   void RecordFailure(int code);
@@ -72,6 +74,7 @@ class SqliteUnload final : public BulkUnload {
   std::chrono::steady_clock::time_point deadline_;  // of the step running
   std::chrono::steady_clock::time_point busySince_;
   bool timedOut_ = false;
+  int firstStep_ = 0;  // the outcome of the step Prepare took, until Next gives it
   DiagnosticSlots diagnostics_;
 };
 
