@@ -165,6 +165,7 @@ bool SqliteUnload::Prepare(DBConnection& source, const std::string& qualifiedNam
   binary_.assign(described.size(), false);
   for (std::size_t c = 0; c < described.size(); ++c) binary_[c] = IsBinaryType(described[c].sqlType);
   storage_.assign(described.size(), std::string());
+  digits_.assign(described.size(), {});
   // The first step begins the read while the driver's probe of the table
   // is still open: where its statement holds the file's shared lock, no
   // write is committed between the two, and the rows are the probe's.
@@ -196,12 +197,11 @@ BulkUnload::Row SqliteUnload::Value(int column, ValueView& value) {
       return Row::kRow;
     case SQLITE_INTEGER: {
       // The decimal digits SQLite's text of an integer has, without its printf.
-      char digits[24];
-      char* end = std::to_chars(digits, digits + sizeof digits,
-                                      static_cast<long long>(library.sqlite3_column_int64(statement, column)))
-                            .ptr;
-      storage.assign(digits, static_cast<std::size_t>(end - digits));
-      text = storage;
+      char* digits = digits_[static_cast<std::size_t>(column)].data();
+      const char* end =
+          std::to_chars(digits, digits + kDigitsRoom, static_cast<long long>(library.sqlite3_column_int64(statement, column)))
+              .ptr;
+      text = std::string_view(digits, static_cast<std::size_t>(end - digits));
       break;
     }
     case SQLITE_BLOB: {

@@ -17,6 +17,7 @@
 // the ODBC way.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <memory>
@@ -69,6 +70,8 @@ class SqliteUnload final : public BulkUnload {
   std::unique_ptr<sqlite3_stmt, Closer> statement_;
   std::vector<bool> binary_;          // the column is read as bytes on the ODBC path
   std::vector<std::string> storage_;  // each column's text where it is not SQLite's own
+  static constexpr std::size_t kDigitsRoom = 24;  // a 64-bit integer's digits and sign
+  std::vector<std::array<char, kDigitsRoom>> digits_;  // each column's integer, where it is one
   int limitSeconds_ = 0;              // the run's QueryTimeout: 0, none
   int busyMilliseconds_ = 100000;
   std::chrono::steady_clock::time_point deadline_;  // of the step running
