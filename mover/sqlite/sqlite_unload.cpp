@@ -227,9 +227,9 @@ BulkUnload::Row SqliteUnload::Value(int column, ValueView& value) {
   }
   if (binary) {
     if (DriverHexForm(text)) return Row::kUnproven;
-    std::string hex;
-    AppendHex(hex, text.data(), text.size());
-    storage = std::move(hex);
+    // (The text is SQLite's or the digits', never the column's storage.)
+    storage.clear();
+    AppendHex(storage, text.data(), text.size());
     value = {storage, false};
     return Row::kRow;
   }
