@@ -101,7 +101,9 @@ bool SqliteUnload::Open(const std::string& file, std::string& why) {
     return false;
   }
   SqliteLibrary().sqlite3_busy_handler(connection, &SqliteUnload::OnBusy, this);
-  if (limitSeconds_ > 0) SqliteLibrary().sqlite3_progress_handler(connection, kProgressSteps, &SqliteUnload::OnProgress, this);
+  if (limitSeconds_ > 0) {
+    SqliteLibrary().sqlite3_progress_handler(connection, kProgressSteps, &SqliteUnload::OnProgress, this);
+  }
   return true;
 }
 
@@ -198,9 +200,8 @@ BulkUnload::Row SqliteUnload::Value(int column, ValueView& value) {
     case SQLITE_INTEGER: {
       // The decimal digits SQLite's text of an integer has, without its printf.
       char* digits = digits_[static_cast<std::size_t>(column)].data();
-      const char* end =
-          std::to_chars(digits, digits + kDigitsRoom, static_cast<long long>(library.sqlite3_column_int64(statement, column)))
-              .ptr;
+      const long long number = library.sqlite3_column_int64(statement, column);
+      const char* end = std::to_chars(digits, digits + kDigitsRoom, number).ptr;
       text = std::string_view(digits, static_cast<std::size_t>(end - digits));
       break;
     }
@@ -221,7 +222,8 @@ BulkUnload::Row SqliteUnload::Value(int column, ValueView& value) {
         return Row::kFailed;
       }
       // The driver's copy ends at the first NUL byte.
-      text = std::string_view(chars, strnlen(chars, static_cast<std::size_t>(library.sqlite3_column_bytes(statement, column))));
+      const auto bytes = static_cast<std::size_t>(library.sqlite3_column_bytes(statement, column));
+      text = std::string_view(chars, strnlen(chars, bytes));
       break;
     }
   }

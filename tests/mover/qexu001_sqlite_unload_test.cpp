@@ -84,7 +84,8 @@ TEST_F(MoverSqliteUnload, TheWorkFileIsTheOdbcPathsForEveryStorageClass) {
 TEST_F(MoverSqliteUnload, WhatIsNotProvenGoesTheOdbcWay) {
   db_->Execute({"CREATE TABLE hexes (pk_id integer, b blob)", "INSERT INTO hexes VALUES (1, x'01')",
                 "INSERT INTO hexes VALUES (2, 'X''4142''')", "CREATE TABLE broken (pk_id integer, b varbinary(4))",
-                "INSERT INTO broken VALUES (1, x'02')", "INSERT INTO broken VALUES (2, 'x''zz''')", "CREATE TABLE renamed (pk_id integer, v text)",
+                "INSERT INTO broken VALUES (1, x'02')", "INSERT INTO broken VALUES (2, 'x''zz''')",
+                "CREATE TABLE renamed (pk_id integer, v text)",
                 "INSERT INTO renamed VALUES (1, 'v')"});
   struct Case {
     const char* table;
@@ -99,7 +100,7 @@ TEST_F(MoverSqliteUnload, WhatIsNotProvenGoesTheOdbcWay) {
   for (const Case& c : cases) {
     const Unload direct = Compare(c.table, c.options, c.table);
     ASSERT_FALSE(direct.paths.empty()) << c.table;
-    EXPECT_NE(direct.paths.back().find(std::string("Unload_Path=ODBC (") ), std::string::npos) << direct.paths.back();
+    EXPECT_NE(direct.paths.back().find("Unload_Path=ODBC ("), std::string::npos) << direct.paths.back();
     EXPECT_NE(direct.paths.back().find(c.reason), std::string::npos) << direct.paths.back();
   }
 }
@@ -148,7 +149,8 @@ TEST_F(MoverSqliteUnload, ASlowRowEndsTheUnloadWithinTheQueryTimeoutAsOnTheOdbcP
 TEST_F(MoverSqliteUnload, MemoryStaysFlatForManyRows) {
   db_->Execute({"CREATE TABLE big (pk_id integer, name text, amount real, day date)",
                 "WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < 300000) "
-                "INSERT INTO big SELECT i, printf('%0100d', i), i / 7.0, date('2000-01-01', '+' || (i % 9000) || ' days') "
+                "INSERT INTO big SELECT i, printf('%0100d', i), i / 7.0, "
+                "date('2000-01-01', '+' || (i % 9000) || ' days') "
                 "FROM s"});
   // Measured by GNU time of its own child: a process the tests start
   // directly would count this process's pages as its own.
