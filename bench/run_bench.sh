@@ -14,7 +14,8 @@
 # then, for each, the client's CPU seconds (user + system of the program)
 # and the PostgreSQL server's (its backends', read from the postmaster's
 # children times), which tell what limits a ratio. Where QEXU001 takes COPY
-# on PostgreSQL, its figure through ODBC (BulkPath=ODBC) is shown beside it.
+# on PostgreSQL, or reads SQLite through libsqlite3, its figure through ODBC
+# (BulkPath=ODBC) is shown beside it.
 # The upserts meet three shapes of output table: full (every key there),
 # half (the first half of the keys there: old keys, then new ones) and
 # interleaved (the odd keys there), against the peers that do the same work
@@ -161,6 +162,12 @@ report "QEXU001 Unload, PostgreSQL (ODBC)" "$rows" "$ours" "$peer" "psql \\copy 
 ours=$(measure : qexu001 "DBConnectionInParameter=$lite_big" InTableName=t "WorkFileName=$file" DataMovementOption=Unload)
 peer=$(measure : sqlite3 "$sqlite_db" ".mode list" ".separator ~" ".output $work/t.sqlite" "select * from t")
 report "QEXU001 Unload, SQLite" "$rows" "$ours" "$peer" "sqlite3 .mode list"
+# The same through libsqlite3 without StepAPI, and through the driver (BulkPath=ODBC).
+lite_ours=$(measure : qexu001 "DBConnectionInParameter=$lite" InTableName=t "WorkFileName=$file" DataMovementOption=Unload)
+report "QEXU001 Unload, SQLite (no StepAPI)" "$rows" "$lite_ours" "$peer" "sqlite3 .mode list"
+lite_ours=$(measure : qexu001 "DBConnectionInParameter=$lite_big" InTableName=t "WorkFileName=$file" DataMovementOption=Unload \
+  BulkPath=ODBC)
+report "QEXU001 Unload, SQLite (ODBC)" "$rows" "$lite_ours" "$peer" "sqlite3 .mode list"
 floor=$(measure : "$work/fetch_floor" "$lite_big" t 1)
 report "QEXU001 Unload, SQLite" "$rows" "$ours" "$floor" "driver floor (fetch only)"
 # The floor that also writes the same work file (synced and renamed over the old one).

@@ -5,9 +5,9 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  dpkg-dev file
+  dpkg-dev file time
   unixodbc unixodbc-dev odbcinst
-  libsqliteodbc sqlite3
+  libsqliteodbc sqlite3 libsqlite3-dev
   postgresql postgresql-client odbc-postgresql libpq-dev
   mariadb-server mariadb-client odbc-mariadb
   googletest libgtest-dev

@@ -9,11 +9,6 @@ namespace {
 // (its soname has been 5 since PostgreSQL 8.0).
 constexpr const char* kLibpqName = "libpq.so.5";
 
-std::string LinkerError() {
-  const char* text = dlerror();
-  return text != nullptr ? text : "unknown reason";
-}
-
 // libpq and its functions, loaded by the constructor.
 struct LoadedLibpq {
   LoadedLibpq() {
@@ -39,29 +34,6 @@ const LoadedLibpq& Loaded() {
 }
 
 }  // namespace
-
-SharedLibrary::~SharedLibrary() {
-  if (handle_ != nullptr) dlclose(handle_);
-}
-
-bool SharedLibrary::Open(const char* name, int extraFlags, std::string& why) {
-  if (handle_ != nullptr) dlclose(handle_);
-  dlerror();
-  handle_ = dlopen(name, RTLD_NOW | RTLD_LOCAL | extraFlags);
-  if (handle_ == nullptr) why = LinkerError();
-  return handle_ != nullptr;
-}
-
-void* SharedLibrary::Find(const char* symbol, std::string& why) {
-  if (handle_ == nullptr) {
-    why = std::string("no library is open to look up ") + symbol + " in";
-    return nullptr;
-  }
-  dlerror();
-  void* address = dlsym(handle_, symbol);
-  if (address == nullptr) why = LinkerError();
-  return address;
-}
 
 bool LoadLibpq(std::string& why) {
   const LoadedLibpq& loaded = Loaded();

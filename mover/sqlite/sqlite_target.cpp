@@ -10,6 +10,7 @@
 #include "mover/target/target_catalog.h"
 #include "mover/target/target_database.h"
 #include "mover/sqlite/sqlite_grouped_writers.h"
+#include "mover/sqlite/sqlite_unload.h"
 
 namespace qex {
 namespace {
@@ -17,6 +18,8 @@ namespace {
 class Sqlite final : public TargetDatabase {
  public:
   GroupedWriters GroupedWritersFor(const WriterRequest& request) const override { return SqliteGroupedWriters(request); }
+  // The table read through libsqlite3 itself, where proven alike.
+  std::unique_ptr<BulkUnload> BulkUnloadPath() const override { return std::make_unique<SqliteUnload>(); }
   // The driver prepares every statement anew at each execution.
   bool PlanStatementsAlike(DBConnection&) const override { return true; }
 

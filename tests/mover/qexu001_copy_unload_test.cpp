@@ -64,23 +64,9 @@ class MoverCopyUnload : public ::testing::Test {
     db_->CreateLogTables();
   }
 
-  struct Unload {
-    ProgramResult result;
-    std::string file;
-    std::vector<std::string> paths;  // the trace lines of the path taken
-  };
+  using Unload = UnloadRun;
   Unload Run(const std::string& table, const std::string& options, const std::string& bulkPath) const {
-    std::vector<std::string> arguments =
-        Join(TableArguments(*db_, "In", table), {"WorkFileName=" + work_, "DataMovementOption=Unload", "Audit=Yes",
-                                                 "DebugLevel=1"});
-    arguments[0] += options;
-    if (!bulkPath.empty()) arguments.push_back("BulkPath=" + bulkPath);
-    Unload unload{RunMover(arguments), "", {}};
-    unload.file = ReadFile(work_);
-    for (const std::string& line : unload.result.OutLines()) {
-      if (line.rfind("Unload_Path=", 0) == 0) unload.paths.push_back(line);
-    }
-    return unload;
+    return RunUnload(*db_, table, work_, options, bulkPath);
   }
   // The messages without the echo of the arguments, which differ.
   static std::vector<std::string> Numbers(const ProgramResult& r) { return MessageNumbers(r.err); }
@@ -199,18 +185,9 @@ TEST_F(MoverCopyUnload, RowsTheWorkFileCannotCarryAreRefusedAsOnTheOdbcPath) {
 // only finds what its author thought of. Runs for a few seconds
 // (QEX_RANDOM_SECONDS to run longer); a failure names the seed of its
 // scenario, which QEX_RANDOM_SEED replays first.
-class RandomUnloadScenario : RandomDraws {
+class RandomUnloadScenario : public UnloadScenarioText, RandomDraws {
  public:
   explicit RandomUnloadScenario(std::uint64_t seed) : RandomDraws(seed) { Build(); }
-
-  std::vector<std::string> setup;
-  std::string options;
-
-  std::string Describe() const {
-    std::string text = "options '" + options + "'\n";
-    for (const std::string& statement : setup) text += statement + ";\n";
-    return text;
-  }
 
  private:
   static std::string Quoted(const std::string& text) { return TextLiteral(TestDatabase::kPostgres, text); }
