@@ -193,12 +193,12 @@ int DdlGenerator::WriteScripts() {
   }
   tableScript_.fileName = table_.table_ddl_file;
   if (!tableScript_.Open()) {
-    return run_.FailFunction(kNoDiagnostics, nullptr, Message(msg::QEXS0140, table_.table_ddl_file + "***"));
+    return run_.FailFunction(kNoDiagnostics, nullptr, Message(msg::QEXS0140, tableScript_.NameAndReason() + "***"));
   }
   viewScript_.fileName = table_.view_ddl_file;
   if (!viewScript_.Open()) {
     tableScript_.Abandon();  // the table's earlier table script stays as it was
-    return run_.FailFunction(kNoDiagnostics, nullptr, Message(msg::QEXS0141, table_.view_ddl_file + "***"));
+    return run_.FailFunction(kNoDiagnostics, nullptr, Message(msg::QEXS0141, viewScript_.NameAndReason() + "***"));
   }
   const std::string& schema = run_.parameters.OutSchemaName;
   const DdlTable scriptTable =

@@ -245,7 +245,7 @@ int Mover::f2000_load_table() {
 
   workFile.mode = LineFile::kInput;
   workFile.lastRecord = lastRecord_;
-  if (!workFile.Open()) return FailStep(kNoDiagnostics, nullptr, msg::QEXS0016, p.WorkFileName);
+  if (!workFile.Open()) return FailStep(kNoDiagnostics, nullptr, msg::QEXS0016, workFile.NameAndReason());
   std::string headerLine;
   if (!ReadHeader(workFile, &headerLine)) return FailStep(kNoDiagnostics, nullptr, msg::QEXS0017, p.WorkFileName);
   if (const ColumnDescriptor* overlong = OverlongColumnName(workFile.columns)) {

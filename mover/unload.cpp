@@ -105,7 +105,7 @@ bool Mover::StartWorkFile(const ColumnSet& columns) {
   const RunParameters& p = run.parameters;
   workFile.mode = LineFile::kOutput;
   if (!workFile.Open()) {
-    FailStep(kNoDiagnostics, nullptr, msg::QEXS0007, p.WorkFileName);
+    FailStep(kNoDiagnostics, nullptr, msg::QEXS0007, workFile.NameAndReason());
     return false;
   }
   // From here a failure abandons the new work file: the one of an earlier

@@ -297,4 +297,8 @@ void LineFile::Abandon() {
   readPos_ = readEnd_ = 0;
 }
 
+std::string LineFile::NameAndReason() const {
+  return fileName + " (" + std::strerror(errorNumber_) + ")";
+}
+
 }  // namespace qex

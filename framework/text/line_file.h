@@ -69,6 +69,8 @@ class LineFile {
   // rather than through a new file that replaces it.
   bool inPlace() const { return inPlace_; }
   int errorNumber() const { return errorNumber_; }  // errno of the last failure
+  // "name (the system's reason)" for the report of a failure of the file.
+  std::string NameAndReason() const;
   // For an input: the share of the file that the reader has taken, 0 to 1,
   // or -1 when the file's size is not known (a pipe, nothing open).
   double ShareRead() const;

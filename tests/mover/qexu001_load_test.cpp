@@ -404,6 +404,26 @@ TEST(MoverLoadPostgres, TheTableChecksThroughCursorsEndAsWithout) {
   }
 }
 
+// A work file that cannot be opened is reported with the system's reason.
+TEST(MoverLoadSqlite, AWorkFileThatCannotBeOpenedIsReportedWithItsReason) {
+  TestDatabase db(TestDatabase::kSqlite);
+  db.Execute({"CREATE TABLE t (pk_id integer PRIMARY KEY)", "INSERT INTO t VALUES (1)"});
+  TempDir dir;
+  const auto run = [&](const std::string& movement, const std::string& work) {
+    return RunMover({"DBConnectionInParameter=" + db.connectionString(), "InTableName=t", "SourceDatabase=MSACCESS",
+                     "TargetDatabase=MSACCESS", "WorkFileName=" + work, "DataMovementOption=" + movement});
+  };
+  const ProgramResult load = run("Load", dir.File("none.dat"));
+  EXPECT_NE(load.err.find("QEXS0016"), std::string::npos) << load.err;
+  EXPECT_NE(load.err.find("as follows:" + dir.File("none.dat") + " (No such file or directory)***"), std::string::npos)
+      << load.err;
+  const ProgramResult unload = run("Unload", dir.File("no/such/dir.dat"));
+  EXPECT_NE(unload.err.find("QEXS0007"), std::string::npos) << unload.err;
+  EXPECT_NE(unload.err.find("as follows:" + dir.File("no/such/dir.dat") + " (No such file or directory)***"),
+            std::string::npos)
+      << unload.err;
+}
+
 TEST(MoverLoadSqlite, AKeylessTableIsRefusedWhereUpdatesAndDeletesNeedKeys) {
   TestDatabase db(TestDatabase::kSqlite);
   TempDir dir;

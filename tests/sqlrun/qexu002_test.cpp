@@ -357,13 +357,15 @@ TEST_P(Qexu002, ARefusedConnectionIsReportedAndTheScriptNotRead) {
 }
 
 TEST_P(Qexu002, AScriptThatCannotBeOpenedEndsTheRunAtOnce) {
-  for (const std::string& path : {db().dir().File("missing.sql"), db().dir().path()}) {
+  // The message gives the system's reason.
+  for (const auto& [path, reason] : {std::pair{db().dir().File("missing.sql"), std::string(" (No such file or directory)")},
+                                     std::pair{db().dir().path(), std::string(" (Is a directory)")}}) {
     const ProgramResult result = RunWith(
         {"SQLFileName=" + path, "DBConnectionOutParameter=" + db().connectionString(), "Audit=Yes", "DebugLevel=1"});
     EXPECT_EQ(result.exitStatus, 1) << path;
     EXPECT_EQ(result.ErrLines(), (std::vector<std::string>{
                                      Line("main", msg::QEXI0001), result.ErrLines().at(1),
-                                     Line(kF1000, msg::QEXS0134, path), Line(kF1000, msg::QEXS0001)}))
+                                     Line(kF1000, msg::QEXS0134, path + reason), Line(kF1000, msg::QEXS0001)}))
         << path;
     EXPECT_EQ(result.OutLines().back(), "End f1000_initialise_part1") << path;
     EXPECT_EQ(AuditRows(), Rows{}) << path;
