@@ -9,7 +9,7 @@ packages=(
   unixodbc unixodbc-dev odbcinst
   libsqliteodbc sqlite3
   postgresql postgresql-client odbc-postgresql libpq-dev
-  mariadb-server mariadb-client odbc-mariadb
+  mariadb-server mariadb-client odbc-mariadb libmariadb-dev
   googletest libgtest-dev
   clang libclang-rt-14-dev
 )

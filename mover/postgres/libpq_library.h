@@ -9,32 +9,9 @@
 
 #include <string>
 
+#include "framework/text/shared_library.h"
+
 namespace qex {
-
-// A shared library opened by name, closed with its holder.
-class SharedLibrary {
- public:
-  SharedLibrary() = default;
-  ~SharedLibrary();
-  SharedLibrary(const SharedLibrary&) = delete;
-  SharedLibrary& operator=(const SharedLibrary&) = delete;
-
-  // Opens 'name' (a file name the dynamic linker looks up) with every
-  // symbol bound at once; false with the linker's reason in 'why'.
-  bool Open(const char* name, int extraFlags, std::string& why);
-  // The address of 'symbol' in the opened library as a function of type
-  // F; false with the linker's reason (naming the symbol) in 'why'.
-  template <typename F>
-  bool Bind(F& function, const char* symbol, std::string& why) {
-    void* address = Find(symbol, why);
-    function = reinterpret_cast<F>(address);
-    return address != nullptr;
-  }
-
- private:
-  void* Find(const char* symbol, std::string& why);
-  void* handle_ = nullptr;
-};
 
 // The libpq functions the toolkit calls.
 #define QEX_LIBPQ_FUNCTIONS(X)                                                                                   \
