@@ -6,6 +6,7 @@
 
 #include "framework/odbc/catalog_query.h"
 #include "framework/text/compare_no_case.h"
+#include "mover/grouped/escaped_values.h"
 #include "mover/mariadb/libmariadb_library.h"
 #include "mover/mariadb/mariadb_catalog.h"
 
@@ -51,18 +52,9 @@ std::string Quoted(const std::string& name) {
   return quoted + "`";
 }
 
-// The characters LOAD DATA's default escape character escapes here, and
-// their escapes' letters.
-struct LoadDataEscapes {
-  char letter[256] = {};
-  LoadDataEscapes() {
-    letter[static_cast<unsigned char>('\\')] = '\\';
-    letter[static_cast<unsigned char>('\t')] = 't';
-    letter[static_cast<unsigned char>('\n')] = 'n';
-    letter[0] = '0';
-  }
-};
-const LoadDataEscapes kLoadDataEscapes;
+// The characters escaped with LOAD DATA's escape character, and their
+// escapes' letters.
+const ValueEscapes kLoadDataEscapes({{'\\', '\\'}, {'\t', 't'}, {'\n', 'n'}, {'\0', '0'}});
 
 // The client library's callbacks: the "file" is the feed.
 int OpenFeed(void** feed, const char* /*label*/, void* userData) {
@@ -105,20 +97,7 @@ std::string StatementText(DBConnection& odbc, const DBStatement& insert, const s
 }  // namespace
 
 void AppendLoadDataValue(std::string& line, const std::string& value, bool isNull) {
-  if (isNull) {
-    line += "\\N";
-    return;
-  }
-  std::size_t run = 0;  // start of the characters that go as they are
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    const char letter = kLoadDataEscapes.letter[static_cast<unsigned char>(value[i])];
-    if (letter == 0) continue;
-    line.append(value, run, i - run);
-    line += '\\';
-    line += letter;
-    run = i + 1;
-  }
-  line.append(value, run, std::string::npos);
+  AppendEscapedValue(line, value, isNull, kLoadDataEscapes);
 }
 
 std::unique_ptr<LoadDataLoad> LoadDataLoad::Create(std::unique_ptr<LibmariadbSession> session, DBConnection& odbc,
