@@ -139,6 +139,12 @@ std::unique_ptr<LoadDataLoad> LoadDataLoad::Create(std::unique_ptr<LibmariadbSes
     why = "LOAD DATA LOCAL is refused: " + load->session_->failure();
     return nullptr;
   }
+  // Each group's LOAD DATA then begins its transaction, without a round
+  // trip of its own.
+  if (!load->session_->Run("SET SESSION autocommit = 0")) {
+    why = "the libmariadb session keeps committing each statement: " + load->session_->failure();
+    return nullptr;
+  }
   return load;
 }
 
@@ -171,7 +177,7 @@ bool LoadDataLoad::Finish() {
 bool LoadDataLoad::Begin(bool /*direct*/) {
   buffer_.clear();
   records_ = 0;
-  inTransaction_ = session_->open() && session_->Run("START TRANSACTION");
+  inTransaction_ = session_->open();
   if (!inTransaction_) return false;
   feed_.Reset();
   Start();

@@ -1258,12 +1258,16 @@ TEST(MoverCommitIntervalMariaDb, LoadDataGroupsEndAsOneStatementPerCommit) {
   texts += line(31, {"", "", "", "0", "0", "2000-01-01", "2000-01-01", "0", "0", ""});
   std::string missing;
   for (int i = 40; i < 46; ++i) missing += line(i, {"m", "c", "b", "1", "2", "2003-01-01", nullptr, "4"});
+  // Without the nullable column that has a default: NULL, as the ODBC path binds it.
+  const std::string withoutFill = "10" + header.substr(2, header.find("~fill~") - 2) + "~\n";
+  const std::string defaults = line(70, {"m", "c", "b", "1", "2", nullptr, nullptr, "4", "5"});
   const struct {
     const char* what;
     std::string file;
   } files[] = {
       {"texts of every kind", header + texts},
       {"columns the work file lacks", shortHeader + missing},
+      {"a column with a default the work file lacks", withoutFill + defaults},
       {"a text cut", header + texts + full(50, "123456789", "b", "1", "2001-01-01") + texts},
       {"a number cut", header + full(51, "n", "b", "1.005", "2001-01-01") + texts},
       {"a number out of range", header + texts + full(52, "n", "b", "99999999999", "2001-01-01")},
@@ -1300,6 +1304,12 @@ TEST(MoverCommitIntervalMariaDb, LoadDataGroupsEndAsOneStatementPerCommit) {
   EXPECT_EQ(lacking.path, "LOAD DATA");
   EXPECT_EQ(lacking.exitStatus, 1);  // small is NULL, which its column refuses, as on the ODBC path
   EXPECT_EQ(lacking.table.size(), 1u);
+  const Outcome defaulted = loads.LoadInto(table, "InsertOnly", withoutFill + defaults, "9");
+  EXPECT_EQ(defaulted.path, "LOAD DATA");
+  EXPECT_EQ(defaulted.exitStatus, 0) << defaulted.messages;
+  ASSERT_EQ(defaulted.table.size(), 2u);
+  EXPECT_EQ(defaulted.table[1][10], std::nullopt);
+  EXPECT_EQ(defaulted.table[1][9], "5");
   const Outcome clash = loads.LoadInto(table, "InsertOnly", header + texts + full(1, "n", "b", "1", "2001-01-01"), "3");
   EXPECT_EQ(clash.exitStatus, 1);
   EXPECT_NE(clash.messages.find("Number=QEXS0020;"), std::string::npos) << clash.messages;
