@@ -1258,6 +1258,16 @@ TEST(MoverCommitIntervalMariaDb, LoadDataGroupsEndAsOneStatementPerCommit) {
   texts += line(31, {"", "", "", "0", "0", "2000-01-01", "2000-01-01", "0", "0", ""});
   std::string missing;
   for (int i = 40; i < 46; ++i) missing += line(i, {"m", "c", "b", "1", "2", "2003-01-01", nullptr, "4"});
+  // Date-times and doubles in the forms a work file may bring them.
+  const char* stamps[] = {"2001-02-03 04:05:06.7", "2001-2-3 4:5:6", "20010203040506", "2001-02-03T04:05:06",
+                          "2001-02-03", "0000-00-00 00:00:00", " 2001-02-03 04:05:06", "2001-02-03 24:00:00",
+                          "9999-12-31 23:59:59.999999"};
+  const char* ratios[] = {"1e308", "1e309", "-0", "0x10", " 1.5", "1.5 ", "nan", "4.9e-324", "-1.7976931348623157e308"};
+  std::string forms;
+  for (int i = 0; i < 9; ++i) {
+    forms += line(80 + i, {"f", "c", "b", "1", ratios[i], "2001-01-01", stamps[(i + 4) % 9], "-9223372036854775808",
+                           "1", "f"});
+  }
   // Without the nullable column that has a default: NULL, as the ODBC path binds it.
   const std::string withoutFill = "10" + header.substr(2, header.find("~fill~") - 2) + "~\n";
   const std::string defaults = line(70, {"m", "c", "b", "1", "2", nullptr, nullptr, "4", "5"});
@@ -1268,6 +1278,8 @@ TEST(MoverCommitIntervalMariaDb, LoadDataGroupsEndAsOneStatementPerCommit) {
       {"texts of every kind", header + texts},
       {"columns the work file lacks", shortHeader + missing},
       {"a column with a default the work file lacks", withoutFill + defaults},
+      {"date-times and doubles in other forms", header + forms},
+      {"each of them alone", header + forms.substr(0, forms.find('\n') + 1) + texts},
       {"a text cut", header + texts + full(50, "123456789", "b", "1", "2001-01-01") + texts},
       {"a number cut", header + full(51, "n", "b", "1.005", "2001-01-01") + texts},
       {"a number out of range", header + texts + full(52, "n", "b", "99999999999", "2001-01-01")},
