@@ -15,7 +15,9 @@ namespace {
 
 // Records are handed over in pieces of about this size: small enough that
 // the server loads while the next ones are read, large enough to be few.
+// A group's first piece is smaller, so that the server starts at once.
 constexpr std::size_t kHandBytes = 64 * 1024;
+constexpr std::size_t kFirstHandBytes = 4 * 1024;
 
 // The types whose columns store a LOAD DATA field as they store the same
 // text bound as a parameter (both go through the column's store of a
@@ -177,6 +179,7 @@ bool LoadDataLoad::Finish() {
 bool LoadDataLoad::Begin(bool /*direct*/) {
   buffer_.clear();
   records_ = 0;
+  handed_ = false;
   inTransaction_ = session_->open();
   if (!inTransaction_) return false;
   feed_.Reset();
@@ -191,10 +194,13 @@ bool LoadDataLoad::Add(const ColumnSet& values) {
     AppendLoadDataValue(buffer_, values[c].value, values[c].nullFlag == 1);
   }
   buffer_ += '\n';
-  return buffer_.size() < kHandBytes || Hand();
+  return buffer_.size() < (handed_ ? kHandBytes : kFirstHandBytes) || Hand();
 }
 
-bool LoadDataLoad::Hand() { return feed_.Hand(buffer_); }
+bool LoadDataLoad::Hand() {
+  handed_ = true;
+  return feed_.Hand(buffer_);
+}
 
 bool LoadDataLoad::Execute(std::size_t& inserted, std::size_t& /*updated*/) {
   const bool handed = buffer_.empty() || Hand();

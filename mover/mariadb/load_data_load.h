@@ -73,6 +73,7 @@ class LoadDataLoad : public StreamingWriter {
   std::thread statement_;  // runs text_ while the group is read
   std::string buffer_;     // records not yet handed over
   std::size_t records_ = 0;  // added since Begin
+  bool handed_ = false;      // a piece of them handed over
   bool inTransaction_ = false;
   // What the statement did, set by its thread.
   bool ran_ = false;
