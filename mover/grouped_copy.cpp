@@ -1,5 +1,6 @@
-// The groups through PostgreSQL's COPY (copy_load.h), streamed while the
-// work file is read.
+// The groups through a database's own bulk load on a session of its own
+// (PostgreSQL's COPY, copy_load.h; MariaDB's LOAD DATA, load_data_load.h),
+// streamed while the work file is read.
 #include <cstddef>
 
 #include "mover/grouped_load.h"

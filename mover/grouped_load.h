@@ -29,7 +29,7 @@ class Mover::GroupedLoad {
   // The records from the current one to the end of the work file, group
   // by group: false once the load stops (after its report).
   bool Run();
-  // The path the load takes, for the trace: "COPY", or "ODBC" and why.
+  // The path the load takes, for the trace: "COPY", "LOAD DATA", or "ODBC" and why.
   const std::string& path() const { return writers_.path; }
 
  private:
@@ -55,7 +55,7 @@ class Mover::GroupedLoad {
   Outcome EndGroup(bool loaded, const MoverCounters& start);
   bool LoadRecordInGroup(const ColumnSet& record);
   bool ReplayGroup(const RecordGroup& group);
-  // PostgreSQL's COPY on a session of its own (grouped_copy.cpp).
+  // The database's own bulk load on a session of its own (grouped_copy.cpp).
   Outcome LoadByCopy(const RecordGroup& group);
   void StartCopyStream();
   void StreamRecord(const RecordGroup& group);

@@ -4,12 +4,12 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config
-  dpkg-dev file time
+  build-essential cmake pkg-config time
+  dpkg-dev file
   unixodbc unixodbc-dev odbcinst
   libsqliteodbc sqlite3 libsqlite3-dev
   postgresql postgresql-client odbc-postgresql libpq-dev
-  mariadb-server mariadb-client odbc-mariadb
+  mariadb-server mariadb-client odbc-mariadb libmariadb-dev
   googletest libgtest-dev
   clang libclang-rt-14-dev
 )

@@ -12,6 +12,8 @@ std::string LinkerError() {
 
 }  // namespace
 
+int KeepMappedFlag() { return RTLD_NODELETE; }
+
 SharedLibrary::~SharedLibrary() {
   if (handle_ != nullptr) dlclose(handle_);
 }

@@ -33,7 +33,7 @@ struct GroupedWriters {
   std::unique_ptr<GroupedWriter> insert;
   // Multi-row updates by key, where the table's keys allow them.
   std::unique_ptr<GroupedWriter> update;
-  // The path the load takes, for the trace: "COPY", or "ODBC" and why.
+  // The path the load takes, for the trace: "COPY", "LOAD DATA", or "ODBC" and why.
   std::string path = "ODBC";
 };
 

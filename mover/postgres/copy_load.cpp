@@ -4,6 +4,7 @@
 
 #include "framework/odbc/catalog_query.h"
 #include "framework/text/whole_number.h"
+#include "mover/grouped/escaped_values.h"
 #include "mover/postgres/postgres_upsert.h"
 #include "mover/table/load_statements.h"
 
@@ -15,16 +16,7 @@ namespace {
 constexpr std::size_t kSendBytes = 64 * 1024;
 
 // The characters COPY's text format escapes, and their escapes' letters.
-struct CopyEscapes {
-  char letter[256] = {};
-  CopyEscapes() {
-    letter[static_cast<unsigned char>('\\')] = '\\';
-    letter[static_cast<unsigned char>('\t')] = 't';
-    letter[static_cast<unsigned char>('\n')] = 'n';
-    letter[static_cast<unsigned char>('\r')] = 'r';
-  }
-};
-const CopyEscapes kCopyEscapes;
+const ValueEscapes kCopyEscapes({{'\\', '\\'}, {'\t', 't'}, {'\n', 'n'}, {'\r', 'r'}});
 
 std::string ColumnList(const ColumnSet& columns) {
   std::string list;
@@ -35,20 +27,7 @@ std::string ColumnList(const ColumnSet& columns) {
 }  // namespace
 
 void AppendCopyValue(std::string& line, const std::string& value, bool isNull) {
-  if (isNull) {
-    line += "\\N";
-    return;
-  }
-  std::size_t run = 0;  // start of the characters that go as they are
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    const char letter = kCopyEscapes.letter[static_cast<unsigned char>(value[i])];
-    if (letter == 0) continue;
-    line.append(value, run, i - run);
-    line += '\\';
-    line += letter;
-    run = i + 1;
-  }
-  line.append(value, run, std::string::npos);
+  AppendEscapedValue(line, value, isNull, kCopyEscapes);
 }
 
 std::string ResolvedTableName(DBConnection& odbc, const std::string& qualifiedName) {

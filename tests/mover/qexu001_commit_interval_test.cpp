@@ -135,10 +135,10 @@ class GroupedLoads {
     return list;
   }
 
-  // The ways the grouped loads may go: the default, and on PostgreSQL also
-  // ODBC forced, which the default leaves for COPY.
+  // The ways the grouped loads may go: the default, and on PostgreSQL and
+  // MariaDB also ODBC forced, which the default leaves for COPY or LOAD DATA.
   std::vector<std::string> BulkPaths() const {
-    if (db_.kind() == TestDatabase::kPostgres) return {"", "ODBC"};
+    if (db_.kind() != TestDatabase::kSqlite) return {"", "ODBC"};
     return {""};
   }
 
@@ -848,22 +848,30 @@ class RandomValuesScenario : RandomDraws {
   Kind kind_;
 };
 
+// The scenario's table made, and its work file: the header as an unload of
+// the table writes it ('unloaded' the unload's file), then the records.
+std::string RandomValuesWorkFile(const TestDatabase& db, const RandomValuesScenario& scenario,
+                                 const std::string& unloaded, std::string& header) {
+  db.Execute({"DROP TABLE IF EXISTS dst"});
+  db.Execute(scenario.setup);
+  db.Execute({"INSERT INTO dst (pk_id) VALUES (0)"});
+  const ProgramResult unload =
+      RunMover(Join(TableArguments(db, "In", "dst"), {"WorkFileName=" + unloaded, "DataMovementOption=Unload"}));
+  EXPECT_EQ(unload.exitStatus, 0) << unload.err;
+  const std::string file = ReadFile(unloaded);
+  header = file.substr(0, file.find('\n') + 1);
+  std::string workFile = header;
+  for (const std::string& record : scenario.records) workFile += record;
+  return workFile;
+}
+
 TEST_P(MoverCommitInterval, RandomValuesEndAsWithoutCommitInterval) {
   GroupedLoads loads(db());
   const std::string unloaded = dir_.File("header.dat");
   RunRandomScenarios([&](std::uint64_t seed) {
     const RandomValuesScenario scenario(seed, db().kind());
-    // The header as an unload of the table writes it.
-    db().Execute({"DROP TABLE IF EXISTS dst"});
-    db().Execute(scenario.setup);
-    db().Execute({"INSERT INTO dst (pk_id) VALUES (0)"});
-    const ProgramResult unload = RunMover(Join(TableArguments(db(), "In", "dst"),
-                                               {"WorkFileName=" + unloaded, "DataMovementOption=Unload"}));
-    ASSERT_EQ(unload.exitStatus, 0) << unload.err;
-    const std::string file = ReadFile(unloaded);
-    std::string workFile = file.substr(0, file.find('\n') + 1);
-    const std::string header = workFile;
-    for (const std::string& record : scenario.records) workFile += record;
+    std::string header;
+    const std::string workFile = RandomValuesWorkFile(db(), scenario, unloaded, header);
     const Outcome plain = loads.LoadInto(scenario.setup, scenario.policy, workFile, "");
     const std::vector<std::string> paths = loads.BulkPaths();
     const std::string path = paths[seed % paths.size()];
@@ -1211,5 +1219,175 @@ TEST(MoverCommitIntervalMariaDb, GroupsGoAsMultiRowStatementsWhereTheTableAllows
   Execute(admin, {"DROP USER " + user});
 }
 
+
+// MariaDB: InsertOnly groups go as LOAD DATA LOCAL INFILE, which turns every
+// refusal into a warning and goes on: each group must end as the records
+// one by one do, whatever its values, its refusals and its clashes, with a
+// reject file and without, and its rows must be those of the ODBC path.
+TEST(MoverCommitIntervalMariaDb, LoadDataGroupsEndAsOneStatementPerCommit) {
+  QEX_REQUIRE_DATABASE(Kind::kMariaDb);
+  TestDatabase db(Kind::kMariaDb);
+  db.CreateLogTables();
+  const std::vector<std::string> table = {
+      "CREATE TABLE dst (pk_id integer NOT NULL PRIMARY KEY, name varchar(8), code char(4), body text, "
+      "amount decimal(12,2), ratio double, day date, stamp datetime, big bigint, small smallint NOT NULL DEFAULT 7, "
+      "fill varchar(5) DEFAULT 'dflt')",
+      "INSERT INTO dst (pk_id, small) VALUES (1, 1)"};
+  const std::string header =
+      "11~pk_id~1~4~10~0~0~name~0~12~8~0~1~code~0~1~4~0~1~body~0~-1~65535~0~1~amount~0~3~12~2~1~"
+      "ratio~0~8~15~0~1~day~0~91~10~0~1~stamp~0~93~19~0~1~big~0~-5~19~0~1~small~0~5~5~0~0~fill~0~12~5~0~1~\n";
+  // The work file without its last two columns: they are NULL on the ODBC path.
+  const std::string shortHeader =
+      "9~pk_id~1~4~10~0~0~name~0~12~8~0~1~code~0~1~4~0~1~body~0~-1~65535~0~1~amount~0~3~12~2~1~"
+      "ratio~0~8~15~0~1~day~0~91~10~0~1~stamp~0~93~19~0~1~big~0~-5~19~0~1~\n";
+  const auto line = [](int key, std::vector<const char*> values) {
+    std::string text = std::to_string(values.size() + 1) + "~" + std::to_string(key) + "~0~";
+    for (const char* value : values) text += value == nullptr ? std::string("~1~") : std::string(value) + "~0~";
+    return text + "\n";
+  };
+  const auto full = [&](int key, const char* name, const char* body, const char* amount, const char* day,
+                        const char* small = "2") {
+    return line(key, {name, "c", body, amount, "1.5", day, "2001-02-03 04:05:06", "9", small, "f"});
+  };
+  // LOAD DATA's escapes, NULL beside the empty text and the words that
+  // mean NULL elsewhere, characters of several bytes.
+  std::string texts;
+  const char* bodies[] = {"a\tb", "c\\d", "\\N", "NULL", "", "e\\tf", "\\", "g\rh", "\xc3\xa9\xe6\xbc\xa2", "'\"`"};
+  for (int i = 0; i < 10; ++i) texts += full(10 + i, bodies[(i + 3) % 10], bodies[i], "1.25", "2002-03-04");
+  texts += line(30, {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "3", nullptr});
+  texts += line(31, {"", "", "", "0", "0", "2000-01-01", "2000-01-01", "0", "0", ""});
+  std::string missing;
+  for (int i = 40; i < 46; ++i) missing += line(i, {"m", "c", "b", "1", "2", "2003-01-01", nullptr, "4"});
+  // Date-times and doubles in the forms a work file may bring them.
+  const char* stamps[] = {"2001-02-03 04:05:06.7", "2001-2-3 4:5:6", "20010203040506", "2001-02-03T04:05:06",
+                          "2001-02-03", "0000-00-00 00:00:00", " 2001-02-03 04:05:06", "2001-02-03 24:00:00",
+                          "9999-12-31 23:59:59.999999"};
+  const char* ratios[] = {"1e308", "1e309", "-0", "0x10", " 1.5", "1.5 ", "nan", "4.9e-324", "-1.7976931348623157e308"};
+  std::string forms;
+  for (int i = 0; i < 9; ++i) {
+    forms += line(80 + i, {"f", "c", "b", "1", ratios[i], "2001-01-01", stamps[(i + 4) % 9], "-9223372036854775808",
+                           "1", "f"});
+  }
+  // Without the nullable column that has a default: NULL, as the ODBC path binds it.
+  const std::string withoutFill = "10" + header.substr(2, header.find("~fill~") - 2) + "~\n";
+  const std::string defaults = line(70, {"m", "c", "b", "1", "2", nullptr, nullptr, "4", "5"});
+  const struct {
+    const char* what;
+    std::string file;
+  } files[] = {
+      {"texts of every kind", header + texts},
+      {"columns the work file lacks", shortHeader + missing},
+      {"a column with a default the work file lacks", withoutFill + defaults},
+      {"date-times and doubles in other forms", header + forms},
+      {"each of them alone", header + forms.substr(0, forms.find('\n') + 1) + texts},
+      {"a text cut", header + texts + full(50, "123456789", "b", "1", "2001-01-01") + texts},
+      {"a number cut", header + full(51, "n", "b", "1.005", "2001-01-01") + texts},
+      {"a number out of range", header + texts + full(52, "n", "b", "99999999999", "2001-01-01")},
+      {"no number", header + texts + full(53, "n", "b", "12abc", "2001-01-01")},
+      {"an impossible date", header + full(54, "n", "b", "1", "2001-02-30") + texts},
+      {"an empty date", header + full(55, "n", "b", "1", "") + texts},
+      {"NULL into NOT NULL", header + texts + full(56, "n", "b", "1", "2001-01-01", nullptr) + texts},
+      {"a small integer out of range", header + full(57, "n", "b", "1", "2001-01-01", "40000") + texts},
+      {"a key the table holds", header + texts + full(1, "n", "b", "1", "2001-01-01")},
+      {"a key twice in a group", header + full(60, "n", "b", "1", "2001-01-01") + full(60, "m", "b", "1", "2001-01-01") + texts},
+      {"a text that is no UTF-8", header + full(61, "caf\xe9", "b", "1", "2001-01-01") + texts},
+  };
+  GroupedLoads loads(db);
+  for (const auto& file : files) {
+    for (const bool rejects : {false, true}) {
+      loads.extra.clear();
+      if (rejects) loads.extra.push_back("RejectFileName=" + loads.rejectFile);
+      loads.ExpectGroupsEndAsWithout(table, "InsertOnly", std::string(file.what) + (rejects ? ", rejects" : ""),
+                                     file.file, {"3", "1000"});
+    }
+  }
+  // The baseline: the groups really went as LOAD DATA, the values as given.
+  loads.extra.clear();
+  const Outcome loaded = loads.LoadInto(table, "InsertOnly", header + texts, "1000");
+  EXPECT_EQ(loaded.path, "LOAD DATA");
+  EXPECT_EQ(loaded.exitStatus, 0) << loaded.messages;
+  ASSERT_EQ(loaded.table.size(), 13u);
+  EXPECT_EQ(loaded.table[1][3], "a\tb");
+  EXPECT_EQ(loaded.table[3][3], "\\N");  // a text, not a NULL
+  EXPECT_EQ(loaded.table[4][3], "NULL");
+  EXPECT_EQ(loaded.table[5][3], "");
+  EXPECT_EQ(loaded.table[11][3], std::nullopt);
+  const Outcome lacking = loads.LoadInto(table, "InsertOnly", shortHeader + missing, "1000");
+  EXPECT_EQ(lacking.path, "LOAD DATA");
+  EXPECT_EQ(lacking.exitStatus, 1);  // small is NULL, which its column refuses, as on the ODBC path
+  EXPECT_EQ(lacking.table.size(), 1u);
+  const Outcome defaulted = loads.LoadInto(table, "InsertOnly", withoutFill + defaults, "9");
+  EXPECT_EQ(defaulted.path, "LOAD DATA");
+  EXPECT_EQ(defaulted.exitStatus, 0) << defaulted.messages;
+  ASSERT_EQ(defaulted.table.size(), 2u);
+  EXPECT_EQ(defaulted.table[1][10], std::nullopt);
+  EXPECT_EQ(defaulted.table[1][9], "5");
+  const Outcome clash = loads.LoadInto(table, "InsertOnly", header + texts + full(1, "n", "b", "1", "2001-01-01"), "3");
+  EXPECT_EQ(clash.exitStatus, 1);
+  EXPECT_NE(clash.messages.find("Number=QEXS0020;"), std::string::npos) << clash.messages;
+  EXPECT_EQ(clash.table.size(), 13u);
+}
+
+// Where the server refuses local files (its local_infile off), or the
+// policy updates, or BulkPath=ODBC says so, the groups keep the ODBC path,
+// and the trace says why; the rows are the same.
+TEST(MoverCommitIntervalMariaDb, LoadDataIsLeftWhereItCannotRunOrIsNotWanted) {
+  QEX_REQUIRE_DATABASE(Kind::kMariaDb);
+  PrivateServer server(Kind::kMariaDb);
+  ASSERT_TRUE(server.started()) << server.failure();
+  CreateLogTables(server.connectionString());
+  TempDir dir;
+  const std::string work = dir.File("t.dat");
+  std::string file = kTwoColumns;
+  for (int i = 1; i <= 20; ++i) file += Line({std::to_string(i).c_str(), ("n" + std::to_string(i)).c_str()});
+  WriteFile(work, file);
+  const auto load = [&](const char* policy, const char* bulkPath) {
+    Execute(server.connectionString(),
+            {"DROP TABLE IF EXISTS dst", "CREATE TABLE dst (pk_id integer NOT NULL PRIMARY KEY, name varchar(30))"});
+    std::vector<std::string> arguments = {"DBConnectionOutParameter=" + server.connectionString(), "OutTableName=dst",
+                                          "WorkFileName=" + work, "DataMovementOption=Load", "CommitInterval=7",
+                                          std::string("InsertUpdateOption=") + policy, "DebugLevel=1"};
+    for (const std::string& naming : server.NamingArguments("Out")) arguments.push_back(naming);
+    if (*bulkPath != '\0') arguments.push_back(std::string("BulkPath=") + bulkPath);
+    const ProgramResult r = RunMover(arguments);
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(Query(server.connectionString(), "SELECT count(*) FROM dst"), (Rows{{"20"}})) << policy;
+    return LoadPath(r);
+  };
+  EXPECT_EQ(load("InsertOnly", ""), "LOAD DATA");
+  EXPECT_EQ(load("InsertOnly", "ODBC"), "ODBC (BulkPath=ODBC)");
+  EXPECT_EQ(load("InsertThenUpdate", ""), "ODBC (LOAD DATA inserts only)");
+  Execute(server.connectionString(), {"SET GLOBAL local_infile = 0"});
+  const std::string refused = load("InsertOnly", "");
+  EXPECT_EQ(refused.rfind("ODBC (LOAD DATA LOCAL is refused: ", 0), 0u) << refused;
+}
+
+// Random values of the types LOAD DATA takes, in every form a work file may
+// bring, in random groups of an InsertOnly load, with a reject file or
+// without: the table (each value's text, byte for byte), the rejects, the
+// counts and the messages must be those of the records one by one. Runs for
+// a few seconds (QEX_RANDOM_SECONDS to run longer); a failure names the
+// seed of its scenario, which QEX_RANDOM_SEED replays.
+TEST(MoverCommitIntervalMariaDb, LoadDataOfRandomValuesEndsAsWithoutCommitInterval) {
+  QEX_REQUIRE_DATABASE(Kind::kMariaDb);
+  TestDatabase db(Kind::kMariaDb);
+  db.CreateLogTables();
+  GroupedLoads loads(db);
+  TempDir dir;
+  const std::string unloaded = dir.File("header.dat");
+  RunRandomScenarios([&](std::uint64_t seed) {
+    RandomValuesScenario scenario(seed, Kind::kMariaDb);
+    scenario.policy = "InsertOnly";
+    loads.extra.clear();
+    if (seed % 2 == 0) loads.extra.push_back("RejectFileName=" + loads.rejectFile);
+    std::string header;
+    const std::string workFile = RandomValuesWorkFile(db, scenario, unloaded, header);
+    const Outcome plain = loads.LoadInto(scenario.setup, scenario.policy, workFile, "");
+    const Outcome grouped = loads.LoadInto(scenario.setup, scenario.policy, workFile, scenario.interval);
+    const std::string what = scenario.Describe(header) + (seed % 2 == 0 ? "with a reject file" : "");
+    EXPECT_EQ(grouped.path, "LOAD DATA") << what;
+    GroupedLoads::ExpectSameEnd(plain, grouped, what);
+  });
+}
 }  // namespace
 }  // namespace qex::test
