@@ -38,8 +38,13 @@ TEST(DatabaseDialect, NotSetIsTheProgramsOwnAndOnlyTheWordsPickADatabase) {
   for (const char* word : {"PostgreSQL", "postgresql", "MARIADB", "MariaDB", "sqlite", "SQLite"}) {
     EXPECT_EQ(std::string(Dialect(word).dropTable), "drop table if exists ") << word;
   }
-  for (const char* word : {"", "Postgres", "MySQL", "SQLSERVER2000", " SQLite", "Not Set "}) {
+  for (const char* word : {"Postgres", "MySQL", "SQLSERVER2000", " SQLite", "Not Set "}) {
     EXPECT_FALSE(DdlDialectOf(word, kFilegroupDialect)) << word;
+  }
+  // Empty or blank, as a job template leaves it: the program's own.
+  for (const char* word : {"", " "}) {
+    ASSERT_TRUE(DdlDialectOf(word, kFilegroupDialect)) << word;
+    EXPECT_EQ(std::string(DdlDialectOf(word, kFilegroupDialect)->dropTable), std::string(kFilegroupDialect.dropTable));
   }
 }
 

@@ -47,8 +47,8 @@ TEST(GeneratorFileFaults, ScriptPathsThatCannotTakeTheScriptFailOnlyTheirTable) 
   EXPECT_EQ(MessageNumbers(result.err), (Numbers{"QEXI0001", "QEXI0002", "QEXS0140", "QEXS0001", "QEXS0141",
                                                  "QEXS0001", "QEXS0245", "QEXS0001", "QEXI0003"}))
       << result.err;
-  EXPECT_NE(result.err.find("Value of Output File for Table DDL is as follows:" + dir + "***"), std::string::npos);
-  EXPECT_NE(result.err.find("Value of Output File for View DDL is as follows:" + dir + "***"), std::string::npos);
+  EXPECT_NE(result.err.find("Value of Output File for Table DDL is as follows:" + dir + " (Is a directory)***"), std::string::npos);
+  EXPECT_NE(result.err.find("Value of Output File for View DDL is as follows:" + dir + " (Is a directory)***"), std::string::npos);
   EXPECT_NE(result.err.find("File: /dev/full: No space left on device***"), std::string::npos) << result.err;
   // The table script of the table whose view failed is written whole.
   EXPECT_EQ(ReadFile(warehouse.TableFile("full_view")).substr(0, 26), "drop table dw.full_view ; ");
@@ -150,7 +150,7 @@ TEST(GeneratorFileFaults, FilesTheUserMayNotUseAreRefused) {
   EXPECT_EQ(result.exitStatus, 1) << result.err;
   EXPECT_EQ(MessageNumbers(result.err), (Numbers{"QEXI0001", "QEXI0002", "QEXS0140", "QEXS0001", "QEXI0003"}))
       << result.err;
-  EXPECT_NE(result.err.find("Value of Output File for Table DDL is as follows:" + locked + "/t.sql***"),
+  EXPECT_NE(result.err.find("Value of Output File for Table DDL is as follows:" + locked + "/t.sql (Permission denied)***"),
             std::string::npos);
   EXPECT_FALSE(FileExists(locked + "/t.sql"));
   EXPECT_EQ(ReadFile(warehouse.TableFile("customer")).substr(0, 25), "drop table dw.customer ; ");

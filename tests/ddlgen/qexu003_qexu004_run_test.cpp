@@ -69,9 +69,9 @@ TEST_P(GeneratorRun, UnwritableScriptPathsFailOnlyTheirTable) {
   EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(MessageNumbers(result.err), (Numbers{"QEXI0001", "QEXI0002", "QEXS0140", "QEXS0001", "QEXS0141",
                                                  "QEXS0001", "QEXS0245", "QEXS0001", "QEXI0003"}));
-  EXPECT_NE(result.err.find("Value of Output File for Table DDL is as follows:" + missingDir + "/t.sql***"),
+  EXPECT_NE(result.err.find("Value of Output File for Table DDL is as follows:" + missingDir + "/t.sql (No such file or directory)***"),
             std::string::npos);
-  EXPECT_NE(result.err.find("Value of Output File for View DDL is as follows:" + missingDir + "/v.sql***"),
+  EXPECT_NE(result.err.find("Value of Output File for View DDL is as follows:" + missingDir + "/v.sql (No such file or directory)***"),
             std::string::npos);
   EXPECT_NE(result.err.find("File: /dev/full: "), std::string::npos) << result.err;
   EXPECT_EQ(ReadFile(warehouse.ViewFile("v_bad_table_file")), "old view");

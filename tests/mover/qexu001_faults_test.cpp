@@ -485,7 +485,10 @@ TEST_F(MoverWorkFileFaults, WorkFilesThatCannotBeLoadedAreReportedAndLoadNothing
     EXPECT_EQ(r.exitStatus, 1) << r.err.substr(0, 3000);
     EXPECT_EQ(Failure(r), c.failure) << r.err.substr(0, 3000);
     if (c.failure.front() != "QEXS9001") {
-      EXPECT_NE(r.err.find("Value of WorkFileName is as follows:" + c.path + "***"), std::string::npos) << r.err;
+      // The name, and where the file could not be opened the system's reason.
+      const std::string named = "Value of WorkFileName is as follows:" + c.path;
+      EXPECT_TRUE(r.err.find(named + "***") != std::string::npos || r.err.find(named + " (") != std::string::npos)
+          << r.err;
     }
     EXPECT_EQ(db_.Scalar("SELECT count(*) FROM dst"), Value(c.loaded));
     std::vector<std::string> audit;
@@ -527,7 +530,7 @@ TEST_F(MoverWorkFileFaults, AWorkFileWithoutReadPermissionCannotBeOpened) {
   const ProgramResult r = Load(work, root ? "nobody" : "");
   EXPECT_EQ(r.exitStatus, 1) << r.err;
   EXPECT_EQ(Failure(r), (Numbers{"QEXS0016", "QEXS0001", "QEXI0235"})) << r.err;
-  EXPECT_NE(r.err.find("Value of WorkFileName is as follows:" + work + "***"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Value of WorkFileName is as follows:" + work + " (Permission denied)***"), std::string::npos) << r.err;
   EXPECT_EQ(db_.Scalar("SELECT count(*) FROM dst"), Value("0"));
   EXPECT_EQ(db_.Scalar("SELECT count(*) FROM dw_audit_table"), Value("4"));
 }

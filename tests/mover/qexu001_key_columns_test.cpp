@@ -4,6 +4,7 @@
 // the policies that find rows by their keys, before any record.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 
 #include "tests/mover/mover_test_support.h"
@@ -191,8 +192,11 @@ TEST_P(MoverKeyColumns, LoadsAsTheSameTableWithItsKeysNamedPk) {
                                                  "CommitInterval=" + std::string(interval), "MaxErrors=100",
                                                  "DebugLevel=1",
                                                  "RejectFileName=" + dir_.File("rejects.rej")};
+        // Each load from record 1 starts without a reject file (none is ever emptied).
+        std::remove(dir_.File("rejects.rej").c_str());
         const Outcome reference = Load(shape, "ref_" + std::string(shape.table), true, records, common);
         const std::string rejected = ReadFile(dir_.File("rejects.rej"));
+        std::remove(dir_.File("rejects.rej").c_str());
         const Outcome keyed = Load(shape, shape.table, false, records,
                                    Join(common, {"KeyColumns=" + std::string(shape.keyColumns)}));
         EXPECT_EQ(keyed.exitStatus, reference.exitStatus) << where << keyed.err << "\nreference:\n" << reference.err;

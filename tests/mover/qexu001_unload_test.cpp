@@ -229,11 +229,13 @@ TEST_P(MoverUnload, WorkFileFailuresAreReported) {
   struct Case {
     std::string file;
     std::vector<std::string> numbers;
+    std::string reason;  // the system's, where the file could not be opened
   };
   const std::vector<Case> cases = {
-      {"/dev/full", {"QEXI0001", "QEXI0002", "QEXS0223", "QEXS0001", "QEXI0003"}},
-      {dir_.File("missing/t.dat"), {"QEXI0001", "QEXI0002", "QEXS0007", "QEXS0001", "QEXI0003"}},
-      {dir_.path(), {"QEXI0001", "QEXI0002", "QEXS0007", "QEXS0001", "QEXI0003"}},
+      {"/dev/full", {"QEXI0001", "QEXI0002", "QEXS0223", "QEXS0001", "QEXI0003"}, ""},
+      {dir_.File("missing/t.dat"), {"QEXI0001", "QEXI0002", "QEXS0007", "QEXS0001", "QEXI0003"},
+       " (No such file or directory)"},
+      {dir_.path(), {"QEXI0001", "QEXI0002", "QEXS0007", "QEXS0001", "QEXI0003"}, " (Is a directory)"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> arguments = Arguments("src", "dst", "Transfer");
@@ -241,7 +243,7 @@ TEST_P(MoverUnload, WorkFileFailuresAreReported) {
     const ProgramResult r = RunMover(arguments);
     EXPECT_EQ(r.exitStatus, 1) << c.file;
     EXPECT_EQ(MessageNumbers(r.err), c.numbers) << c.file;
-    EXPECT_NE(r.err.find("as follows:" + c.file + "***"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("as follows:" + c.file + c.reason + "***"), std::string::npos) << r.err;
   }
   EXPECT_EQ(db().Scalar("SELECT count(*) FROM dst"), Value("0"));
 }

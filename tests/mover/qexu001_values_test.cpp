@@ -4,6 +4,8 @@
 // which travel as hexadecimal text and arrive as the same bytes.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -200,6 +202,7 @@ TEST(MoverMariaDbValues, AValueTheServerRefusesAsDataTruncatedFailsItsRecord) {
       // With a reject file each such record goes there and the rest loads.
       std::string file = header;
       for (const std::string& record : bad) file += "4~" + record;
+      std::remove(rejects.c_str());  // the earlier case's: a run from record 1 never empties one
       const ProgramResult r = load(file + "4~6~0~6~0~6~0~b~0~\n", {"RejectFileName=" + rejects});
       EXPECT_EQ(r.exitStatus, 1) << r.err;
       EXPECT_EQ(ReadFile(rejects), file);
