@@ -67,12 +67,14 @@ class Mover {
   // MaxErrors and FirstRecord as numbers, RejectFileName apart from the work
   // file, the reject file created or emptied: false after the refusal.
   bool CheckLoadOptions();
-  // The unload's parts: the work file begun with its header (false after a
-  // failure's report), a row it cannot carry, the end of the step.
+  // The unload's parts: the columns' names a load can take, the work file
+  // begun with its header (false after a failure's report), a row it
+  // cannot carry, the end of the step.
+  bool AcceptColumnNames(const ColumnSet& columns);
   bool StartWorkFile(const ColumnSet& columns);
   int RefuseRow(const RowRefusal& refusal, const ColumnSet& columns);
   int EndUnload(DBStatement& statement, ProgressStep& step);
-  int UnloadByBulkPath(BulkUnload& bulk, DBStatement& statement);
+  int UnloadByBulkPath(BulkUnload& bulk, DBStatement& statement, const std::string& selectText);
   // The load's parts (load.cpp); each is false once the load stops, after
   // the failure's report. The records of the work file from the current
   // one on, record by record or in groups (grouped_load.h):

@@ -71,6 +71,10 @@ class DBConnection {
   // Seconds every statement may take (the run's QueryTimeout), set before
   // Connect; 0: no limit.
   int queryTimeout = 0;
+  // Set before Connect by a program that reads tables of any size: the
+  // driver is asked to stream results where the string does not say
+  // otherwise (driver_settings.h).
+  bool streamResults = false;
   bool connected = false;
   long long rowCount = 0;
   bool callSucceeded = false;
