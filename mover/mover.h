@@ -64,6 +64,9 @@ class Mover {
   ProgressFigures UnloadFigures() const;
   ProgressFigures LoadFigures() const;
 
+  // How the steps' connections read results: streamed, for tables of any
+  // size, beside the writers of the message table where messages go there.
+  Streaming StepStreaming() const;
   // MaxErrors and FirstRecord as numbers, RejectFileName apart from the work
   // file, the reject file created or emptied: false after the refusal.
   bool CheckLoadOptions();

@@ -37,7 +37,7 @@ int Mover::f1000_unload_table() {
   source.SetConnectionTimeout(kJobConnectionTimeout);
   source.queryTimeout = p.ws_QueryTimeout;
   // A table of any size: the driver streams its rows unless told otherwise.
-  source.streamResults = true;
+  source.streaming = StepStreaming();
   if (!source.Connect(p.DBConnectionInParameter)) {
     return FailStep(kConnectionDiagnostics, &source.diagnostics, msg::QEXS0002,
                     MaskConnectionString(p.DBConnectionInParameter));

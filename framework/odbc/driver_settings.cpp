@@ -100,14 +100,14 @@ DriverFamily DriverFamilyOf(const std::string& connectionString) {
   return FamilyOfLibrary(TargetOf(ParseConnectionAttributes(connectionString)).library);
 }
 
-std::string WithDriverSettings(const std::string& connectionString, int queryTimeoutSeconds, bool streamResults) {
+std::string WithDriverSettings(const std::string& connectionString, int queryTimeoutSeconds, Streaming streaming) {
   const std::vector<Attribute> attributes = ParseConnectionAttributes(connectionString);
   const Target target = TargetOf(attributes);
   std::string completed = connectionString;
   switch (FamilyOfLibrary(target.library)) {
     case DriverFamily::kPostgres: {
       // CX, the abbreviated flags, sets UseDeclareFetch among them.
-      if (streamResults && Find(attributes, {"CX"}) == nullptr &&
+      if (streaming != Streaming::kAsConfigured && Find(attributes, {"CX"}) == nullptr &&
           !IsSet(attributes, target, {"UseDeclareFetch", "B6"}, Sections::kDataSourceAndDriver)) {
         Append(completed, "UseDeclareFetch=1");
         if (!IsSet(attributes, target, {"Fetch", "A7"}, Sections::kDataSourceAndDriver)) {
@@ -128,7 +128,7 @@ std::string WithDriverSettings(const std::string& connectionString, int queryTim
       break;
     }
     case DriverFamily::kSqlite:
-      if (streamResults && !IsSet(attributes, target, {"StepAPI"})) Append(completed, "StepAPI=1");
+      if (streaming == Streaming::kAlways && !IsSet(attributes, target, {"StepAPI"})) Append(completed, "StepAPI=1");
       if (queryTimeoutSeconds > 0 && queryTimeoutSeconds < kSqliteDefaultBusyMilliseconds / 1000 &&
           !IsSet(attributes, target, {"Timeout"})) {
         Append(completed, "Timeout=" + std::to_string(queryTimeoutSeconds * 1000));

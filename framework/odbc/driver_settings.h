@@ -20,9 +20,13 @@
 // psqlODBC reads a query's rows through a cursor, kPsqlFetchRows per block
 // (UseDeclareFetch with Fetch), instead of reading the whole result when the
 // query is executed; the SQLite driver steps through a result (StepAPI)
-// instead of reading it whole first. A user's own setting of either always
-// wins: in the string (either name psqlODBC accepts, or its CX flags), in
-// the data source, or for psqlODBC in its driver's odbcinst.ini section.
+// instead of reading it whole first. A stepped result holds the database
+// file's read lock while it is open, so that a writer on another
+// connection to the file waits for it (its busy time-out, then fails): a
+// caller whose other connections may write meanwhile asks for kBesideWriters.
+// A user's own setting of either always wins: in the string (either name
+// psqlODBC accepts, or its CX flags), in the data source, or for psqlODBC in
+// its driver's odbcinst.ini section.
 #pragma once
 
 #include <string>
@@ -41,14 +45,21 @@ inline constexpr int kPsqlFetchRows = 5000;
 
 enum class DriverFamily { kOther, kPostgres, kSqlite };
 
+// How the caller wants the drivers to read results.
+enum class Streaming {
+  kAsConfigured,   // as the string and the drivers' defaults say
+  kAlways,         // streamed wherever the driver can
+  kBesideWriters,  // streamed where an open result holds off no writer (not SQLite's)
+};
+
 // The driver a connection string reaches, through its DRIVER or DSN (the
 // first of them, as the driver manager takes it) and the driver manager's
 // odbc.ini and odbcinst.ini.
 DriverFamily DriverFamilyOf(const std::string& connectionString);
 
 // The connection string with the settings above appended where they apply;
-// the streaming ones only where 'streamResults' asks for them.
+// the streaming ones only as 'streaming' asks for them.
 std::string WithDriverSettings(const std::string& connectionString, int queryTimeoutSeconds,
-                               bool streamResults = false);
+                               Streaming streaming = Streaming::kAsConfigured);
 
 }  // namespace qex

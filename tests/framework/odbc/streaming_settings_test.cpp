@@ -21,39 +21,45 @@ namespace {
 
 const std::string kKeepalives = "KeepaliveTime=" + std::to_string(kKeepaliveIdleSeconds) +
                                 ";KeepaliveInterval=" + std::to_string(kKeepaliveIntervalSeconds) + ";";
+constexpr Streaming kAsIs = Streaming::kAsConfigured;
+constexpr Streaming kAlways = Streaming::kAlways;
+constexpr Streaming kBeside = Streaming::kBesideWriters;
 const std::string kCursors = "UseDeclareFetch=1;Fetch=" + std::to_string(kPsqlFetchRows) + ";";
 
 TEST(StreamingSettings, AppendedWhereAskedUnlessTheStringSetsThem) {
   struct Case {
     std::string connection;
-    bool stream;
+    Streaming streaming;
     int queryTimeout;
     std::string expected;
   };
   const std::string pg = "Driver=PostgreSQL ANSI;Server=h;";
   const std::string lite = "Driver=SQLite3;Database=w.db;";
   const Case cases[] = {
-      {pg, true, 0, pg + kCursors + kKeepalives},
-      {pg, false, 0, pg + kKeepalives},
-      {"DRIVER={PostgreSQL Unicode};Server=h", true, 0, "DRIVER={PostgreSQL Unicode};Server=h;" + kCursors + kKeepalives},
+      {pg, kAlways, 0, pg + kCursors + kKeepalives},
+      {pg, kAsIs, 0, pg + kKeepalives},
+      {"DRIVER={PostgreSQL Unicode};Server=h", kAlways, 0, "DRIVER={PostgreSQL Unicode};Server=h;" + kCursors + kKeepalives},
       // Either name of the key, in any case, whatever its value.
-      {pg + "UseDeclareFetch=0;", true, 0, pg + "UseDeclareFetch=0;" + kKeepalives},
-      {pg + "b6=0;", true, 0, pg + "b6=0;" + kKeepalives},
-      {pg + "usedeclarefetch=1;", true, 0, pg + "usedeclarefetch=1;" + kKeepalives},
+      {pg + "UseDeclareFetch=0;", kAlways, 0, pg + "UseDeclareFetch=0;" + kKeepalives},
+      {pg + "b6=0;", kAlways, 0, pg + "b6=0;" + kKeepalives},
+      {pg + "usedeclarefetch=1;", kAlways, 0, pg + "usedeclarefetch=1;" + kKeepalives},
       // A block size of the user's own is kept; the abbreviated flags hold UseDeclareFetch.
-      {pg + "Fetch=50;", true, 0, pg + "Fetch=50;UseDeclareFetch=1;" + kKeepalives},
-      {pg + "A7=50;", true, 0, pg + "A7=50;UseDeclareFetch=1;" + kKeepalives},
-      {pg + "CX=1c305008b;", true, 0, pg + "CX=1c305008b;" + kKeepalives},
-      {lite, true, 0, lite + "StepAPI=1;"},
-      {lite, false, 0, lite},
-      {lite, true, 5, lite + "StepAPI=1;Timeout=5000;"},
-      {lite + "stepapi=0;", true, 0, lite + "stepapi=0;"},
+      {pg + "Fetch=50;", kAlways, 0, pg + "Fetch=50;UseDeclareFetch=1;" + kKeepalives},
+      {pg + "A7=50;", kAlways, 0, pg + "A7=50;UseDeclareFetch=1;" + kKeepalives},
+      {pg + "CX=1c305008b;", kAlways, 0, pg + "CX=1c305008b;" + kKeepalives},
+      {lite, kAlways, 0, lite + "StepAPI=1;"},
+      // A stepped result would hold off the file's other writers.
+      {lite, kBeside, 0, lite},
+      {pg, kBeside, 0, pg + kCursors + kKeepalives},
+      {lite, kAsIs, 0, lite},
+      {lite, kAlways, 5, lite + "StepAPI=1;Timeout=5000;"},
+      {lite + "stepapi=0;", kAlways, 0, lite + "stepapi=0;"},
       // Other drivers are left as they are.
-      {"Driver=MariaDB Unicode;Server=h;", true, 0, "Driver=MariaDB Unicode;Server=h;"},
-      {"Driver=/opt/other/libodbc-other.so;Server=h;", true, 0, "Driver=/opt/other/libodbc-other.so;Server=h;"},
+      {"Driver=MariaDB Unicode;Server=h;", kAlways, 0, "Driver=MariaDB Unicode;Server=h;"},
+      {"Driver=/opt/other/libodbc-other.so;Server=h;", kAlways, 0, "Driver=/opt/other/libodbc-other.so;Server=h;"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(WithDriverSettings(c.connection, c.queryTimeout, c.stream), c.expected) << c.connection;
+    EXPECT_EQ(WithDriverSettings(c.connection, c.queryTimeout, c.streaming), c.expected) << c.connection;
   }
 }
 
@@ -95,30 +101,32 @@ TEST(StreamingSettings, TheDriversStreamUnlessTheUsersOwnSettingSaysOtherwise) {
 
   struct Case {
     std::string connection;
-    bool stream;
+    Streaming streaming;
     bool streams;
   };
   const Case pgCases[] = {
-      {pg.connectionString(), true, true},
-      {pg.connectionString(), false, false},
-      {pg.connectionString() + "UseDeclareFetch=0;", true, false},
-      {"DSN=pg_own;" + server, true, false},
+      {pg.connectionString(), kAlways, true},
+      {pg.connectionString(), kAsIs, false},
+      {pg.connectionString(), kBeside, true},
+      {pg.connectionString() + "UseDeclareFetch=0;", kAlways, false},
+      {"DSN=pg_own;" + server, kAlways, false},
   };
   for (const Case& c : pgCases) {
     DBConnection connection;
-    connection.streamResults = c.stream;
+    connection.streaming = c.streaming;
     ASSERT_TRUE(connection.Connect(c.connection)) << c.connection;
     EXPECT_EQ(ReadsThroughACursor(connection), c.streams) << c.connection;
   }
   const Case liteCases[] = {
-      {lite.connectionString(), true, true},
-      {lite.connectionString(), false, false},
-      {lite.connectionString() + "StepAPI=0;", true, false},
-      {"DSN=lite_own;" + file, true, false},
+      {lite.connectionString(), kAlways, true},
+      {lite.connectionString(), kAsIs, false},
+      {lite.connectionString(), kBeside, false},
+      {lite.connectionString() + "StepAPI=0;", kAlways, false},
+      {"DSN=lite_own;" + file, kAlways, false},
   };
   for (const Case& c : liteCases) {
     DBConnection connection;
-    connection.streamResults = c.stream;
+    connection.streaming = c.streaming;
     ASSERT_TRUE(connection.Connect(c.connection)) << c.connection;
     EXPECT_EQ(HoldsTheReadLockWhileOpen(connection, lite.connectionString()), c.streams) << c.connection;
   }
@@ -133,9 +141,9 @@ TEST(StreamingSettings, TheDriverSectionsOwnSettingWins) {
   QEX_REQUIRE_DATABASE(TestDatabase::kPostgres);
   if (const char* server = std::getenv("QEX_OWN_DRIVER_SECTION")) {
     const std::string ownDefaults = std::string("Driver=PostgreSQL Own Defaults;") + server;
-    EXPECT_EQ(WithDriverSettings(ownDefaults, 0, true), ownDefaults + kKeepalives);
+    EXPECT_EQ(WithDriverSettings(ownDefaults, 0, Streaming::kAlways), ownDefaults + kKeepalives);
     DBConnection connection;
-    connection.streamResults = true;
+    connection.streaming = Streaming::kAlways;
     ASSERT_TRUE(connection.Connect(ownDefaults));
     EXPECT_FALSE(ReadsThroughACursor(connection));
     return;
