@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -104,32 +105,27 @@ TEST(StreamingSettings, TheDriversStreamUnlessTheUsersOwnSettingSaysOtherwise) {
     Streaming streaming;
     bool streams;
   };
-  const Case pgCases[] = {
-      {pg.connectionString(), kAlways, true},
-      {pg.connectionString(), kAsIs, false},
-      {pg.connectionString(), kBeside, true},
-      {pg.connectionString() + "UseDeclareFetch=0;", kAlways, false},
-      {"DSN=pg_own;" + server, kAlways, false},
+  // Each connection, asked as the case says, streams or not as 'streams' sees it.
+  const auto expect = [](const std::vector<Case>& cases, const std::function<bool(DBConnection&)>& streams) {
+    for (const Case& c : cases) {
+      DBConnection connection;
+      connection.streaming = c.streaming;
+      ASSERT_TRUE(connection.Connect(c.connection)) << c.connection;
+      EXPECT_EQ(streams(connection), c.streams) << c.connection;
+    }
   };
-  for (const Case& c : pgCases) {
-    DBConnection connection;
-    connection.streaming = c.streaming;
-    ASSERT_TRUE(connection.Connect(c.connection)) << c.connection;
-    EXPECT_EQ(ReadsThroughACursor(connection), c.streams) << c.connection;
-  }
-  const Case liteCases[] = {
-      {lite.connectionString(), kAlways, true},
-      {lite.connectionString(), kAsIs, false},
-      {lite.connectionString(), kBeside, false},
-      {lite.connectionString() + "StepAPI=0;", kAlways, false},
-      {"DSN=lite_own;" + file, kAlways, false},
-  };
-  for (const Case& c : liteCases) {
-    DBConnection connection;
-    connection.streaming = c.streaming;
-    ASSERT_TRUE(connection.Connect(c.connection)) << c.connection;
-    EXPECT_EQ(HoldsTheReadLockWhileOpen(connection, lite.connectionString()), c.streams) << c.connection;
-  }
+  expect({{pg.connectionString(), kAlways, true},
+          {pg.connectionString(), kAsIs, false},
+          {pg.connectionString(), kBeside, true},
+          {pg.connectionString() + "UseDeclareFetch=0;", kAlways, false},
+          {"DSN=pg_own;" + server, kAlways, false}},
+         ReadsThroughACursor);
+  expect({{lite.connectionString(), kAlways, true},
+          {lite.connectionString(), kAsIs, false},
+          {lite.connectionString(), kBeside, false},
+          {lite.connectionString() + "StepAPI=0;", kAlways, false},
+          {"DSN=lite_own;" + file, kAlways, false}},
+         [&](DBConnection& connection) { return HoldsTheReadLockWhileOpen(connection, lite.connectionString()); });
   unsetenv("ODBCINI");
 }
 
