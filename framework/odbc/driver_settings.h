@@ -38,9 +38,9 @@ inline constexpr int kKeepaliveIntervalSeconds = 10;
 inline constexpr int kSqliteDefaultBusyMilliseconds = 100000;
 // Rows per cursor block. Measured on a warehouse-shaped table of 1,000,000
 // rows (six columns): 100 rows (the driver's own default) unloads in 1.95 s,
-// 1,000 in 1.8 s, 5,000 and 10,000 in 1.5 s, 50,000 in 1.6 s; the block is
-// what the driver holds, so the smaller of the fastest keeps wide rows'
-// blocks small too.
+// 1,000 in 1.8 s, 5,000 and 10,000 in 1.5 s, 50,000 in 1.6 s (4,000,000
+// rows: 2,000 in 6.5 s, 5,000 and 10,000 in 6.35 s); the block is what the
+// driver holds, so the smaller of the fastest keeps wide rows' blocks small.
 inline constexpr int kPsqlFetchRows = 5000;
 
 enum class DriverFamily { kOther, kPostgres, kSqlite };

@@ -12,8 +12,8 @@
 // the program's: ASan keeps freed blocks in a quarantine (256 MB by
 // default, which alone would pass any bound), puts red zones around every
 // block, the drivers' too, and shadow memory over all of it; a run over
-// 1,000 rows already peaks at about 50 MB, where a Release build peaks at
-// 9 to 15 MB. There the child runs without quarantine (a freed block is
+// 1,000 rows already peaks at 32 to 53 MB, where a Release build peaks at
+// 7 to 16 MB. There the child runs without quarantine (a freed block is
 // used again at once, as without ASan), and the bound holds what the rows
 // add over the same step on a table of 1,000 rows: 64 MB less the 16 MB
 // that a Release build's run over few rows takes. The red zones make that
