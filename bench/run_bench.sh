@@ -23,7 +23,7 @@
 # CONFLICT, MERGE; sqlite3: .import into staging + INSERT ... ON CONFLICT).
 # The bulk loads and the transfer run with CommitInterval=${COMMIT_INTERVAL:-10000};
 # the unloads stream (UseDeclareFetch=1 on PostgreSQL, StepAPI=1 on SQLite), and
-# the bulk loads into PostgreSQL use UseDeclareFetch=1 too (as the README advises
+# the bulk loads into PostgreSQL use UseDeclareFetch=1 too (as QEXU001 does by default
 # for large output tables). MariaDB connections set OPTION=2 (found rows), which
 # saves the programs their second login.
 set -euo pipefail

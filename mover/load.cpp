@@ -196,6 +196,8 @@ int Mover::f2000_load_table() {
 
   target.SetConnectionTimeout(kJobConnectionTimeout);
   target.queryTimeout = p.ws_QueryTimeout;
+  // The output table's checks and the load's reads of it: of any size too.
+  target.streaming = StepStreaming();
   if (!target.Connect(p.DBConnectionOutParameter)) {
     return FailStep(kConnectionDiagnostics, &target.diagnostics, msg::QEXS0010,
                     MaskConnectionString(p.DBConnectionOutParameter));

@@ -20,6 +20,13 @@ bool Given(const std::string& value) { return !EqualsNoCase(value, kNotSet); }
 
 }  // namespace
 
+Streaming Mover::StepStreaming() const {
+  // A message's row written while a step reads would wait for the read
+  // lock a stepped SQLite result holds, where both are the same file.
+  return run.parameters.ws_ErrorMessageOutput == kMessageTableOutput ? Streaming::kBesideWriters
+                                                                       : Streaming::kAlways;
+}
+
 bool Mover::CheckLoadOptions() {
   const RunParameters& p = run.parameters;
   const auto refuse = [&](const MessageDef& message, const std::string& value) {

@@ -65,19 +65,24 @@ class Mover {
   ProgressFigures UnloadFigures() const;
   ProgressFigures LoadFigures() const;
 
+  // How the steps' connections read results: streamed, for tables of any
+  // size, beside the writers of the message table where messages go there.
+  Streaming StepStreaming() const;
   // MaxErrors, FirstRecord and LastRecord as numbers, RejectFileName apart
-  // from the work file, the reject file created or emptied: false after the
-  // refusal.
+  // from the work file, the reject file created, emptied or continued: false
+  // after the refusal.
   bool CheckLoadOptions();
   // A FirstRecord or LastRecord beyond the work file's last record: the
   // refusal's message, its value in 'value'; null when the file reaches both.
   const MessageDef* RecordBeyondWorkFile(std::string& value) const;
-  // The unload's parts: the work file begun with its header (false after a
-  // failure's report), a row it cannot carry, the end of the step.
+  // The unload's parts: the columns' names a load can take, the work file
+  // begun with its header (false after a failure's report), a row it
+  // cannot carry, the end of the step.
+  bool AcceptColumnNames(const ColumnSet& columns);
   bool StartWorkFile(const ColumnSet& columns);
   int RefuseRow(const RowRefusal& refusal, const ColumnSet& columns);
   int EndUnload(DBStatement& statement, ProgressStep& step);
-  int UnloadByBulkPath(BulkUnload& bulk, DBStatement& statement);
+  int UnloadByBulkPath(BulkUnload& bulk, DBStatement& statement, const std::string& selectText);
   // The load's parts (load.cpp); each is false once the load stops, after
   // the failure's report. The records of the work file from the current
   // one on, record by record or in groups (grouped_load.h):

@@ -36,6 +36,8 @@ int Mover::f1000_unload_table() {
 
   source.SetConnectionTimeout(kJobConnectionTimeout);
   source.queryTimeout = p.ws_QueryTimeout;
+  // A table of any size: the driver streams its rows unless told otherwise.
+  source.streaming = StepStreaming();
   if (!source.Connect(p.DBConnectionInParameter)) {
     return FailStep(kConnectionDiagnostics, &source.diagnostics, msg::QEXS0002,
                     MaskConnectionString(p.DBConnectionInParameter));
@@ -48,40 +50,28 @@ int Mover::f1000_unload_table() {
   // Probe: a table without rows is refused before the work file is touched.
   // Its result, first row current, is the one unloaded: running the select
   // a second time would only cost the source a second scan. Where the rows
-  // may come through the database's own bulk path, the probe asks for one
-  // row only.
+  // may come through the database's own bulk path, that path reads the
+  // table, and the probe runs only where the rows come through ODBC.
   std::unique_ptr<BulkUnload> bulk = p.ws_BulkPathOdbc ? nullptr : TargetDatabaseOf(source).BulkUnloadPath();
-  const bool copyConsidered = bulk != nullptr;
-  statement.rowLimit = copyConsidered ? 1 : 0;
   // The lines are built from the fetched buffers themselves.
   statement.valuesInPlace = true;
-  const auto probe = [&]() {
-    if (!statement.OpenQuery(selectText)) {
-      if (statement.lastReturnCode() == 100) {
-        return FailStep(kStatementDiagnostics, &statement.diagnostics, msg::QEXS0004, selectText);
-      }
-      return FailStep(kStatementDiagnostics, &statement.diagnostics, msg::QEXS0005, selectText);
-    }
-    if (statement.ResultColumnCount() == 0) {
-      return FailStep(kStatementDiagnostics, &statement.diagnostics, msg::QEXS0006, selectText);
-    }
-    // Refused before the work file is touched: a load could not name the column.
-    if (const ColumnDescriptor* overlong = OverlongColumnName(statement.columns)) {
-      return FailStep(kNoDiagnostics, nullptr, msg::QEXS0231, inTableName + " column " + overlong->columnName);
-    }
-    return 1;
-  };
-  if (probe() == 0) return 0;
-  if (copyConsidered) {
-    const int copied = UnloadByBulkPath(*bulk, statement);
+  if (bulk != nullptr) {
+    const int copied = UnloadByBulkPath(*bulk, statement, selectText);
     bulk.reset();  // its session ends before the ODBC path goes on, or the step ends
     if (copied != kUnloadNotCopied) return copied == 0 ? 0 : EndUnload(statement, step);
-    // Through ODBC after all: the select once more, for all its rows.
-    statement.rowLimit = 0;
-    if (probe() == 0) return 0;
   } else if (run.tracing()) {
     run.Trace(std::string("Unload_Path=ODBC") + (p.ws_BulkPathOdbc ? " (BulkPath=ODBC)" : ""));
   }
+  if (!statement.OpenQuery(selectText)) {
+    if (statement.lastReturnCode() == 100) {
+      return FailStep(kStatementDiagnostics, &statement.diagnostics, msg::QEXS0004, selectText);
+    }
+    return FailStep(kStatementDiagnostics, &statement.diagnostics, msg::QEXS0005, selectText);
+  }
+  if (statement.ResultColumnCount() == 0) {
+    return FailStep(kStatementDiagnostics, &statement.diagnostics, msg::QEXS0006, selectText);
+  }
+  if (!AcceptColumnNames(statement.columns)) return 0;
 
   if (!StartWorkFile(statement.columns)) return 0;
   while (!statement.endOfData && statement.succeeded) {
@@ -99,6 +89,15 @@ int Mover::f1000_unload_table() {
   }
 
   return EndUnload(statement, step);
+}
+
+bool Mover::AcceptColumnNames(const ColumnSet& columns) {
+  // Refused before the work file is touched: a load could not name the column.
+  if (const ColumnDescriptor* overlong = OverlongColumnName(columns)) {
+    FailStep(kNoDiagnostics, nullptr, msg::QEXS0231, inTableName + " column " + overlong->columnName);
+    return false;
+  }
+  return true;
 }
 
 bool Mover::StartWorkFile(const ColumnSet& columns) {
@@ -143,25 +142,31 @@ int Mover::EndUnload(DBStatement& statement, ProgressStep& step) {
 // The rows through the database's own bulk path (bulk_unload.h), where
 // every column's type is proven alike: 1 when unloaded, 0 after a failure's
 // report, or kUnloadNotCopied (nothing written, the counters as they were)
-// where the ODBC path is to unload the table instead.
-int Mover::UnloadByBulkPath(BulkUnload& bulk, DBStatement& statement) {
+// where the ODBC path is to unload the table instead, from its probe.
+int Mover::UnloadByBulkPath(BulkUnload& bulk, DBStatement& statement, const std::string& selectText) {
   const RunParameters& p = run.parameters;
   const auto notCopied = [&](const std::string& why) {
     if (run.tracing()) run.Trace("Unload_Path=ODBC (" + why + ")");
     return kUnloadNotCopied;
   };
+  // The columns as the ODBC select describes them, without a row read
+  // through ODBC; a select that fails is the ODBC path's to report.
+  if (!statement.ExecuteAndTestColumns(bulk.DescribingQuery(selectText))) {
+    return notCopied("the columns of its select are not described");
+  }
   std::string why;
   if (!bulk.Prepare(source, inTableName, statement.columns, p.ws_QueryTimeout, why)) return notCopied(why);
-  // The probe's cursor is closed; its description stays for the header.
-  statement.ReleaseHandle();
   if (!bulk.Start(why)) return notCopied(why);
+  std::vector<ValueView> values;
+  std::size_t column = 0;
+  BulkUnload::Row row = bulk.Next(values, column);
+  // An empty table is refused by the ODBC path, before the work file is touched.
+  if (row == BulkUnload::Row::kEnd) return notCopied(std::string(bulk.name()) + " found no rows");
+  if (!AcceptColumnNames(statement.columns)) return 0;
   if (run.tracing()) run.Trace(std::string("Unload_Path=") + bulk.name());
   if (!StartWorkFile(statement.columns)) return 0;
   const MoverCounters start = counters;
-  std::vector<ValueView> values;
-  std::size_t column = 0;
-  BulkUnload::Row row;
-  while ((row = bulk.Next(values, column)) == BulkUnload::Row::kRow) {
+  for (; row == BulkUnload::Row::kRow; row = bulk.Next(values, column)) {
     ++counters.readFromInTable;
     RowRefusal refusal;
     if (!WriteRecord(workFile, values, refusal)) return RefuseRow(refusal, statement.columns);
@@ -180,12 +185,7 @@ int Mover::UnloadByBulkPath(BulkUnload& bulk, DBStatement& statement) {
   }
   if (row == BulkUnload::Row::kFailed) {
     workFile.Abandon();
-    return FailStep(kStatementDiagnostics, &bulk.diagnostics(), msg::QEXS0222, "SELECT * FROM " + inTableName);
-  }
-  if (counters.readFromInTable == start.readFromInTable) {
-    // The rows the probe saw are gone: the ODBC path tells what it finds.
-    workFile.Abandon();
-    return notCopied(std::string(bulk.name()) + " found no rows");
+    return FailStep(kStatementDiagnostics, &bulk.diagnostics(), msg::QEXS0222, selectText);
   }
   return 1;
 }

@@ -12,6 +12,7 @@ packages=(
   mariadb-server mariadb-client odbc-mariadb libmariadb-dev
   googletest libgtest-dev
   clang libclang-rt-14-dev
+  time
 )
 
 missing=()

@@ -90,7 +90,7 @@ void DBConnection::LimitStatementTime() {
 
 bool DBConnection::DriverConnect(const std::string& connectionString) {
   // A writable, terminated text, as the driver manager wants it.
-  std::string text = WithDriverSettings(connectionString, queryTimeout);
+  std::string text = WithDriverSettings(connectionString, queryTimeout, streaming);
   // The sockets that appear while connecting are the connection's own.
   const std::vector<OpenSocket> before = queryTimeout > 0 ? OpenSockets() : std::vector<OpenSocket>();
   std::vector<char> completed(4096, '\0');

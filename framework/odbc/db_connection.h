@@ -7,6 +7,7 @@
 
 #include "framework/dbms/dbms.h"
 #include "framework/odbc/diagnostic_slots.h"
+#include "framework/odbc/driver_settings.h"
 #include "framework/odbc/odbc_handle.h"
 
 namespace qex {
@@ -71,6 +72,10 @@ class DBConnection {
   // Seconds every statement may take (the run's QueryTimeout), set before
   // Connect; 0: no limit.
   int queryTimeout = 0;
+  // Set before Connect by a program that reads tables of any size: the
+  // driver is asked to stream results where the string does not say
+  // otherwise (driver_settings.h).
+  Streaming streaming = Streaming::kAsConfigured;
   bool connected = false;
   long long rowCount = 0;
   bool callSucceeded = false;

@@ -29,12 +29,13 @@ std::string Profile(const std::string& section, const char* key, const char* fil
 // What the driver manager would load: DRIVER or DSN, whichever comes first.
 struct Target {
   std::string dataSource;  // empty for a DRIVER connection
+  std::string driver;      // its section in odbcinst.ini
   std::string library;
 };
 
 Target TargetOf(const std::vector<Attribute>& attributes) {
   Target target;
-  std::string driver;
+  std::string& driver = target.driver;
   const auto first = std::find_if(attributes.begin(), attributes.end(), [](const Attribute& a) {
     return EqualsNoCase(a.key, "DRIVER") || EqualsNoCase(a.key, "DSN") || EqualsNoCase(a.key, "FILEDSN");
   });
@@ -68,10 +69,15 @@ DriverFamily FamilyOfLibrary(const std::string& library) {
 }
 
 // Whether the string or its data source sets one of the keys (the data
-// source by the first key, its long name).
-bool IsSet(const std::vector<Attribute>& attributes, const Target& target, std::initializer_list<const char*> keys) {
+// source by the first key, its long name); for a setting the driver also
+// reads from its own section of odbcinst.ini, whether that section does.
+enum class Sections { kDataSource, kDataSourceAndDriver };
+bool IsSet(const std::vector<Attribute>& attributes, const Target& target, std::initializer_list<const char*> keys,
+           Sections sections = Sections::kDataSource) {
   if (Find(attributes, keys) != nullptr) return true;
-  return !target.dataSource.empty() && !Profile(target.dataSource, *keys.begin(), "ODBC.INI").empty();
+  if (!target.dataSource.empty() && !Profile(target.dataSource, *keys.begin(), "ODBC.INI").empty()) return true;
+  return sections == Sections::kDataSourceAndDriver && !target.driver.empty() &&
+         !Profile(target.driver, *keys.begin(), "ODBCINST.INI").empty();
 }
 
 bool MentionsNoCase(const std::string& text, const std::string& word) {
@@ -94,12 +100,20 @@ DriverFamily DriverFamilyOf(const std::string& connectionString) {
   return FamilyOfLibrary(TargetOf(ParseConnectionAttributes(connectionString)).library);
 }
 
-std::string WithDriverSettings(const std::string& connectionString, int queryTimeoutSeconds) {
+std::string WithDriverSettings(const std::string& connectionString, int queryTimeoutSeconds, Streaming streaming) {
   const std::vector<Attribute> attributes = ParseConnectionAttributes(connectionString);
   const Target target = TargetOf(attributes);
   std::string completed = connectionString;
   switch (FamilyOfLibrary(target.library)) {
     case DriverFamily::kPostgres: {
+      // CX, the abbreviated flags, sets UseDeclareFetch among them.
+      if (streaming != Streaming::kAsConfigured && Find(attributes, {"CX"}) == nullptr &&
+          !IsSet(attributes, target, {"UseDeclareFetch", "B6"}, Sections::kDataSourceAndDriver)) {
+        Append(completed, "UseDeclareFetch=1");
+        if (!IsSet(attributes, target, {"Fetch", "A7"}, Sections::kDataSourceAndDriver)) {
+          Append(completed, "Fetch=" + std::to_string(kPsqlFetchRows));
+        }
+      }
       // libpq refuses a keepalive given both here and in pqopt.
       const Attribute* options = Find(attributes, {"pqopt"});
       std::string optionText = options != nullptr ? options->value : std::string();
@@ -114,6 +128,7 @@ std::string WithDriverSettings(const std::string& connectionString, int queryTim
       break;
     }
     case DriverFamily::kSqlite:
+      if (streaming == Streaming::kAlways && !IsSet(attributes, target, {"StepAPI"})) Append(completed, "StepAPI=1");
       if (queryTimeoutSeconds > 0 && queryTimeoutSeconds < kSqliteDefaultBusyMilliseconds / 1000 &&
           !IsSet(attributes, target, {"Timeout"})) {
         Append(completed, "Timeout=" + std::to_string(queryTimeoutSeconds * 1000));

@@ -14,6 +14,19 @@
 // time-out, and a statement waiting for another's lock waits its busy
 // time-out (Timeout, 100,000 ms by default); it waits no longer than the
 // QueryTimeout.
+//
+// Where the caller asks for streamed results (a program that reads tables
+// of any size), the drivers are asked not to hold a whole result in memory:
+// psqlODBC reads a query's rows through a cursor, kPsqlFetchRows per block
+// (UseDeclareFetch with Fetch), instead of reading the whole result when the
+// query is executed; the SQLite driver steps through a result (StepAPI)
+// instead of reading it whole first. A stepped result holds the database
+// file's read lock while it is open, so that a writer on another
+// connection to the file waits for it (its busy time-out, then fails): a
+// caller whose other connections may write meanwhile asks for kBesideWriters.
+// A user's own setting of either always wins: in the string (either name
+// psqlODBC accepts, or its CX flags), in the data source, or for psqlODBC in
+// its driver's odbcinst.ini section.
 #pragma once
 
 #include <string>
@@ -23,15 +36,30 @@ namespace qex {
 inline constexpr int kKeepaliveIdleSeconds = 60;
 inline constexpr int kKeepaliveIntervalSeconds = 10;
 inline constexpr int kSqliteDefaultBusyMilliseconds = 100000;
+// Rows per cursor block. Measured on a warehouse-shaped table of 1,000,000
+// rows (six columns): 100 rows (the driver's own default) unloads in 1.95 s,
+// 1,000 in 1.8 s, 5,000 and 10,000 in 1.5 s, 50,000 in 1.6 s (4,000,000
+// rows: 2,000 in 6.5 s, 5,000 and 10,000 in 6.35 s); the block is what the
+// driver holds, so the smaller of the fastest keeps wide rows' blocks small.
+inline constexpr int kPsqlFetchRows = 5000;
 
 enum class DriverFamily { kOther, kPostgres, kSqlite };
+
+// How the caller wants the drivers to read results.
+enum class Streaming {
+  kAsConfigured,   // as the string and the drivers' defaults say
+  kAlways,         // streamed wherever the driver can
+  kBesideWriters,  // streamed where an open result holds off no writer (not SQLite's)
+};
 
 // The driver a connection string reaches, through its DRIVER or DSN (the
 // first of them, as the driver manager takes it) and the driver manager's
 // odbc.ini and odbcinst.ini.
 DriverFamily DriverFamilyOf(const std::string& connectionString);
 
-// The connection string with the settings above appended where they apply.
-std::string WithDriverSettings(const std::string& connectionString, int queryTimeoutSeconds);
+// The connection string with the settings above appended where they apply;
+// the streaming ones only as 'streaming' asks for them.
+std::string WithDriverSettings(const std::string& connectionString, int queryTimeoutSeconds,
+                               Streaming streaming = Streaming::kAsConfigured);
 
 }  // namespace qex

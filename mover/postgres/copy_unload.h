@@ -43,6 +43,8 @@ bool ReadCopyLine(std::string_view line, const std::vector<CopyValueForm>& forms
 class CopyUnload final : public BulkUnload {
  public:
   const char* name() const override { return "COPY"; }
+  // The server plans it and sends the columns' description, no row.
+  std::string DescribingQuery(const std::string& selectText) const override { return selectText + " LIMIT 0"; }
   bool Prepare(DBConnection& source, const std::string& qualifiedName, const ColumnSet& described, int queryTimeout,
                std::string& why) override;
   bool Start(std::string& why) override;

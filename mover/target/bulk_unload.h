@@ -20,6 +20,10 @@ class BulkUnload {
 
   // The path's name, for the trace and the reasons ("COPY").
   virtual const char* name() const = 0;
+  // A query of no rows whose result the ODBC driver describes as it
+  // describes 'selectText' (the table's select): the work file's header
+  // comes from it, so that only the bulk path reads the table.
+  virtual std::string DescribingQuery(const std::string& selectText) const = 0;
   // Whether the rows of the table 'qualifiedName' names, whose columns the
   // ODBC select described as 'described', can come this way: false, with
   // the reason in 'why', where not. 'queryTimeout' holds the path's calls

@@ -3,6 +3,7 @@
 // settings and session settings that change what the driver hands over;
 // values the driver gives in another form send the unload the ODBC way.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -106,6 +107,7 @@ TEST_F(MoverCopyUnload, TheWorkFileIsTheOdbcPathsForEveryTypeTaken) {
       "ConnSettings={SET TimeZone = 'Europe/Amsterdam'; SET extra_float_digits = 3};",
       "BoolsAsChar=0;",
       "UseDeclareFetch=1;Fetch=2;",
+      "UseDeclareFetch=0;",
       "ConnSettings={SET extra_float_digits = -3};",
   };
   for (const char* options : variants) {
@@ -162,19 +164,57 @@ TEST_F(MoverCopyUnload, ValuesTheDriverChangesSendTheUnloadTheOdbcWay) {
 // column named alike; an empty table is refused before the file is touched.
 TEST_F(MoverCopyUnload, RowsTheWorkFileCannotCarryAreRefusedAsOnTheOdbcPath) {
   db_->Execute({"CREATE TABLE bad (pk_id integer, note text)", "INSERT INTO bad VALUES (1, 'fine')",
-                "INSERT INTO bad VALUES (2, 'a~b')", "CREATE TABLE none (pk_id integer)"});
-  for (const char* table : {"bad", "none"}) {
-    WriteFile(work_, "yesterday's file\n");
-    const Unload odbc = Run(table, "", "ODBC");
-    WriteFile(work_, "yesterday's file\n");
-    const Unload copied = Run(table, "", "");
-    EXPECT_EQ(copied.result.exitStatus, 1) << table;
-    EXPECT_EQ(Numbers(copied.result), Numbers(odbc.result)) << table;
-    EXPECT_EQ(copied.result.ErrLines().size(), odbc.result.ErrLines().size()) << table;
-    EXPECT_EQ(copied.file, "yesterday's file\n") << table;
+                "INSERT INTO bad VALUES (2, 'a~b')", "CREATE TABLE none (pk_id integer)",
+                "CREATE TABLE none_named (pk_id integer, " + std::string(40, 'n') + " integer)"});
+  // The driver streaming (the default) or reading each result whole.
+  for (const char* options : {"", "UseDeclareFetch=0;"}) {
+    for (const char* table : {"bad", "none", "none_named"}) {
+      WriteFile(work_, "yesterday's file\n");
+      const Unload odbc = Run(table, options, "ODBC");
+      WriteFile(work_, "yesterday's file\n");
+      const Unload copied = Run(table, options, "");
+      EXPECT_EQ(copied.result.exitStatus, 1) << table << options;
+      EXPECT_EQ(Numbers(copied.result), Numbers(odbc.result)) << table << options;
+      EXPECT_EQ(copied.result.ErrLines().size(), odbc.result.ErrLines().size()) << table << options;
+      EXPECT_EQ(copied.file, "yesterday's file\n") << table << options;
+    }
   }
   const Unload refused = Run("bad", "", "");
   EXPECT_NE(refused.result.err.find("row 2 column note"), std::string::npos) << refused.result.err;
+}
+
+// The columns' description comes from a select of no rows: the table is
+// scanned once, by COPY, whatever the driver's way of reading a result (it
+// reads the whole result of a select when it executes it, without cursors).
+// The server's own counts of the table's scans tell, once the program's
+// sessions have ended (a backend reports its counts as it ends).
+TEST_F(MoverCopyUnload, OnlyCopyReadsTheTable) {
+  constexpr int kRows = 5000;
+  db_->Execute({"CREATE TABLE big (pk_id integer, name varchar(30), amount numeric(12,2))",
+                "INSERT INTO big SELECT i, 'n' || i, i / 100.0 FROM generate_series(1, " + std::to_string(kRows) +
+                    ") AS i"});
+  const auto scans = [&] {
+    for (int wait = 0; wait < 200; ++wait) {
+      if (db_->Scalar("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND "
+                      "pid <> pg_backend_pid()") == Value("0")) {
+        break;
+      }
+      usleep(50 * 1000);
+    }
+    const Rows counts = db_->Query("SELECT seq_scan, seq_tup_read FROM pg_stat_user_tables WHERE relname = 'big'");
+    return counts.empty() ? Row{} : counts[0];
+  };
+  for (const char* options : {"", "UseDeclareFetch=0;", "UseDeclareFetch=1;Fetch=2;"}) {
+    const Row before = scans();
+    ASSERT_EQ(before.size(), 2u);
+    const Unload copied = Run("big", options, "");
+    const Row after = scans();
+    EXPECT_EQ(copied.paths, (std::vector<std::string>{"Unload_Path=COPY"})) << options;
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(std::stoll(after[0].value_or("0")) - std::stoll(before[0].value_or("0")), 1) << options;
+    EXPECT_EQ(std::stoll(after[1].value_or("0")) - std::stoll(before[1].value_or("0")), kRows) << options;
+    EXPECT_EQ(copied.file, Run("big", options, "ODBC").file) << options;
+  }
 }
 
 // Random tables of the types the COPY path takes, random values (long
@@ -298,7 +338,10 @@ class RandomUnloadScenario : public UnloadScenarioText, RandomDraws {
       options += "};";
     }
     if (Chance(20)) options += "BoolsAsChar=0;";
-    if (Chance(30)) options += "UseDeclareFetch=1;Fetch=" + std::to_string(Number(1, 30)) + ";";
+    // The driver's cursor in blocks of its default size, of a random one, or none.
+    const int cursor = Number(1, 10);
+    if (cursor <= 3) options += "UseDeclareFetch=1;Fetch=" + std::to_string(Number(1, 30)) + ";";
+    if (cursor >= 8) options += "UseDeclareFetch=0;";
   }
 
   bool odd_ = false;          // values the driver hands over in another form

@@ -366,9 +366,9 @@ TEST_P(MoverLoad, SetupAndReadingFailuresAreReported) {
 QEX_ON_EVERY_DATABASE(MoverLoad);
 
 // The load's checks of the output table through psqlODBC's cursors
-// (UseDeclareFetch, as the README advises for large tables) read one row,
-// not a block of the Fetch size: they pass for an empty and a full table
-// and fail for a missing one exactly as without cursors.
+// (UseDeclareFetch, the program's default, or the user's own block size)
+// read one row, not a block of the Fetch size: they pass for an empty and a
+// full table and fail for a missing one exactly as without cursors.
 TEST(MoverLoadPostgres, TheTableChecksThroughCursorsEndAsWithout) {
   QEX_REQUIRE_DATABASE(Kind::kPostgres);
   TestDatabase db(Kind::kPostgres);
@@ -383,12 +383,12 @@ TEST(MoverLoadPostgres, TheTableChecksThroughCursorsEndAsWithout) {
                           "DataMovementOption=Load", "InsertUpdateOption=InsertThenUpdate",
                           "CommitInterval=" + interval}));
   };
-  const ProgramResult missingBefore = load("nosuchtable", "", "1");
+  const ProgramResult missingBefore = load("nosuchtable", "UseDeclareFetch=0;", "1");
   EXPECT_EQ(missingBefore.exitStatus, 1);
   EXPECT_NE(missingBefore.err.find("Number=QEXS0011;"), std::string::npos) << missingBefore.err;
-  for (const char* interval : {"1", "10"}) {
-    SCOPED_TRACE(std::string("CommitInterval=") + interval);
-    const std::string cursors = "UseDeclareFetch=1;Fetch=5;";
+  for (const auto& [interval, cursors] : std::vector<std::pair<std::string, std::string>>{
+           {"1", "UseDeclareFetch=1;Fetch=5;"}, {"10", "UseDeclareFetch=1;Fetch=5;"}, {"1", ""}, {"10", ""}}) {
+    SCOPED_TRACE("CommitInterval=" + interval + " " + cursors);
     const ProgramResult missing = load("nosuchtable", cursors, "1");
     EXPECT_EQ(missing.exitStatus, 1);
     EXPECT_EQ(MessageNumbers(missing.err), MessageNumbers(missingBefore.err));

@@ -162,5 +162,34 @@ TEST_P(MoverRoundTrip, RandomValuesArriveAsTheyWere) {
 
 QEX_ON_EVERY_DATABASE(MoverRoundTrip);
 
+// The drivers stream by default (StepAPI on SQLite, a cursor read in blocks
+// on PostgreSQL); the values they hand over must be those of a driver that
+// reads the whole result first, as it does where the user's own setting
+// says so: random tables unload into the same work file byte for byte, its
+// header included, both ways (through ODBC: COPY has tests of its own).
+class MoverStreamingAlike : public WarehouseTest {};
+
+TEST_P(MoverStreamingAlike, RandomTablesUnloadAlikeStreamedOrReadWhole) {
+  TempDir dir;
+  const std::string wholeResults = db().kind() == Kind::kSqlite ? "StepAPI=0;" : "UseDeclareFetch=0;";
+  RunRandomScenarios([&](std::uint64_t seed) {
+    const RoundTripScenario scenario(seed, db().kind());
+    db().Execute(scenario.setup);
+    const auto unload = [&](const std::string& options) {
+      std::vector<std::string> arguments = Join(TableArguments(db(), "In", "src"),
+                                                {"WorkFileName=" + dir.File("t.dat"), "DataMovementOption=Unload",
+                                                 "BulkPath=ODBC"});
+      arguments[0] += options;
+      const ProgramResult r = RunMover(arguments);
+      EXPECT_EQ(r.exitStatus, 0) << scenario.Describe() << options << r.err;
+      return ReadFile(dir.File("t.dat"));
+    };
+    EXPECT_EQ(unload(""), unload(wholeResults)) << scenario.Describe();
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, MoverStreamingAlike, ::testing::Values(Kind::kSqlite, Kind::kPostgres),
+                         KindParamName());
+
 }  // namespace
 }  // namespace qex::test

@@ -294,6 +294,25 @@ TEST_P(MoverUnload, AFetchThatFailsAfterTheFirstRowIsNoEndOfData) {
 
 QEX_ON_EVERY_DATABASE(MoverUnload);
 
+// Messages go to the message table of the output database, here the file
+// the unload reads: a stepped result would hold the file's read lock, and
+// the row of a message written while the select is open would wait for it
+// (the driver's busy time-out) and be lost. Such a run reads as the driver
+// reads without streaming, and every message reaches its table.
+TEST(MoverUnloadSqlite, MessagesToTheFileTheUnloadReadsAreWrittenAsItReads) {
+  TestDatabase db(TestDatabase::kSqlite);
+  db.CreateLogTables();
+  db.Execute({"CREATE TABLE src (pk_id integer, note text)", "INSERT INTO src VALUES (1, 'fine')",
+              "INSERT INTO src VALUES (2, 'a~b')", "CREATE TABLE dst (pk_id integer, note text)"});
+  const ProgramResult r = RunMover(
+      {"DBConnectionInParameter=" + db.connectionString(), "InTableName=src", "SourceDatabase=MSACCESS",
+       "DBConnectionOutParameter=" + db.connectionString(), "OutTableName=dst", "TargetDatabase=MSACCESS",
+       "WorkFileName=" + db.dir().File("t.dat"), "ErrorMessageOutput=TargetDatabase"});
+  EXPECT_EQ(r.exitStatus, 1) << r.err;
+  EXPECT_EQ(db.Query("SELECT message_number FROM dw_message_table"),
+            (Rows{{"QEXI0001"}, {"QEXI0002"}, {"QEXS0220"}, {"QEXS0001"}, {"QEXI0003"}}));
+}
+
 TEST(MoverDriver, AMissingWorkFileNameEndsTheRunBeforeAnyWork) {
   TestDatabase db(TestDatabase::kSqlite);
   db.CreateLogTables();

@@ -426,5 +426,23 @@ TEST_P(Qexu002, AuditRowsThatCannotBeWrittenLeaveTheirCountsInTheMessageLog) {
 
 QEX_ON_EVERY_DATABASE(Qexu002);
 
+// A script's select runs whole, as the user wrote it: QEXU002 does not ask
+// psqlODBC for its cursors (QEXU001 does), through which a select would run
+// only as far as the driver's first block, so that a row failing after it
+// would not fail the statement (nor would a function called per row run
+// for every row).
+TEST(Qexu002Postgres, AScriptsSelectFailsAtARowPastTheDriversFirstBlock) {
+  QEX_REQUIRE_DATABASE(TestDatabase::kPostgres);
+  TestDatabase db(TestDatabase::kPostgres);
+  const std::string script = db.dir().File("script.sql");
+  test::WriteFile(script, "SELECT 1 / (i - 9000) FROM generate_series(1, 9001) AS i;\n");
+  const ProgramResult result = test::RunProgram(
+      "QEXU002", {"SQLFileName=" + script, "DBConnectionOutParameter=" + db.connectionString()}, db.dir().path());
+  EXPECT_EQ(FoldedNumbers(result.err),
+            (std::vector<std::string>{"QEXI0001", "QEXI0002", "QEXS9001", "QEXS0132", "QEXI0003"}))
+      << result.err;
+  EXPECT_NE(result.err.find("division by zero"), std::string::npos) << result.err;
+}
+
 }  // namespace
 }  // namespace qex
