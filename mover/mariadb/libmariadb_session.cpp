@@ -116,6 +116,7 @@ LibmariadbParameters LibmariadbParametersOf(const std::string& completedOdbcStri
   p.pluginDir = LastValue(a, {"PLUGIN_DIR"});
   const unsigned long options = static_cast<unsigned long>(DriverNumber(LastValue(a, {"OPTION", "OPTIONS"})));
   p.readMyCnf = DriverNumber(LastValue(a, {"USE_MYCNF"})) != 0 || (options & kUseMyCnfOption) != 0;
+  p.foundRows = (options & kFoundRowsOption) != 0;
   const long long connectTimeout = DriverNumber(LastValue(a, {"CONN_TIMEOUT"}));
   p.connectTimeout = static_cast<unsigned>(connectTimeout > 0 ? std::min<long long>(connectTimeout, 86400)
                                                                : std::max(loginTimeoutSeconds, 0));
@@ -191,7 +192,7 @@ bool LibmariadbSession::Connect(const LibmariadbParameters& p, std::string& why)
   text(MARIADB_OPT_TLS_PASSPHRASE, p.tlsKeyPassword);
   const auto orNull = [](const std::string& value) { return value.empty() ? nullptr : value.c_str(); };
   if (m.mysql_real_connect(connection_, orNull(p.host), p.user.c_str(), p.password.c_str(), orNull(p.database), p.port,
-                           orNull(p.socket), CLIENT_MULTI_RESULTS) == nullptr) {
+                           orNull(p.socket), CLIENT_MULTI_RESULTS | (p.foundRows ? CLIENT_FOUND_ROWS : 0)) == nullptr) {
     why = "no libmariadb connection: " + FirstLine(m.mysql_error(connection_));
     return false;
   }

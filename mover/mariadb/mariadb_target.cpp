@@ -19,6 +19,7 @@
 #include "mover/table/table_definition.h"
 #include "mover/target/target_database.h"
 #include "mover/mariadb/mariadb_grouped_writers.h"
+#include "mover/mariadb/streamed_unload.h"
 
 namespace qex {
 namespace {
@@ -27,6 +28,7 @@ class MariaDb final : public TargetDatabase {
  public:
   GroupedWriters GroupedWritersFor(const WriterRequest& request) const override { return MariaDbGroupedWriters(request); }
   bool PlanStatementsAlike(DBConnection&) const override { return true; }
+  std::unique_ptr<BulkUnload> BulkUnloadPath() const override { return std::make_unique<StreamedUnload>(); }
 
   // Outside strict mode the server cuts a value too long for its column and
   // the driver answers plain success: the load's session is made strict,

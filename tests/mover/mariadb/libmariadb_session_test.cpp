@@ -42,6 +42,7 @@ TEST(LibmariadbParameters, TheDriversKeysAsTheDriverReadsThem) {
   EXPECT_EQ(p.port, 0u);
   EXPECT_EQ(p.charset, "utf8mb4");
   EXPECT_TRUE(p.readMyCnf);
+  EXPECT_TRUE(p.foundRows);
   EXPECT_EQ(p.connectTimeout, 7u);
   EXPECT_EQ(p.readTimeout, 0u);
 

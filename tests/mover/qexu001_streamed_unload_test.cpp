@@ -1,0 +1,321 @@
+// MariaDB unloads through libmariadb, each row read as the server sends it:
+// the work file is byte for byte the one the ODBC path writes, for every
+// type the path takes, under the session settings that change what the
+// driver hands over; columns and values the driver gives in another form
+// send the unload the ODBC way.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <algorithm>
+#include <cstdio>
+
+#include "tests/mover/mover_test_support.h"
+#include "tests/support/random_scenarios.h"
+
+namespace qex::test {
+namespace {
+
+// The first line where two work files differ, on either side, for a
+// failure's message.
+std::string FirstDifference(const std::string& odbc, const std::string& streamed) {
+  std::size_t at = 0;
+  while (at < odbc.size() && at < streamed.size() && odbc[at] == streamed[at]) ++at;
+  const auto line = [at](const std::string& file) {
+    const std::size_t start = file.rfind('\n', at == 0 ? 0 : at - 1);
+    const std::size_t from = start == std::string::npos || at == 0 ? 0 : start + 1;
+    return file.substr(from, std::min<std::size_t>(file.find('\n', at) - from, 400));
+  };
+  return "ODBC:     " + line(odbc) + "\nstreamed: " + line(streamed);
+}
+
+class MoverStreamedUnload : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QEX_REQUIRE_DATABASE(TestDatabase::kMariaDb);
+    db_ = std::make_unique<TestDatabase>(TestDatabase::kMariaDb);
+    db_->CreateLogTables();
+  }
+
+  struct Unload {
+    ProgramResult result;
+    std::string file;
+    std::vector<std::string> paths;  // the trace lines of the path taken
+  };
+  Unload Run(const std::string& table, const std::string& options, const std::string& bulkPath) const {
+    std::vector<std::string> arguments =
+        Join(TableArguments(*db_, "In", table), {"WorkFileName=" + work_, "DataMovementOption=Unload", "Audit=Yes",
+                                                 "DebugLevel=1"});
+    arguments[0] += options;
+    if (!bulkPath.empty()) arguments.push_back("BulkPath=" + bulkPath);
+    Unload unload{RunMover(arguments), "", {}};
+    unload.file = ReadFile(work_);
+    for (const std::string& line : unload.result.OutLines()) {
+      if (line.rfind("Unload_Path=", 0) == 0) unload.paths.push_back(line);
+    }
+    return unload;
+  }
+  static std::vector<std::string> Numbers(const ProgramResult& r) { return MessageNumbers(r.err); }
+
+  std::unique_ptr<TestDatabase> db_;
+  TempDir dir_;
+  std::string work_ = dir_.File("t.dat");
+};
+
+TEST_F(MoverStreamedUnload, TheWorkFileIsTheOdbcPathsForEveryTypeTaken) {
+  db_->Execute(
+      {"CREATE TABLE every (pk_id int, ti tinyint, tu tinyint unsigned, si smallint, mi mediumint, i int, "
+       "iu int unsigned, bi bigint, bu bigint unsigned, d1 decimal(12,2), d2 decimal(65,30), f float, db double, "
+       "dt date, dtm datetime, dt6 datetime(6), ts timestamp(3) NULL, tm time, tm3 time(3), y year, "
+       "vc varchar(20), ch char(5), tx text, bn binary(4), vb varbinary(10), bl blob, e enum('a','b c'), "
+       "st set('x','y'), j json)",
+       "INSERT INTO every VALUES (1, -128, 255, -32768, -8388608, -2147483648, 4294967295, -9223372036854775808, "
+       "18446744073709551615, -1.50, 12345678901234567890123456789012345.123456789012345678901234567890, 1.5, 0.1, "
+       "'2001-02-03', '2001-02-03 04:05:06', '2001-02-03 04:05:06.789', '2001-02-03 04:05:06.789', '04:05:06', "
+       "'-838:59:59.000', 2001, 'a b ', 'ab', 'back\\\\slash', x'00010203', x'', x'FF00', 'b c', 'x,y', '{\"a\": 1}')",
+       "INSERT INTO every VALUES (2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -0.0, -0.0, '0000-00-00', '0000-00-00 00:00:00', "
+       "'1000-01-01 00:00:00.000001', '1970-01-01 00:00:01', '838:59:59', '00:00:00.5', 0, '', '', '', x'', x'00', "
+       "x'', 'a', '', '[]')",
+       "INSERT INTO every VALUES (3, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, 3.40282e38, "
+       "1.7976931348623157e308, '9999-12-31', '9999-12-31 23:59:59', NULL, NULL, NULL, NULL, 1901, "
+       "'\xf0\x9f\x98\x80\xc3\xa9', ' x', repeat('long ', 2000), NULL, NULL, NULL, NULL, NULL, NULL)",
+       "INSERT INTO every VALUES (4, 1, 1, 1, 1, 1, 1, 1, 1, 99999.99, -0.000000000000000000000000000001, "
+       "1.17549435e-38, 5e-324, '2000-02-29', '2000-02-29 23:59:59', '2000-02-29 23:59:59.999999', "
+       "'2038-01-19 03:14:07.999', '-00:00:01', '-12:34:56.789', 2155, 'trail   ', 'abcde', ' ', x'41424344', "
+       "x'20', x'2020', 'a', 'x', '\"\\\\u00e9\"')",
+       "INSERT INTO every VALUES (5, 2, 2, 2, 2, 2, 2, 2, 2, 0.01, 1, 123456.7, 123456789.123456789, "
+       "'2000-00-00', '2000-01-00 00:00:00', '0000-00-00 00:00:00', NULL, '00:00:00', '00:00:00', NULL, NULL, NULL, NULL, "
+       "NULL, NULL, NULL, NULL, NULL, NULL)"});
+  const char* variants[] = {
+      "",
+      "INITSTMT={SET SESSION time_zone = '+05:30'};",
+      "INITSTMT={SET SESSION sql_mode = 'PAD_CHAR_TO_FULL_LENGTH'};",
+      "CHARSET=latin1;",
+  };
+  for (const char* options : variants) {
+    const Unload odbc = Run("every", options, "ODBC");
+    const Unload streamed = Run("every", options, "");
+    EXPECT_EQ(odbc.result.exitStatus, 0) << options << odbc.result.err;
+    EXPECT_EQ(odbc.paths, (std::vector<std::string>{"Unload_Path=ODBC (BulkPath=ODBC)"})) << options;
+    EXPECT_EQ(streamed.paths, (std::vector<std::string>{"Unload_Path=LIBMARIADB"})) << options;
+    EXPECT_TRUE(streamed.file == odbc.file) << options << "\n" << FirstDifference(odbc.file, streamed.file);
+    EXPECT_EQ(Numbers(streamed.result), Numbers(odbc.result)) << options;
+    EXPECT_EQ(streamed.result.exitStatus, 0) << options << streamed.result.err;
+  }
+}
+
+// A column of a type the path does not take sends the unload the ODBC way
+// from the start, and the file is the ODBC path's.
+TEST_F(MoverStreamedUnload, ColumnsOfOtherTypesSendTheUnloadTheOdbcWay) {
+  db_->Execute({"CREATE TABLE shapes (pk_id int, g point, n varchar(5))",
+                "INSERT INTO shapes VALUES (1, NULL, 'a'), (2, NULL, NULL)"});
+  const Unload odbc = Run("shapes", "", "ODBC");
+  const Unload streamed = Run("shapes", "", "");
+  EXPECT_EQ(streamed.result.exitStatus, 0) << streamed.result.err;
+  EXPECT_TRUE(streamed.file == odbc.file) << FirstDifference(odbc.file, streamed.file);
+  EXPECT_EQ(Numbers(streamed.result), Numbers(odbc.result));
+  EXPECT_EQ(streamed.paths,
+            (std::vector<std::string>{"Unload_Path=ODBC (column g is of a type whose text libmariadb is not proven to "
+                                      "give alike)"}));
+}
+
+// The refusals of the work file's writer are the ODBC path's, row and
+// column named alike; an empty table is refused before the file is touched.
+TEST_F(MoverStreamedUnload, RowsTheWorkFileCannotCarryAreRefusedAsOnTheOdbcPath) {
+  db_->Execute({"CREATE TABLE bad (pk_id int, note text)", "INSERT INTO bad VALUES (1, 'fine'), (2, 'a~b')",
+                "CREATE TABLE none (pk_id int)"});
+  for (const char* table : {"bad", "none"}) {
+    WriteFile(work_, "yesterday's file\n");
+    const Unload odbc = Run(table, "", "ODBC");
+    WriteFile(work_, "yesterday's file\n");
+    const Unload streamed = Run(table, "", "");
+    EXPECT_EQ(streamed.result.exitStatus, 1) << table;
+    EXPECT_EQ(Numbers(streamed.result), Numbers(odbc.result)) << table;
+    EXPECT_EQ(streamed.result.ErrLines().size(), odbc.result.ErrLines().size()) << table;
+    EXPECT_EQ(streamed.file, "yesterday's file\n") << table;
+  }
+  const Unload refused = Run("bad", "", "");
+  EXPECT_NE(refused.result.err.find("row 2 column note"), std::string::npos) << refused.result.err;
+}
+
+// Random tables of the common MariaDB types, random values (the ends of
+// each range, -0 and the extremes of floating point, zero dates, fractions,
+// characters of one to four bytes, blanks, empty strings, bytes of every
+// value, now and then a value the work file cannot carry) and random
+// session settings: the streamed unload must write the ODBC path's file
+// byte for byte, or refuse as it does. Runs for a few seconds
+// (QEX_RANDOM_SECONDS to run longer); a failure names the seed of its
+// scenario, which QEX_RANDOM_SEED replays first.
+class RandomMariaDbUnload : RandomDraws {
+ public:
+  explicit RandomMariaDbUnload(std::uint64_t seed) : RandomDraws(seed) { Build(); }
+
+  std::vector<std::string> setup;
+  std::string options;
+
+  std::string Describe() const {
+    std::string text = "options '" + options + "'\n";
+    for (const std::string& statement : setup) text += statement + ";\n";
+    return text;
+  }
+
+ private:
+  static std::string Quoted(const std::string& text) { return TextLiteral(TestDatabase::kMariaDb, text); }
+
+  std::string Float(bool single) {
+    if (Chance(15)) {
+      return single ? Pick<std::string>({"-0e0", "0", "3.40282e38", "-3.40282e38", "1.17549e-38", "1e-45", "1"})
+                    : Pick<std::string>({"-0e0", "0", "1.7976931348623157e308", "-1.7976931348623157e308",
+                                         "2.2250738585072014e-308", "5e-324", "-4.9406564584124654e-324", "0.1"});
+    }
+    const std::string value = FloatingPoint(single, Chance(30));
+    // Single precision beyond its range would be refused; keep the common exponents.
+    if (single && (value.find("e+3") != std::string::npos || value.find("e-3") != std::string::npos ||
+                   value.find("e-4") != std::string::npos)) {
+      return "1.5";
+    }
+    return value;
+  }
+  std::string Text(int longest, bool latin1 = false) {
+    const std::vector<std::string> latin1Pieces = {"a", "Z", " ", "  ", "\\", "\t", "'", "\xc3\xa9", "\xc3\x9f", "~"};
+    const std::vector<std::string> pieces = {"a", "Z", "7", " ", "  ", "\\", "\t", "\r", "'", "\"", "%",
+                                             "\xc3\xa9", "\xe6\xbc\xa2", "\xf0\x9f\x98\x80", "\xf0\x9d\x84\x9e",
+                                             "NULL", "\x01"};
+    std::string text = RandomDraws::Text(latin1 ? latin1Pieces : pieces, longest);
+    if (latin1 && !uncarriable_) text.erase(std::remove(text.begin(), text.end(), '~'), text.end());
+    if (uncarriable_ && Chance(5) && static_cast<int>(text.size()) < longest) text += Pick<std::string>({"~", "\n"});
+    return Quoted(text);
+  }
+  std::string Date() {
+    if (Chance(8)) return Pick<std::string>({"0000-00-00", "2000-00-00", "2000-01-00", "0000-01-01"});
+    return Day(1000, 9999);
+  }
+  std::string Time(int fraction) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%s%d:%02d:%02d", Chance(20) ? "-" : "", Number(0, 838), Number(0, 59),
+                  Number(0, 59));
+    std::string value = text;
+    if (fraction > 0 && Chance(70)) value += "." + Digits(Number(1, fraction));
+    return Quoted(value);
+  }
+
+  struct Type {
+    std::string name;
+    int kind;  // what its values are made of
+    int size = 0;
+  };
+  std::string Value(const Type& type) {
+    switch (type.kind) {
+      case 0: return Integer(-128, 127);
+      case 1: return Integer(0, 255);
+      case 2: return Integer(-32768, 32767);
+      case 3: return Integer(-8388608, 8388607);
+      case 4: return Integer(INT32_MIN, INT32_MAX);
+      case 5: return Integer(0, UINT32_MAX);
+      case 6: return Integer(INT64_MIN, INT64_MAX);
+      case 7: return Chance(20) ? "18446744073709551615" : Integer(0, INT64_MAX);
+      case 8: return Decimal(10, 2);
+      case 9: return Decimal(35, 30);
+      case 10: return Float(true);
+      case 11: return Float(false);
+      case 12: return Decimal(3, 3);   // float(7,3)
+      case 13: return Decimal(12, 6);  // double(20,6)
+      case 14: return Quoted(Date());
+      case 15: {
+        const std::string day = Date();
+        return Quoted(day + " " + (day.front() == '0' && Chance(50) ? "00:00:00" : TimeOfDay()));
+      }
+      case 16: return Quoted(Day(1971, 2037) + " " + TimeOfDay());
+      case 17: return Time(type.size);
+      case 18: return Chance(10) ? "0" : std::to_string(Number(1901, 2155));
+      case 19: return Text(type.size);
+      case 20: return "x'" + HexBytes(type.size) + "'";
+      case 21: return "b'" + std::to_string(Number(0, 1)) + "'";
+      case 22: return std::to_string(Number(0, (1 << type.size) - 1));
+      case 23: return Pick<std::string>({"'a'", "'b c'", "'\xc3\xa9'", "''"});
+      case 24: return Pick<std::string>({"'x'", "'y'", "'x,y'", "''"});
+      case 25: return Text(type.size, true);
+      default:
+        return Pick<std::string>({"'{}'", "'[1, 2.50, null]'", "'{\"a\": \"\xf0\x9f\x98\x80\"}'", "'\"\"'",
+                                  "'[\"x ~ y\"]'"});
+    }
+  }
+
+  void Build() {
+    uncarriable_ = Chance(10);
+    const int fraction = Number(0, 6);
+    const std::vector<Type> types = {
+        {"tinyint", 0}, {"tinyint unsigned", 1}, {"smallint", 2}, {"mediumint", 3}, {"int", 4},
+        {"int unsigned", 5}, {"bigint", 6}, {"bigint unsigned", 7}, {"int(8) zerofill", 5},
+        {"decimal(12,2)", 8}, {"decimal(65,30)", 9}, {"float", 10}, {"double", 11}, {"float(7,3)", 12},
+        {"double(20,6)", 13}, {"date", 14}, {"datetime", 15}, {"datetime(" + std::to_string(fraction) + ")", 15},
+        {"timestamp(" + std::to_string(fraction) + ") NULL", 16}, {"time", 17, 0},
+        {"time(" + std::to_string(fraction) + ")", 17, fraction}, {"year", 18}, {"char(5)", 19, 5},
+        {"varchar(30)", 19, 30}, {"varchar(20) CHARACTER SET latin1", 25, 20}, {"tinytext", 19, 60},
+        {"text", 19, Chance(10) ? 3000 : 40}, {"mediumtext", 19, 50}, {"binary(4)", 20, 4},
+        {"varbinary(12)", 20, 12}, {"blob", 20, Chance(10) ? 2000 : 30}, {"bit(1)", 21}, {"bit(9)", 22, 9},
+        {"enum('a','b c','\xc3\xa9','')", 23}, {"set('x','y')", 24}, {"json", 26}};
+    std::vector<Type> columns;
+    std::string create = "CREATE TABLE rnd (pk_id int";
+    const int count = Number(1, 8);
+    for (int i = 0; i < count; ++i) {
+      columns.push_back(Pick(types));
+      create += ", c" + std::to_string(i) + " " + columns.back().name;
+    }
+    setup = {"DROP TABLE IF EXISTS rnd", create + ") CHARACTER SET utf8mb4"};
+    const int rows = Number(1, 25);
+    std::string insert = "INSERT INTO rnd VALUES ";
+    for (int r = 1; r <= rows; ++r) {
+      insert += (r > 1 ? ", (" : "(") + std::to_string(r);
+      for (const Type& type : columns) insert += ", " + (Chance(10) ? std::string("NULL") : Value(type));
+      insert += ")";
+    }
+    setup.push_back(insert);
+
+    // Settings that change the values either path hands over.
+    std::vector<std::string> sets;
+    if (Chance(50)) {
+      sets.push_back("time_zone = '" + Pick<std::string>({"+00:00", "+05:30", "-03:30", "+12:45", "SYSTEM"}) + "'");
+    }
+    if (Chance(30)) {
+      sets.push_back("sql_mode = '" +
+                     Pick<std::string>({"PAD_CHAR_TO_FULL_LENGTH", "ANSI_QUOTES", "", "NO_BACKSLASH_ESCAPES",
+                                        "PAD_CHAR_TO_FULL_LENGTH,ANSI"}) +
+                     "'");
+    }
+    if (Chance(10)) sets.push_back("sql_select_limit = " + std::to_string(Number(1, 5)));
+    if (!sets.empty()) {
+      options = "INITSTMT={SET SESSION ";
+      for (std::size_t i = 0; i < sets.size(); ++i) options += (i > 0 ? ", " : "") + sets[i];
+      options += "};";
+    }
+    if (Chance(15)) options += "CHARSET=" + Pick<std::string>({"latin1", "utf8mb3", "utf8mb4"}) + ";";
+    // The driver's option bits: found rows, the streaming and forward-only
+    // bits it ignores, no BIGINT, CHAR padded, zero dates as the least.
+    if (Chance(15)) options += "OPTION=" + std::to_string(Pick<int>({2, 3145730, 16386, 514, 16777218})) + ";";
+  }
+
+  bool uncarriable_ = false;  // values the work file cannot carry
+};
+
+TEST_F(MoverStreamedUnload, RandomTablesAndSettingsGiveTheOdbcPathsFile) {
+  // The tests' own statements must insert zero dates and every value as given.
+  int streamedCount = 0;
+  const int scenarios = RunRandomScenarios([&](std::uint64_t seed) {
+    const RandomMariaDbUnload scenario(seed);
+    db_->Execute(scenario.setup);
+    WriteFile(work_, "yesterday's file\n");
+    const Unload odbc = Run("rnd", scenario.options, "ODBC");
+    WriteFile(work_, "yesterday's file\n");
+    const Unload streamed = Run("rnd", scenario.options, "");
+    if (streamed.paths == std::vector<std::string>{"Unload_Path=LIBMARIADB"}) ++streamedCount;
+    EXPECT_EQ(streamed.paths, (std::vector<std::string>{"Unload_Path=LIBMARIADB"})) << scenario.Describe();
+    EXPECT_EQ(streamed.result.exitStatus, odbc.result.exitStatus) << scenario.Describe() << streamed.result.err;
+    EXPECT_TRUE(streamed.file == odbc.file) << scenario.Describe() << FirstDifference(odbc.file, streamed.file);
+    EXPECT_EQ(Numbers(streamed.result), Numbers(odbc.result)) << scenario.Describe() << streamed.result.err;
+  });
+  RecordProperty("streamed", streamedCount);
+  RecordProperty("scenarios", scenarios);
+}
+
+}  // namespace
+}  // namespace qex::test
