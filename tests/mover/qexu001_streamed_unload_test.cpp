@@ -9,56 +9,15 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "tests/mover/mover_test_support.h"
+#include "tests/mover/bulk_unload_test_support.h"
 #include "tests/support/random_scenarios.h"
 
 namespace qex::test {
 namespace {
 
-// The first line where two work files differ, on either side, for a
-// failure's message.
-std::string FirstDifference(const std::string& odbc, const std::string& streamed) {
-  std::size_t at = 0;
-  while (at < odbc.size() && at < streamed.size() && odbc[at] == streamed[at]) ++at;
-  const auto line = [at](const std::string& file) {
-    const std::size_t start = file.rfind('\n', at == 0 ? 0 : at - 1);
-    const std::size_t from = start == std::string::npos || at == 0 ? 0 : start + 1;
-    return file.substr(from, std::min<std::size_t>(file.find('\n', at) - from, 400));
-  };
-  return "ODBC:     " + line(odbc) + "\nstreamed: " + line(streamed);
-}
-
-class MoverStreamedUnload : public ::testing::Test {
+class MoverStreamedUnload : public BulkUnloadTest {
  protected:
-  void SetUp() override {
-    QEX_REQUIRE_DATABASE(TestDatabase::kMariaDb);
-    db_ = std::make_unique<TestDatabase>(TestDatabase::kMariaDb);
-    db_->CreateLogTables();
-  }
-
-  struct Unload {
-    ProgramResult result;
-    std::string file;
-    std::vector<std::string> paths;  // the trace lines of the path taken
-  };
-  Unload Run(const std::string& table, const std::string& options, const std::string& bulkPath) const {
-    std::vector<std::string> arguments =
-        Join(TableArguments(*db_, "In", table), {"WorkFileName=" + work_, "DataMovementOption=Unload", "Audit=Yes",
-                                                 "DebugLevel=1"});
-    arguments[0] += options;
-    if (!bulkPath.empty()) arguments.push_back("BulkPath=" + bulkPath);
-    Unload unload{RunMover(arguments), "", {}};
-    unload.file = ReadFile(work_);
-    for (const std::string& line : unload.result.OutLines()) {
-      if (line.rfind("Unload_Path=", 0) == 0) unload.paths.push_back(line);
-    }
-    return unload;
-  }
-  static std::vector<std::string> Numbers(const ProgramResult& r) { return MessageNumbers(r.err); }
-
-  std::unique_ptr<TestDatabase> db_;
-  TempDir dir_;
-  std::string work_ = dir_.File("t.dat");
+  MoverStreamedUnload() : BulkUnloadTest(TestDatabase::kMariaDb) {}
 };
 
 TEST_F(MoverStreamedUnload, TheWorkFileIsTheOdbcPathsForEveryTypeTaken) {
@@ -118,23 +77,10 @@ TEST_F(MoverStreamedUnload, ColumnsOfOtherTypesSendTheUnloadTheOdbcWay) {
                                       "give alike)"}));
 }
 
-// The refusals of the work file's writer are the ODBC path's, row and
-// column named alike; an empty table is refused before the file is touched.
+// The refusals of the work file's writer are the ODBC path's
+// (bulk_unload_test_support.h).
 TEST_F(MoverStreamedUnload, RowsTheWorkFileCannotCarryAreRefusedAsOnTheOdbcPath) {
-  db_->Execute({"CREATE TABLE bad (pk_id int, note text)", "INSERT INTO bad VALUES (1, 'fine'), (2, 'a~b')",
-                "CREATE TABLE none (pk_id int)"});
-  for (const char* table : {"bad", "none"}) {
-    WriteFile(work_, "yesterday's file\n");
-    const Unload odbc = Run(table, "", "ODBC");
-    WriteFile(work_, "yesterday's file\n");
-    const Unload streamed = Run(table, "", "");
-    EXPECT_EQ(streamed.result.exitStatus, 1) << table;
-    EXPECT_EQ(Numbers(streamed.result), Numbers(odbc.result)) << table;
-    EXPECT_EQ(streamed.result.ErrLines().size(), odbc.result.ErrLines().size()) << table;
-    EXPECT_EQ(streamed.file, "yesterday's file\n") << table;
-  }
-  const Unload refused = Run("bad", "", "");
-  EXPECT_NE(refused.result.err.find("row 2 column note"), std::string::npos) << refused.result.err;
+  ExpectRefusalsOfTheOdbcPath("int", "text");
 }
 
 // Random tables of the common MariaDB types, random values (the ends of
@@ -145,18 +91,9 @@ TEST_F(MoverStreamedUnload, RowsTheWorkFileCannotCarryAreRefusedAsOnTheOdbcPath)
 // byte for byte, or refuse as it does. Runs for a few seconds
 // (QEX_RANDOM_SECONDS to run longer); a failure names the seed of its
 // scenario, which QEX_RANDOM_SEED replays first.
-class RandomMariaDbUnload : RandomDraws {
+class RandomMariaDbUnload : public UnloadScenario, RandomDraws {
  public:
   explicit RandomMariaDbUnload(std::uint64_t seed) : RandomDraws(seed) { Build(); }
-
-  std::vector<std::string> setup;
-  std::string options;
-
-  std::string Describe() const {
-    std::string text = "options '" + options + "'\n";
-    for (const std::string& statement : setup) text += statement + ";\n";
-    return text;
-  }
 
  private:
   static std::string Quoted(const std::string& text) { return TextLiteral(TestDatabase::kMariaDb, text); }
@@ -254,22 +191,7 @@ class RandomMariaDbUnload : RandomDraws {
         {"text", 19, Chance(10) ? 3000 : 40}, {"mediumtext", 19, 50}, {"binary(4)", 20, 4},
         {"varbinary(12)", 20, 12}, {"blob", 20, Chance(10) ? 2000 : 30}, {"bit(1)", 21}, {"bit(9)", 22, 9},
         {"enum('a','b c','\xc3\xa9','')", 23}, {"set('x','y')", 24}, {"json", 26}};
-    std::vector<Type> columns;
-    std::string create = "CREATE TABLE rnd (pk_id int";
-    const int count = Number(1, 8);
-    for (int i = 0; i < count; ++i) {
-      columns.push_back(Pick(types));
-      create += ", c" + std::to_string(i) + " " + columns.back().name;
-    }
-    setup = {"DROP TABLE IF EXISTS rnd", create + ") CHARACTER SET utf8mb4"};
-    const int rows = Number(1, 25);
-    std::string insert = "INSERT INTO rnd VALUES ";
-    for (int r = 1; r <= rows; ++r) {
-      insert += (r > 1 ? ", (" : "(") + std::to_string(r);
-      for (const Type& type : columns) insert += ", " + (Chance(10) ? std::string("NULL") : Value(type));
-      insert += ")";
-    }
-    setup.push_back(insert);
+    setup = RandomTable(*this, "int", types, [this](const Type& type) { return Value(type); }, " CHARACTER SET utf8mb4");
 
     // Settings that change the values either path hands over.
     std::vector<std::string> sets;
@@ -298,20 +220,13 @@ class RandomMariaDbUnload : RandomDraws {
 };
 
 TEST_F(MoverStreamedUnload, RandomTablesAndSettingsGiveTheOdbcPathsFile) {
-  // The tests' own statements must insert zero dates and every value as given.
   int streamedCount = 0;
   const int scenarios = RunRandomScenarios([&](std::uint64_t seed) {
     const RandomMariaDbUnload scenario(seed);
-    db_->Execute(scenario.setup);
-    WriteFile(work_, "yesterday's file\n");
-    const Unload odbc = Run("rnd", scenario.options, "ODBC");
-    WriteFile(work_, "yesterday's file\n");
-    const Unload streamed = Run("rnd", scenario.options, "");
-    if (streamed.paths == std::vector<std::string>{"Unload_Path=LIBMARIADB"}) ++streamedCount;
-    EXPECT_EQ(streamed.paths, (std::vector<std::string>{"Unload_Path=LIBMARIADB"})) << scenario.Describe();
-    EXPECT_EQ(streamed.result.exitStatus, odbc.result.exitStatus) << scenario.Describe() << streamed.result.err;
-    EXPECT_TRUE(streamed.file == odbc.file) << scenario.Describe() << FirstDifference(odbc.file, streamed.file);
-    EXPECT_EQ(Numbers(streamed.result), Numbers(odbc.result)) << scenario.Describe() << streamed.result.err;
+    // Every column type drawn is one the path takes.
+    const std::vector<std::string> paths = ExpectBothWaysAlike(scenario);
+    EXPECT_EQ(paths, (std::vector<std::string>{"Unload_Path=LIBMARIADB"})) << scenario.Describe();
+    if (paths == std::vector<std::string>{"Unload_Path=LIBMARIADB"}) ++streamedCount;
   });
   RecordProperty("streamed", streamedCount);
   RecordProperty("scenarios", scenarios);

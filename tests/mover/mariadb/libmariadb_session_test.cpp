@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/mover/side_session_test_support.h"
 #include "tests/support/test_support.h"
 
 namespace qex {
@@ -89,22 +90,10 @@ TEST_F(LibmariadbSessionTest, AConnectionElsewhereOrRefusedIsNoSession) {
   DBConnection odbc;
   ASSERT_TRUE(odbc.Connect(db_->connectionString()));
   const std::string completed = odbc.completedConnectionString();
-  struct Case {
-    std::string completed;
-    const char* reason;
-  };
-  const Case cases[] = {
-      {completed + "PWD=Wrong-Secret-42;", "no libmariadb connection"},
-      {completed + "DATABASE=mysql;", "another server, database or user"},
-  };
-  for (const Case& c : cases) {
-    LibmariadbSession session;
-    std::string why;
-    EXPECT_FALSE(session.Open(c.completed, odbc, 0, why));
-    EXPECT_FALSE(session.open());
-    EXPECT_NE(why.find(c.reason), std::string::npos) << why;
-    EXPECT_EQ(why.find("Wrong-Secret-42"), std::string::npos) << why;
-  }
+  test::ExpectNoSession<LibmariadbSession>(
+      odbc, {{completed + "PWD=" + test::kWrongPassword + ";", "no libmariadb connection"},
+             {completed + "DATABASE=mysql;", "another server, database or user"},
+             {completed + "PORT=1;", "no libmariadb connection"}});
 }
 
 }  // namespace
