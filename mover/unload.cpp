@@ -180,6 +180,10 @@ int Mover::UnloadByBulkPath(BulkUnload& bulk, DBStatement& statement) {
   }
   if (row == BulkUnload::Row::kFailed) {
     workFile.Abandon();
+    if (bulk.odbcReadsResultsWhole()) {
+      counters = start;
+      return FailStep(kStatementDiagnostics, &bulk.diagnostics(), msg::QEXS0005, "SELECT * FROM " + inTableName);
+    }
     return FailStep(kStatementDiagnostics, &bulk.diagnostics(), msg::QEXS0222, "SELECT * FROM " + inTableName);
   }
   if (counters.readFromInTable == start.readFromInTable) {

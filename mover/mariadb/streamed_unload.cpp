@@ -1,6 +1,7 @@
 #include "mover/mariadb/streamed_unload.h"
 
-#include "framework/text/compare_no_case.h"
+#include <sys/socket.h>
+
 #include "mover/mariadb/libmariadb_library.h"
 
 namespace qex {
@@ -13,7 +14,7 @@ constexpr unsigned kBinaryCharset = 63;
 // and the form its text takes.
 struct ProvenType {
   enum_field_types type;
-  bool binary;  // binary strings (character set 63) only, else text only
+  bool binary;  // bytes (a binary string, a BIT the driver describes as binary), else text
   StreamedValueForm form;
 };
 
@@ -70,7 +71,7 @@ bool StreamedValueForms(const st_mysql_field* fields, unsigned fieldCount, const
     // any other value as the driver's text: the form must be the one the
     // driver's description leads to.
     const bool describedBinary = IsBinaryType(described[c].sqlType);
-    if (proven == nullptr || !EqualsNoCase(field.name, described[c].columnName) ||
+    if (proven == nullptr || field.name != described[c].columnName ||
         describedBinary != (proven->form == StreamedValueForm::kBytes)) {
       why = "column " + described[c].columnName + " is of a type whose text libmariadb is not proven to give alike";
       forms.clear();
@@ -84,8 +85,13 @@ bool StreamedValueForms(const st_mysql_field* fields, unsigned fieldCount, const
 StreamedUnload::~StreamedUnload() { Close(); }
 
 void StreamedUnload::FreeResult() {
-  // Rows not yet read are read and dropped, one at a time.
-  if (result_ != nullptr) Libmariadb().mysql_free_result(result_);
+  if (result_ == nullptr) return;
+  // libmariadb frees a result by reading the rows not yet read: where the
+  // unload stopped part way (a row refused), the connection stops reading
+  // first, so that they are not read to no use; the connection closed
+  // next ends the server's query.
+  if (!ended_) shutdown(Libmariadb().mysql_get_socket(session_.connection()), SHUT_RD);
+  Libmariadb().mysql_free_result(result_);
   result_ = nullptr;
 }
 
@@ -122,6 +128,7 @@ bool StreamedUnload::Start(std::string& why) {
   const LibmariadbFunctions& m = Libmariadb();
   if (m.mysql_real_query(session_.connection(), query_.data(), query_.size()) == 0) {
     result_ = m.mysql_use_result(session_.connection());
+    ended_ = false;
     if (result_ != nullptr) return true;
   }
   session_.RecordFailure();
@@ -137,6 +144,7 @@ BulkUnload::Row StreamedUnload::Next(std::vector<ValueView>& values, std::size_t
   if (row == nullptr) {
     // The end of the rows, or a failure part way (the server's or the
     // connection's).
+    ended_ = true;
     if (m.mysql_errno(session_.connection()) == 0) return Row::kEnd;
     session_.RecordFailure();
     return Row::kFailed;

@@ -8,6 +8,8 @@
 // values are proven alike on both paths go this way, each in the forms
 // proven (tested against the driver, value by value); a column of any other
 // type, or a value in a form not proven, sends the whole unload the ODBC way.
+// A failure while the rows come is, as on the ODBC path (whose driver reads
+// every row when it executes the select), a failure of the select.
 #pragma once
 
 #include <string>
@@ -43,6 +45,8 @@ class StreamedUnload final : public BulkUnload {
                std::string& why) override;
   bool Start(std::string& why) override;
   Row Next(std::vector<ValueView>& values, std::size_t& column) override;
+  // The driver executes a select by reading all its rows.
+  bool odbcReadsResultsWhole() const override { return true; }
   const DiagnosticSlots& diagnostics() const override { return session_.diagnostics(); }
   void Close() override;
 
@@ -53,6 +57,7 @@ class StreamedUnload final : public BulkUnload {
   std::string query_;
   std::vector<StreamedValueForm> forms_;
   st_mysql_res* result_ = nullptr;
+  bool ended_ = false;   // every row read
   std::string storage_;  // the current row's binary values as text
 };
 
