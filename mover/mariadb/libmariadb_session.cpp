@@ -221,6 +221,7 @@ bool LibmariadbSession::TakeSettings(DBConnection& odbc, std::string& why) {
   std::vector<std::vector<std::string>> own;
   if (!QueryTexts(odbc, query, {}, wanted) || !Run(query, &own)) return false;
   const LibmariadbFunctions& m = Libmariadb();
+  bool namesSet = false;  // SET NAMES changed the character sets read before
   for (const char* name : kSessionSettings) {
     const auto find = [name](const std::vector<std::vector<std::string>>& rows) -> const std::string* {
       for (const std::vector<std::string>& row : rows) {
@@ -231,7 +232,7 @@ bool LibmariadbSession::TakeSettings(DBConnection& odbc, std::string& why) {
     const std::string* value = find(wanted);
     const std::string* current = find(own);
     // A setting this server does not have is on neither session.
-    if (value == nullptr || (current != nullptr && *current == *value)) continue;
+    if (value == nullptr || (current != nullptr && *current == *value && !namesSet)) continue;
     std::string literal;
     if (value->empty() && std::string(name) == "character_set_results") {
       literal = "NULL";  // results sent as stored
@@ -244,7 +245,9 @@ bool LibmariadbSession::TakeSettings(DBConnection& odbc, std::string& why) {
     }
     // The client's own character set follows the connection's, so that
     // what it escapes and reads is in the set the server uses.
-    if (std::string(name) == "character_set_client" && m.mysql_set_character_set(connection_, value->c_str()) != 0) {
+    const bool client = std::string(name) == "character_set_client";
+    namesSet = namesSet || client;
+    if (client && m.mysql_set_character_set(connection_, value->c_str()) != 0) {
       RecordFailure();
     } else if (Run("SET SESSION " + std::string(name) + " = " + literal)) {
       continue;
