@@ -267,9 +267,13 @@ void LibmariadbSession::RecordFailure() {
   const LibmariadbFunctions& m = Libmariadb();
   std::string text = m.mysql_error(connection_);
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-  const char* state = m.mysql_sqlstate(connection_);
-  diagnostics_.records.assign(1, {state != nullptr && state[0] != '\0' ? state : "HY000",
-                                  static_cast<std::int32_t>(m.mysql_errno(connection_)), text.substr(0, 511)});
+  const unsigned number = m.mysql_errno(connection_);
+  std::string state = m.mysql_sqlstate(connection_) != nullptr ? m.mysql_sqlstate(connection_) : "";
+  if (state.empty() || state == "00000") state = "HY000";
+  // As the driver tells them: a connection lost (the client's 2006 and
+  // 2013, the server's 1160 for the same) is a communication link failure.
+  if ((number == 2006 || number == 2013 || number == 1160) && state == "HY000") state = "08S01";
+  diagnostics_.records.assign(1, {state, static_cast<std::int32_t>(number), text.substr(0, 511)});
 }
 
 std::string LibmariadbSession::failure() const {

@@ -7,10 +7,14 @@
 
 #include <cstdint>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <future>
+#include <thread>
 
 #include "tests/mover/bulk_unload_test_support.h"
 #include "tests/support/random_scenarios.h"
+#include "tests/support/silent_proxy.h"
 
 namespace qex::test {
 namespace {
@@ -81,6 +85,47 @@ TEST_F(MoverStreamedUnload, ColumnsOfOtherTypesSendTheUnloadTheOdbcWay) {
 // (bulk_unload_test_support.h).
 TEST_F(MoverStreamedUnload, RowsTheWorkFileCannotCarryAreRefusedAsOnTheOdbcPath) {
   ExpectRefusalsOfTheOdbcPath("int", "text");
+}
+
+// The network goes silent while the rows come (from a view that sleeps per
+// row, each row longer than the server's network buffer, so that the rows
+// come one by one and slowly): under QueryTimeout the unload ends within
+// the limit and its grace, with the select's failure and status 1, and the
+// work file of the earlier run stays as it was.
+TEST_F(MoverStreamedUnload, AnUnloadWhoseNetworkGoesSilentEndsWithinTheQueryTimeout) {
+  db_->Execute({"CREATE TABLE wide (pk_id int, name varchar(17000) CHARACTER SET latin1)",
+                "INSERT INTO wide SELECT seq, repeat('x', 17000) FROM seq_1_to_2000",
+                "CREATE VIEW slow AS SELECT * FROM wide WHERE SLEEP(0.01) = 0"});
+  SilentProxy proxy(std::stoi(*db_->Scalar("SELECT @@port")), "");
+  ASSERT_NE(proxy.port(), 0);
+  std::vector<std::string> arguments =
+      Join(TableArguments(*db_, "In", "slow"),
+           {"WorkFileName=" + work_, "DataMovementOption=Unload", "QueryTimeout=3", "DebugLevel=1"});
+  arguments[0] = "DBConnectionInParameter=" + WithPort(db_->connectionString(), proxy.port());
+  WriteFile(work_, "yesterday's file\n");
+  auto run = std::async(std::launch::async, [&] { return RunMover(arguments); });
+  // Silent once the select of every row runs (the probe's has a LIMIT).
+  const std::string running = "SELECT count(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE 'SELECT * FROM %slow%' "
+                              "AND INFO NOT LIKE '%LIMIT%'";
+  const auto started = std::chrono::steady_clock::now();
+  while (db_->Scalar(running) == Value("0") && std::chrono::steady_clock::now() - started < std::chrono::seconds(30)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  // Some rows on their way, fewer than the QueryTimeout lets the server send.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  proxy.GoSilent();
+  const auto silent = std::chrono::steady_clock::now();
+  const ProgramResult r = run.get();
+  EXPECT_LE(std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - silent).count(), 3 + 10)
+      << r.err;
+  EXPECT_EQ(r.exitStatus, 1) << r.err;
+  EXPECT_EQ(MessageNumbers(r.err), (std::vector<std::string>{"QEXI0001", "QEXI0002", "QEXS9001", "QEXS0005",
+                                                              "QEXS0001", "QEXI0003"}))
+      << r.err;
+  // The connection lost, as the driver tells it.
+  EXPECT_NE(r.err.find("SQLState=08S01; SQLNativeError=2013"), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("Unload_Path=LIBMARIADB"), std::string::npos) << r.out;
+  EXPECT_EQ(ReadFile(work_), "yesterday's file\n");
 }
 
 // Random tables of the common MariaDB types, random values (the ends of
