@@ -10,8 +10,10 @@ namespace {
 // The character set number of binary strings (BINARY, VARBINARY, BLOB).
 constexpr unsigned kBinaryCharset = 63;
 
-// A type of the text protocol, the SQL types the driver describes it with,
-// and the form its text takes.
+// A type of the text protocol, whether its values are bytes, and the form
+// its text takes, each proven against the driver value by value by the
+// unload's tests (random tables of every type here, every session setting
+// that changes a value's text).
 struct ProvenType {
   enum_field_types type;
   bool binary;  // bytes (a binary string, a BIT the driver describes as binary), else text

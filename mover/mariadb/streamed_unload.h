@@ -5,9 +5,16 @@
 // the client; its streaming option came with 3.1.17). The text protocol's
 // values become those the driver hands over for the same row, which the
 // work file's writer then writes as on the ODBC path. Only the types whose
-// values are proven alike on both paths go this way, each in the forms
-// proven (tested against the driver, value by value); a column of any other
-// type, or a value in a form not proven, sends the whole unload the ODBC way.
+// values are proven alike on both paths go this way (tested against the
+// driver, value by value):
+//   integers (ZEROFILL too), DECIMAL, FLOAT, DOUBLE, DATE, DATETIME,
+//   TIMESTAMP, TIME, YEAR, CHAR, VARCHAR, the TEXT types, ENUM, SET and JSON
+//   (MariaDB's, a text): as they are, trailing blanks dropped as the ODBC
+//   path drops them; BINARY, VARBINARY, the BLOB types and BIT: their bytes,
+//   as the hexadecimal text of the ODBC path's binary values (BIT(1), which
+//   the driver describes as SQL_BIT, as its byte).
+// A column of any other type (spatial types, MySQL's JSON, an expression's
+// long text) sends the whole unload the ODBC way.
 // A failure while the rows come is, as on the ODBC path (whose driver reads
 // every row when it executes the select), a failure of the select.
 #pragma once
