@@ -14,8 +14,8 @@
 # then, for each, the client's CPU seconds (user + system of the program)
 # and the PostgreSQL server's (its backends', read from the postmaster's
 # children times), which tell what limits a ratio. Where QEXU001 takes COPY
-# on PostgreSQL, or reads SQLite through libsqlite3, its figure through ODBC
-# (BulkPath=ODBC) is shown beside it.
+# on PostgreSQL, reads SQLite through libsqlite3 or MariaDB through
+# libmariadb, its figure through ODBC (BulkPath=ODBC) is shown beside it.
 # The upserts meet three shapes of output table: full (every key there),
 # half (the first half of the keys there: old keys, then new ones) and
 # interleaved (the odd keys there), against the peers that do the same work
@@ -281,7 +281,10 @@ mariadb_unload() { mariadb -h 127.0.0.1 -P "$myport" -u qex qex -B -N -e "select
 export myport
 export -f mariadb_unload
 peer=$(measure : mariadb_unload)
-report "QEXU001 Unload, MariaDB" "$rows" "$ours" "$peer" "mariadb -B -N -e"
+report "QEXU001 Unload, MariaDB (libmariadb)" "$rows" "$ours" "$peer" "mariadb -B -N -e"
+ours=$(measure : qexu001 "DBConnectionInParameter=$my" InTableName=t "WorkFileName=$file" DataMovementOption=Unload \
+  BulkPath=ODBC)
+report "QEXU001 Unload, MariaDB (ODBC)" "$rows" "$ours" "$peer" "mariadb -B -N -e"
 # The client writes NULL (the last column's only) as the word: LOAD DATA reads \N.
 sed 's/\tNULL$/\t\\N/' "$work/t.mariadb" > "$work/t.infile"
 qexu001 "DBConnectionInParameter=$my" InTableName=t "WorkFileName=$file" DataMovementOption=Unload 2>/dev/null

@@ -185,6 +185,11 @@ int Mover::UnloadByBulkPath(BulkUnload& bulk, DBStatement& statement, const std:
   }
   if (row == BulkUnload::Row::kFailed) {
     workFile.Abandon();
+    if (bulk.odbcReadsResultsWhole()) {
+      // The driver reads every row at the select: the select failed.
+      counters = start;
+      return FailStep(kStatementDiagnostics, &bulk.diagnostics(), msg::QEXS0005, selectText);
+    }
     return FailStep(kStatementDiagnostics, &bulk.diagnostics(), msg::QEXS0222, selectText);
   }
   return 1;

@@ -19,7 +19,7 @@ namespace qex {
   X(mysql_sqlstate) X(mysql_set_character_set) X(mysql_real_escape_string) X(mysql_real_query)                 \
   X(mysql_store_result) X(mysql_use_result) X(mysql_free_result) X(mysql_field_count) X(mysql_num_fields)      \
   X(mysql_fetch_fields) X(mysql_fetch_row) X(mysql_fetch_lengths) X(mysql_affected_rows) X(mysql_warning_count) \
-  X(mysql_info) X(mysql_more_results) X(mysql_next_result) X(mysql_set_local_infile_handler)
+  X(mysql_info) X(mysql_more_results) X(mysql_next_result) X(mysql_set_local_infile_handler) X(mysql_get_socket)
 
 struct LibmariadbFunctions {
 #define QEX_LIBMARIADB_POINTER(name) decltype(&::name) name = nullptr;

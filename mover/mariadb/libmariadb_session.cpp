@@ -116,6 +116,7 @@ LibmariadbParameters LibmariadbParametersOf(const std::string& completedOdbcStri
   p.pluginDir = LastValue(a, {"PLUGIN_DIR"});
   const unsigned long options = static_cast<unsigned long>(DriverNumber(LastValue(a, {"OPTION", "OPTIONS"})));
   p.readMyCnf = DriverNumber(LastValue(a, {"USE_MYCNF"})) != 0 || (options & kUseMyCnfOption) != 0;
+  p.foundRows = (options & kFoundRowsOption) != 0;
   const long long connectTimeout = DriverNumber(LastValue(a, {"CONN_TIMEOUT"}));
   p.connectTimeout = static_cast<unsigned>(connectTimeout > 0 ? std::min<long long>(connectTimeout, 86400)
                                                                : std::max(loginTimeoutSeconds, 0));
@@ -191,7 +192,7 @@ bool LibmariadbSession::Connect(const LibmariadbParameters& p, std::string& why)
   text(MARIADB_OPT_TLS_PASSPHRASE, p.tlsKeyPassword);
   const auto orNull = [](const std::string& value) { return value.empty() ? nullptr : value.c_str(); };
   if (m.mysql_real_connect(connection_, orNull(p.host), p.user.c_str(), p.password.c_str(), orNull(p.database), p.port,
-                           orNull(p.socket), CLIENT_MULTI_RESULTS) == nullptr) {
+                           orNull(p.socket), CLIENT_MULTI_RESULTS | (p.foundRows ? CLIENT_FOUND_ROWS : 0)) == nullptr) {
     why = "no libmariadb connection: " + FirstLine(m.mysql_error(connection_));
     return false;
   }
@@ -220,6 +221,7 @@ bool LibmariadbSession::TakeSettings(DBConnection& odbc, std::string& why) {
   std::vector<std::vector<std::string>> own;
   if (!QueryTexts(odbc, query, {}, wanted) || !Run(query, &own)) return false;
   const LibmariadbFunctions& m = Libmariadb();
+  bool namesSet = false;  // SET NAMES changed the character sets read before
   for (const char* name : kSessionSettings) {
     const auto find = [name](const std::vector<std::vector<std::string>>& rows) -> const std::string* {
       for (const std::vector<std::string>& row : rows) {
@@ -230,7 +232,7 @@ bool LibmariadbSession::TakeSettings(DBConnection& odbc, std::string& why) {
     const std::string* value = find(wanted);
     const std::string* current = find(own);
     // A setting this server does not have is on neither session.
-    if (value == nullptr || (current != nullptr && *current == *value)) continue;
+    if (value == nullptr || (current != nullptr && *current == *value && !namesSet)) continue;
     std::string literal;
     if (value->empty() && std::string(name) == "character_set_results") {
       literal = "NULL";  // results sent as stored
@@ -243,7 +245,9 @@ bool LibmariadbSession::TakeSettings(DBConnection& odbc, std::string& why) {
     }
     // The client's own character set follows the connection's, so that
     // what it escapes and reads is in the set the server uses.
-    if (std::string(name) == "character_set_client" && m.mysql_set_character_set(connection_, value->c_str()) != 0) {
+    const bool client = std::string(name) == "character_set_client";
+    namesSet = namesSet || client;
+    if (client && m.mysql_set_character_set(connection_, value->c_str()) != 0) {
       RecordFailure();
     } else if (Run("SET SESSION " + std::string(name) + " = " + literal)) {
       continue;
@@ -263,9 +267,13 @@ void LibmariadbSession::RecordFailure() {
   const LibmariadbFunctions& m = Libmariadb();
   std::string text = m.mysql_error(connection_);
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-  const char* state = m.mysql_sqlstate(connection_);
-  diagnostics_.records.assign(1, {state != nullptr && state[0] != '\0' ? state : "HY000",
-                                  static_cast<std::int32_t>(m.mysql_errno(connection_)), text.substr(0, 511)});
+  const unsigned number = m.mysql_errno(connection_);
+  std::string state = m.mysql_sqlstate(connection_) != nullptr ? m.mysql_sqlstate(connection_) : "";
+  if (state.empty() || state == "00000") state = "HY000";
+  // As the driver tells them: a connection lost (the client's 2006 and
+  // 2013, the server's 1160 for the same) is a communication link failure.
+  if ((number == 2006 || number == 2013 || number == 1160) && state == "HY000") state = "08S01";
+  diagnostics_.records.assign(1, {state, static_cast<std::int32_t>(number), text.substr(0, 511)});
 }
 
 std::string LibmariadbSession::failure() const {

@@ -40,6 +40,7 @@ struct LibmariadbParameters {
   bool forceTls = false;
   std::string pluginDir;   // PLUGIN_DIR
   bool readMyCnf = false;  // USE_MYCNF (or the option bit): my.cnf's [odbc]
+  bool foundRows = false;  // the option bit 2: matched rows counted as changed
   // Seconds: CONN_TIMEOUT, else the ODBC connection's login time-out;
   // READ_TIMEOUT and WRITE_TIMEOUT, each no longer than the QueryTimeout
   // and its grace. 0: none.

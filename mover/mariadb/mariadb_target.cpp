@@ -11,6 +11,8 @@
 //    character set, which the driver states as characters: the toolkit
 //    cannot judge it, so the long types take values of any length (the
 //    default) and the server refuses one that does not fit (strict mode).
+//  - Unloads: the driver stores a result whole on the client; the rows come
+//    one by one through libmariadb instead (mover/mariadb/streamed_unload.h).
 //  - A lost connection may come as HY000 with the client's error 2006
 //    (server gone away), 2013 (lost during the query) or 2055, or as the
 //    server's 1053 (shutdown in progress) or 1927 (connection killed).
@@ -20,6 +22,7 @@
 #include "mover/table/table_definition.h"
 #include "mover/target/target_database.h"
 #include "mover/mariadb/mariadb_grouped_writers.h"
+#include "mover/mariadb/streamed_unload.h"
 
 namespace qex {
 namespace {
@@ -28,6 +31,7 @@ class MariaDb final : public TargetDatabase {
  public:
   GroupedWriters GroupedWritersFor(const WriterRequest& request) const override { return MariaDbGroupedWriters(request); }
   bool PlanStatementsAlike(DBConnection&) const override { return true; }
+  std::unique_ptr<BulkUnload> BulkUnloadPath() const override { return std::make_unique<StreamedUnload>(); }
 
   // Outside strict mode the server cuts a value too long for its column and
   // the driver answers plain success: the load's session is made strict,

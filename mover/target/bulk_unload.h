@@ -40,6 +40,11 @@ class BulkUnload {
     kUnproven,  // the value of 'column' is in a form not proven alike
   };
   virtual Row Next(std::vector<ValueView>& values, std::size_t& column) = 0;
+  // Whether the ODBC path reads the whole result before it hands over the
+  // first row (a driver that stores results whole): there a failure while
+  // the rows come is a failure of the select itself, before any row was
+  // counted, and is reported so on this path too.
+  virtual bool odbcReadsResultsWhole() const { return false; }
   virtual const DiagnosticSlots& diagnostics() const = 0;
   // Ends the path; the ODBC connection goes on alone.
   virtual void Close() = 0;

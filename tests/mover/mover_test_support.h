@@ -71,42 +71,4 @@ inline std::string RestartText(const ProgramResult& r) {
   return r.err.substr(at + mark.size(), end - at - mark.size());
 }
 
-// One unload of a table by QEXU001, traced: its outcome, the work file it
-// left and the trace lines that name the path its rows took.
-struct UnloadRun {
-  ProgramResult result;
-  std::string file;
-  std::vector<std::string> paths;
-};
-// 'options' are added to the connection string; 'bulkPath', where given,
-// is the BulkPath argument; 'more' any other arguments.
-inline UnloadRun RunUnload(const TestDatabase& db, const std::string& table, const std::string& work,
-                           const std::string& options, const std::string& bulkPath,
-                           const std::vector<std::string>& more = {}) {
-  std::vector<std::string> arguments = Join(TableArguments(db, "In", table), {"WorkFileName=" + work,
-                                                                              "DataMovementOption=Unload", "Audit=Yes",
-                                                                              "DebugLevel=1"});
-  arguments[0] += options;
-  if (!bulkPath.empty()) arguments.push_back("BulkPath=" + bulkPath);
-  arguments.insert(arguments.end(), more.begin(), more.end());
-  UnloadRun unload{RunMover(arguments), ReadFile(work), {}};
-  for (const std::string& line : unload.result.OutLines()) {
-    if (line.rfind("Unload_Path=", 0) == 0) unload.paths.push_back(line);
-  }
-  return unload;
-}
-
-// A random unload scenario's table (the statements that make it) and the
-// driver options it runs under, told in a failure's message.
-struct UnloadScenarioText {
-  std::vector<std::string> setup;
-  std::string options;
-
-  std::string Describe() const {
-    std::string text = "options '" + options + "'\n";
-    for (const std::string& statement : setup) text += statement + ";\n";
-    return text;
-  }
-};
-
 }  // namespace qex::test

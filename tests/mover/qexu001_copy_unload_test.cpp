@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "mover/postgres/copy_unload.h"
-#include "tests/mover/mover_test_support.h"
+#include "tests/mover/bulk_unload_test_support.h"
 #include "tests/support/random_scenarios.h"
 
 namespace qex::test {
@@ -57,24 +57,9 @@ TEST(ReadCopyLine, DecodesTheLineOrRefusesIt) {
   }
 }
 
-class MoverCopyUnload : public ::testing::Test {
+class MoverCopyUnload : public BulkUnloadTest {
  protected:
-  void SetUp() override {
-    QEX_REQUIRE_DATABASE(TestDatabase::kPostgres);
-    db_ = std::make_unique<TestDatabase>(TestDatabase::kPostgres);
-    db_->CreateLogTables();
-  }
-
-  using Unload = UnloadRun;
-  Unload Run(const std::string& table, const std::string& options, const std::string& bulkPath) const {
-    return RunUnload(*db_, table, work_, options, bulkPath);
-  }
-  // The messages without the echo of the arguments, which differ.
-  static std::vector<std::string> Numbers(const ProgramResult& r) { return MessageNumbers(r.err); }
-
-  std::unique_ptr<TestDatabase> db_;
-  TempDir dir_;
-  std::string work_ = dir_.File("t.dat");
+  MoverCopyUnload() : BulkUnloadTest(TestDatabase::kPostgres) {}
 };
 
 TEST_F(MoverCopyUnload, TheWorkFileIsTheOdbcPathsForEveryTypeTaken) {
@@ -160,8 +145,8 @@ TEST_F(MoverCopyUnload, ValuesTheDriverChangesSendTheUnloadTheOdbcWay) {
   }
 }
 
-// The refusals of the work file's writer are the ODBC path's, row and
-// column named alike; an empty table is refused before the file is touched.
+// The refusals of the work file's writer are the ODBC path's
+// (bulk_unload_test_support.h).
 TEST_F(MoverCopyUnload, RowsTheWorkFileCannotCarryAreRefusedAsOnTheOdbcPath) {
   db_->Execute({"CREATE TABLE bad (pk_id integer, note text)", "INSERT INTO bad VALUES (1, 'fine')",
                 "INSERT INTO bad VALUES (2, 'a~b')", "CREATE TABLE none (pk_id integer)",
@@ -225,7 +210,7 @@ TEST_F(MoverCopyUnload, OnlyCopyReadsTheTable) {
 // only finds what its author thought of. Runs for a few seconds
 // (QEX_RANDOM_SECONDS to run longer); a failure names the seed of its
 // scenario, which QEX_RANDOM_SEED replays first.
-class RandomUnloadScenario : public UnloadScenarioText, RandomDraws {
+class RandomUnloadScenario : public UnloadScenario, RandomDraws {
  public:
   explicit RandomUnloadScenario(std::uint64_t seed) : RandomDraws(seed) { Build(); }
 
@@ -303,22 +288,7 @@ class RandomUnloadScenario : public UnloadScenarioText, RandomDraws {
         {"real", 5}, {"double precision", 6}, {"varchar(20)", 7}, {"text", 8}, {"char(5)", 9},
         {"date", 10}, {"timestamp", 11}, {"timestamp(" + std::to_string(Number(0, 6)) + ")", 11},
         {"timestamptz", 12}, {"timestamptz(" + std::to_string(Number(0, 6)) + ")", 12}, {"boolean", 13}};
-    std::vector<Type> columns;
-    std::string create = "CREATE TABLE rnd (pk_id integer";
-    const int count = Number(1, 8);
-    for (int i = 0; i < count; ++i) {
-      columns.push_back(Pick(types));
-      create += ", c" + std::to_string(i) + " " + columns.back().name;
-    }
-    setup = {"DROP TABLE IF EXISTS rnd", create + ")"};
-    const int rows = Number(1, 25);
-    std::string insert = "INSERT INTO rnd VALUES ";
-    for (int r = 1; r <= rows; ++r) {
-      insert += (r > 1 ? ", (" : "(") + std::to_string(r);
-      for (const Type& type : columns) insert += ", " + (Chance(10) ? std::string("NULL") : Value(type));
-      insert += ")";
-    }
-    setup.push_back(insert);
+    setup = RandomTable(*this, "integer", types, [this](const Type& type) { return Value(type); });
 
     // Settings that change the texts the driver hands over, and the ways
     // it reads a result.
@@ -351,16 +321,7 @@ class RandomUnloadScenario : public UnloadScenarioText, RandomDraws {
 TEST_F(MoverCopyUnload, RandomTablesAndSettingsGiveTheOdbcPathsFile) {
   int copied = 0;
   const int scenarios = RunRandomScenarios([&](std::uint64_t seed) {
-    const RandomUnloadScenario scenario(seed);
-    db_->Execute(scenario.setup);
-    WriteFile(work_, "yesterday's file\n");
-    const Unload odbc = Run("rnd", scenario.options, "ODBC");
-    WriteFile(work_, "yesterday's file\n");
-    const Unload copy = Run("rnd", scenario.options, "");
-    if (copy.paths == std::vector<std::string>{"Unload_Path=COPY"}) ++copied;
-    EXPECT_EQ(copy.result.exitStatus, odbc.result.exitStatus) << scenario.Describe() << copy.result.err;
-    EXPECT_EQ(copy.file, odbc.file) << scenario.Describe();
-    EXPECT_EQ(Numbers(copy.result), Numbers(odbc.result)) << scenario.Describe() << copy.result.err;
+    if (ExpectBothWaysAlike(RandomUnloadScenario(seed)) == std::vector<std::string>{"Unload_Path=COPY"}) ++copied;
   });
   // Most scenarios hold only values the COPY path takes.
   if (!HasFailure() && scenarios >= 4) {

@@ -9,24 +9,20 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "tests/mover/mover_test_support.h"
+#include "tests/mover/bulk_unload_test_support.h"
 #include "tests/support/random_scenarios.h"
 
 namespace qex::test {
 namespace {
 
-class MoverSqliteUnload : public ::testing::Test {
+class MoverSqliteUnload : public BulkUnloadTest {
  protected:
-  void SetUp() override {
-    db_ = std::make_unique<TestDatabase>(TestDatabase::kSqlite);
-    db_->CreateLogTables();
-  }
+  MoverSqliteUnload() : BulkUnloadTest(TestDatabase::kSqlite) {}
 
-  using Unload = UnloadRun;
   Unload Run(const std::string& table, const std::string& options, const std::string& bulkPath,
              const std::vector<std::string>& more = {}) const {
     WriteFile(work_, "yesterday's file\n");
-    return RunUnload(*db_, table, work_, options, bulkPath, more);
+    return BulkUnloadTest::Run(table, options, bulkPath, more);
   }
   // Both paths: the same outcome, messages and file.
   Unload Compare(const std::string& table, const std::string& options, const std::string& context) const {
@@ -178,7 +174,7 @@ TEST_F(MoverSqliteUnload, MemoryStaysFlatForManyRows) {
 // write the ODBC path's file byte for byte, or refuse as it does. Runs for
 // a few seconds (QEX_RANDOM_SECONDS to run longer); a failure names the
 // seed of its scenario, which QEX_RANDOM_SEED replays first.
-class RandomSqliteScenario : public UnloadScenarioText, RandomDraws {
+class RandomSqliteScenario : public UnloadScenario, RandomDraws {
  public:
   explicit RandomSqliteScenario(std::uint64_t seed) : RandomDraws(seed) { Build(); }
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/odbc/catalog_query.h"
+#include "tests/mover/side_session_test_support.h"
 #include "tests/support/test_support.h"
 
 namespace qex {
@@ -42,6 +44,7 @@ TEST(LibmariadbParameters, TheDriversKeysAsTheDriverReadsThem) {
   EXPECT_EQ(p.port, 0u);
   EXPECT_EQ(p.charset, "utf8mb4");
   EXPECT_TRUE(p.readMyCnf);
+  EXPECT_TRUE(p.foundRows);
   EXPECT_EQ(p.connectTimeout, 7u);
   EXPECT_EQ(p.readTimeout, 0u);
 
@@ -62,20 +65,46 @@ class LibmariadbSessionTest : public ::testing::Test {
 // shapes values as the ODBC session does, also where the connection
 // string's own statement and character set changed them.
 TEST_F(LibmariadbSessionTest, OpensBesideTheOdbcSessionWithItsSettings) {
-  DBConnection odbc;
-  ASSERT_TRUE(odbc.Connect(db_->connectionString() +
-                           "CHARSET=latin1;INITSTMT={SET SESSION time_zone = '+05:30', "
-                           "sql_mode = 'ANSI_QUOTES,PAD_CHAR_TO_FULL_LENGTH', sql_select_limit = 7};"));
+  const std::string query =
+      "SELECT DATABASE(), @@time_zone, @@sql_mode, @@sql_select_limit, @@character_set_client, "
+      "@@character_set_connection, @@character_set_results, @@collation_connection, CAST(FROM_UNIXTIME(0) AS CHAR)";
+  struct Case {
+    const char* options;
+    std::vector<std::string> expected;  // where given: the answer but the database
+  };
+  const Case cases[] = {
+      {"CHARSET=latin1;INITSTMT={SET SESSION time_zone = '+05:30', sql_mode = 'ANSI_QUOTES,PAD_CHAR_TO_FULL_LENGTH', "
+       "sql_select_limit = 7};",
+       {"+05:30", "ANSI_QUOTES,PAD_CHAR_TO_FULL_LENGTH", "7", "latin1", "latin1", "latin1", "latin1_swedish_ci",
+        "1970-01-01 05:30:00"}},
+      // The statement changes the character sets after the driver set its own.
+      {"INITSTMT={SET NAMES latin1 COLLATE latin1_bin};", {}},
+      {"INITSTMT={SET character_set_results = NULL};", {}},
+      // The client's set alone: the others stay the driver's.
+      {"INITSTMT={SET character_set_client = latin1};", {}},
+  };
+  for (const Case& c : cases) {
+    DBConnection odbc;
+    ASSERT_TRUE(odbc.Connect(db_->connectionString() + c.options));
+    LibmariadbSession session;
+    std::string why;
+    ASSERT_TRUE(session.Open(odbc.completedConnectionString(), odbc, 0, why)) << why;
+    std::vector<std::vector<std::string>> rows;
+    std::vector<TextRow> odbcRows;
+    ASSERT_TRUE(session.Run(query, &rows));
+    ASSERT_TRUE(QueryTexts(odbc, query, {}, odbcRows));
+    EXPECT_EQ(rows, odbcRows) << c.options;
+    if (c.expected.empty()) continue;
+    std::vector<std::string> expected = {db_->catalog()};
+    expected.insert(expected.end(), c.expected.begin(), c.expected.end());
+    EXPECT_EQ(rows, (std::vector<std::vector<std::string>>{expected})) << c.options;
+  }
+  // A failure is the server's account, with its number.
   LibmariadbSession session;
+  DBConnection odbc;
+  ASSERT_TRUE(odbc.Connect(db_->connectionString()));
   std::string why;
   ASSERT_TRUE(session.Open(odbc.completedConnectionString(), odbc, 0, why)) << why;
-  std::vector<std::vector<std::string>> rows;
-  ASSERT_TRUE(session.Run("SELECT DATABASE(), @@time_zone, @@sql_mode, @@sql_select_limit, @@character_set_results, "
-                          "CAST(FROM_UNIXTIME(0) AS CHAR)",
-                          &rows));
-  EXPECT_EQ(rows, (std::vector<std::vector<std::string>>{{db_->catalog(), "+05:30", "ANSI_QUOTES,PAD_CHAR_TO_FULL_LENGTH",
-                                                          "7", "latin1", "1970-01-01 05:30:00"}}));
-  // A failure is the server's account, with its number.
   EXPECT_FALSE(session.Run("SELECT * FROM no_such_table"));
   ASSERT_EQ(session.diagnostics().records.size(), 1u);
   EXPECT_EQ(session.diagnostics().records[0].sqlState, "42S02");
@@ -88,22 +117,10 @@ TEST_F(LibmariadbSessionTest, AConnectionElsewhereOrRefusedIsNoSession) {
   DBConnection odbc;
   ASSERT_TRUE(odbc.Connect(db_->connectionString()));
   const std::string completed = odbc.completedConnectionString();
-  struct Case {
-    std::string completed;
-    const char* reason;
-  };
-  const Case cases[] = {
-      {completed + "PWD=Wrong-Secret-42;", "no libmariadb connection"},
-      {completed + "DATABASE=mysql;", "another server, database or user"},
-  };
-  for (const Case& c : cases) {
-    LibmariadbSession session;
-    std::string why;
-    EXPECT_FALSE(session.Open(c.completed, odbc, 0, why));
-    EXPECT_FALSE(session.open());
-    EXPECT_NE(why.find(c.reason), std::string::npos) << why;
-    EXPECT_EQ(why.find("Wrong-Secret-42"), std::string::npos) << why;
-  }
+  test::ExpectNoSession<LibmariadbSession>(
+      odbc, {{completed + "PWD=" + test::kWrongPassword + ";", "no libmariadb connection"},
+             {completed + "DATABASE=mysql;", "another server, database or user"},
+             {completed + "PORT=1;", "no libmariadb connection"}});
 }
 
 }  // namespace

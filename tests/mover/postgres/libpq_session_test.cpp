@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "tests/mover/side_session_test_support.h"
 #include "tests/support/test_support.h"
 
 namespace qex {
@@ -77,22 +78,9 @@ TEST_F(LibpqSessionTest, AConnectionElsewhereOrRefusedIsNoSession) {
   DBConnection odbc;
   ASSERT_TRUE(odbc.Connect(db_->connectionString()));
   const std::string completed = odbc.completedConnectionString();
-  struct Case {
-    std::string completed;
-    const char* reason;
-  };
-  const Case cases[] = {
-      {completed + "PWD=Wrong-Secret-42;", "no libpq connection"},
-      {completed + "DATABASE=postgres;", "another server, database or user"},
-  };
-  for (const Case& c : cases) {
-    LibpqSession session;
-    std::string why;
-    EXPECT_FALSE(session.Open(c.completed, odbc, 0, why));
-    EXPECT_FALSE(session.open());
-    EXPECT_NE(why.find(c.reason), std::string::npos) << why;
-    EXPECT_EQ(why.find("Wrong-Secret-42"), std::string::npos) << why;
-  }
+  test::ExpectNoSession<LibpqSession>(
+      odbc, {{completed + "PWD=" + test::kWrongPassword + ";", "no libpq connection"},
+             {completed + "DATABASE=postgres;", "another server, database or user"}});
 }
 
 }  // namespace
