@@ -52,7 +52,7 @@ int Mover::f1000_unload_table() {
   // a second time would only cost the source a second scan. Where the rows
   // may come through the database's own bulk path, that path reads the
   // table, and the probe runs only where the rows come through ODBC.
-  std::unique_ptr<BulkUnload> bulk = p.ws_BulkPathOdbc ? nullptr : TargetDatabaseOf(source).BulkUnloadPath();
+  std::unique_ptr<BulkUnload> bulk = p.ws_BulkPathOdbc ? nullptr : TargetDatabaseOf(source).BulkUnloadPath(StepStreaming());
   // The lines are built from the fetched buffers themselves.
   statement.valuesInPlace = true;
   if (bulk != nullptr) {

@@ -31,7 +31,7 @@ class MariaDb final : public TargetDatabase {
  public:
   GroupedWriters GroupedWritersFor(const WriterRequest& request) const override { return MariaDbGroupedWriters(request); }
   bool PlanStatementsAlike(DBConnection&) const override { return true; }
-  std::unique_ptr<BulkUnload> BulkUnloadPath() const override { return std::make_unique<StreamedUnload>(); }
+  std::unique_ptr<BulkUnload> BulkUnloadPath(Streaming) const override { return std::make_unique<StreamedUnload>(); }
 
   // Outside strict mode the server cuts a value too long for its column and
   // the driver answers plain success: the load's session is made strict,

@@ -48,6 +48,8 @@ class StreamedUnload final : public BulkUnload {
  public:
   ~StreamedUnload() override;
   const char* name() const override { return "LIBMARIADB"; }
+  // The server describes a select of no rows as it describes any.
+  std::string DescribingQuery(const std::string& selectText) const override { return selectText + " LIMIT 0"; }
   bool Prepare(DBConnection& source, const std::string& qualifiedName, const ColumnSet& described, int queryTimeout,
                std::string& why) override;
   bool Start(std::string& why) override;

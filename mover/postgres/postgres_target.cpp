@@ -36,7 +36,7 @@ class Postgres final : public TargetDatabase {
     return ReadPostgresDefinition(connection, named);
   }
 
-  std::unique_ptr<BulkUnload> BulkUnloadPath() const override { return std::make_unique<CopyUnload>(); }
+  std::unique_ptr<BulkUnload> BulkUnloadPath(Streaming) const override { return std::make_unique<CopyUnload>(); }
 
   std::vector<bool> NominalSizes(DBConnection& connection, const DBStatement& named) const override {
     // The name is resolved as the statements resolve it (search path,

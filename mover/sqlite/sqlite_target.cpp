@@ -18,8 +18,13 @@ namespace {
 class Sqlite final : public TargetDatabase {
  public:
   GroupedWriters GroupedWritersFor(const WriterRequest& request) const override { return SqliteGroupedWriters(request); }
-  // The table read through libsqlite3 itself, where proven alike.
-  std::unique_ptr<BulkUnload> BulkUnloadPath() const override { return std::make_unique<SqliteUnload>(); }
+  // The table read through libsqlite3 itself, where proven alike. Its read
+  // lock would hold off a message row written to the same file while the
+  // rows come: not beside such writers.
+  std::unique_ptr<BulkUnload> BulkUnloadPath(Streaming streaming) const override {
+    if (streaming == Streaming::kBesideWriters) return nullptr;
+    return std::make_unique<SqliteUnload>();
+  }
   // The driver prepares every statement anew at each execution.
   bool PlanStatementsAlike(DBConnection&) const override { return true; }
 

@@ -43,6 +43,8 @@ class SqliteUnload final : public BulkUnload {
   SqliteUnload();
   ~SqliteUnload() override;
   const char* name() const override { return "libsqlite3"; }
+  // The driver describes a select of no rows by the columns' declarations, as any.
+  std::string DescribingQuery(const std::string& selectText) const override { return selectText + " LIMIT 0"; }
   bool Prepare(DBConnection& source, const std::string& qualifiedName, const ColumnSet& described, int queryTimeout,
                std::string& why) override;
   bool Start(std::string& why) override;

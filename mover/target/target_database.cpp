@@ -29,7 +29,7 @@ TableKeys TargetDatabase::DeclaredKeys(DBConnection& connection, const DBStateme
   return KeysOf(connection, named);
 }
 
-std::unique_ptr<BulkUnload> TargetDatabase::BulkUnloadPath() const { return nullptr; }
+std::unique_ptr<BulkUnload> TargetDatabase::BulkUnloadPath(Streaming) const { return nullptr; }
 
 std::vector<bool> TargetDatabase::NominalSizes(DBConnection&, const DBStatement& named) const {
   std::vector<bool> nominal;

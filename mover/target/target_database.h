@@ -11,6 +11,7 @@
 
 #include "mover/grouped/grouped_writers.h"
 #include "mover/table/table_keys.h"
+#include "framework/odbc/driver_settings.h"
 #include "mover/target/bulk_unload.h"
 
 namespace qex {
@@ -65,8 +66,10 @@ class TargetDatabase {
   virtual GroupedWriters GroupedWritersFor(const WriterRequest& request) const;
 
   // The product's own bulk path for an unload's rows beside ODBC (unless
-  // BulkPath=ODBC says otherwise); null where it has none.
-  virtual std::unique_ptr<BulkUnload> BulkUnloadPath() const;
+  // BulkPath=ODBC says otherwise); null where it has none, or where its
+  // reading would hold off the writers that 'streaming' says write beside
+  // the step (messages into the database read).
+  virtual std::unique_ptr<BulkUnload> BulkUnloadPath(Streaming streaming) const;
 
   // For each column of the table that 'named' names, in the order of
   // named.columns, whether its described size is no limit the toolkit may

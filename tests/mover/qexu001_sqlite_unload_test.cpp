@@ -37,10 +37,6 @@ class MoverSqliteUnload : public BulkUnloadTest {
     EXPECT_EQ(MessageNumbers(direct.result.err), MessageNumbers(odbc.result.err)) << context << direct.result.err;
     return direct;
   }
-
-  std::unique_ptr<TestDatabase> db_;
-  TempDir dir_;
-  std::string work_ = dir_.File("t.dat");
 };
 
 const std::vector<std::string> kDirect = {"Unload_Path=libsqlite3"};
