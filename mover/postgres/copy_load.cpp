@@ -150,7 +150,10 @@ bool CopyLoad::Add(const ColumnSet& values) {
   ++records_;
   for (std::size_t c = 0; c < values.size(); ++c) {
     if (c > 0) buffer_ += '\t';
-    AppendCopyValue(buffer_, values[c].value, values[c].nullFlag == 1);
+    const bool isNull = values[c].nullFlag == 1;
+    // The work file's hex of a bytea's bytes, which bytea's input reads after "\x".
+    if (!isNull && c < types_.size() && types_[c].kind == ValueKind::kBinary) buffer_ += "\\\\x";
+    AppendCopyValue(buffer_, values[c].value, isNull);
   }
   buffer_ += '\n';
   return buffer_.size() < kSendBytes || Send();
