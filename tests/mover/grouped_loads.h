@@ -3,6 +3,7 @@
 // each ended: the table, the audit rows, the messages, the reject file.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <initializer_list>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "tests/mover/mover_test_support.h"
+#include "tests/support/random_scenarios.h"
 
 namespace qex::test {
 
@@ -134,5 +136,43 @@ class GroupedLoads {
  public:
   const std::string rejectFile = dir_.File("t.rej");
 };
+
+// The work-file header of the table 'dst' that 'setup' makes, as an unload
+// of it writes it (through the file 'path').
+inline std::string UnloadedHeader(const TestDatabase& db, const std::vector<std::string>& setup,
+                                  const std::string& path) {
+  db.Execute({"DROP TABLE IF EXISTS dst"});
+  db.Execute(setup);
+  db.Execute({"INSERT INTO dst (pk_id) VALUES (0)"});
+  const ProgramResult unload =
+      RunMover(Join(TableArguments(db, "In", "dst"), {"WorkFileName=" + path, "DataMovementOption=Unload"}));
+  EXPECT_EQ(unload.exitStatus, 0) << unload.err;
+  const std::string file = ReadFile(path);
+  return file.substr(0, file.find('\n') + 1);
+}
+
+// "CREATE TABLE dst (pk_id integer NOT NULL PRIMARY KEY, c0 ..., c1 ...)"
+// of 'count' columns drawn from 'types' (each with its SQL in 'sql'),
+// which 'columns' receives.
+template <class Type>
+std::string CreateDrawnTable(RandomDraws& draws, const std::vector<Type>& types, int count, std::vector<Type>& columns) {
+  std::string create = "CREATE TABLE dst (pk_id integer NOT NULL PRIMARY KEY";
+  for (int i = 0; i < count; ++i) {
+    columns.push_back(draws.Pick(types));
+    create += ", c" + std::to_string(i) + " " + columns.back().sql;
+  }
+  return create + ")";
+}
+
+// A random load's scenario, for the message of its failure: its settings
+// ('first'), the statements that made the table, the work file.
+inline std::string DescribeLoad(const std::string& first, const std::vector<std::string>& setup,
+                                const std::string& header, const std::vector<std::string>& records) {
+  std::string text = first + "\n";
+  for (const std::string& statement : setup) text += statement + ";\n";
+  text += "work file:\n" + header;
+  for (const std::string& record : records) text += record;
+  return text;
+}
 
 }  // namespace qex::test

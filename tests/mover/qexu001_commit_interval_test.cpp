@@ -622,11 +622,7 @@ class RandomValuesScenario : RandomDraws {
   std::vector<std::string> records;  // the work file's lines after its header
 
   std::string Describe(const std::string& header) const {
-    std::string text = "policy " + policy + ", CommitInterval=" + interval + "\n";
-    for (const std::string& statement : setup) text += statement + ";\n";
-    text += "work file:\n" + header;
-    for (const std::string& record : records) text += record;
-    return text;
+    return DescribeLoad("policy " + policy + ", CommitInterval=" + interval, setup, header, records);
   }
 
  private:
@@ -686,12 +682,7 @@ class RandomValuesScenario : RandomDraws {
     if (kind_ == Kind::kPostgres) types.push_back({"numeric", 1});
     const int count = Number(1, 5);
     std::vector<Type> columns;
-    std::string create = "CREATE TABLE dst (pk_id integer NOT NULL PRIMARY KEY";
-    for (int i = 0; i < count; ++i) {
-      columns.push_back(Pick(types));
-      create += ", c" + std::to_string(i) + " " + columns.back().sql;
-    }
-    setup = {create + ")"};
+    setup = {CreateDrawnTable<Type>(*this, types, count, columns)};
     // Rows already there: the even keys up to 20, plain values.
     for (int key = 2; key <= 20; key += 2) {
       if (!Chance(60)) continue;
@@ -733,15 +724,9 @@ TEST_P(MoverCommitInterval, RandomValuesEndAsWithoutCommitInterval) {
   RunRandomScenarios([&](std::uint64_t seed) {
     const RandomValuesScenario scenario(seed, db().kind());
     // The header as an unload of the table writes it.
-    db().Execute({"DROP TABLE IF EXISTS dst"});
-    db().Execute(scenario.setup);
-    db().Execute({"INSERT INTO dst (pk_id) VALUES (0)"});
-    const ProgramResult unload = RunMover(Join(TableArguments(db(), "In", "dst"),
-                                               {"WorkFileName=" + unloaded, "DataMovementOption=Unload"}));
-    ASSERT_EQ(unload.exitStatus, 0) << unload.err;
-    const std::string file = ReadFile(unloaded);
-    std::string workFile = file.substr(0, file.find('\n') + 1);
-    const std::string header = workFile;
+    const std::string header = UnloadedHeader(db(), scenario.setup, unloaded);
+    if (::testing::Test::HasFailure()) return;
+    std::string workFile = header;
     for (const std::string& record : scenario.records) workFile += record;
     const Outcome plain = loads.LoadInto(scenario.setup, scenario.policy, workFile, "");
     const std::vector<std::string> paths = loads.BulkPaths();

@@ -99,16 +99,7 @@ class MoverCopyLoad : public ::testing::Test {
   }
 
   // The table's work-file header, as an unload writes it.
-  std::string Header(const std::vector<std::string>& setup) const {
-    db_->Execute({"DROP TABLE IF EXISTS dst"});
-    db_->Execute(setup);
-    db_->Execute({"INSERT INTO dst (pk_id) VALUES (0)"});
-    const ProgramResult unload =
-        RunMover(Join(TableArguments(*db_, "In", "dst"), {"WorkFileName=" + header_, "DataMovementOption=Unload"}));
-    EXPECT_EQ(unload.exitStatus, 0) << unload.err;
-    const std::string file = ReadFile(header_);
-    return file.substr(0, file.find('\n') + 1);
-  }
+  std::string Header(const std::vector<std::string>& setup) const { return UnloadedHeader(*db_, setup, header_); }
 
   // Loads the file without CommitInterval, then with it through ODBC and
   // through COPY: both grouped loads must end as the plain one. Gives the
@@ -271,11 +262,8 @@ class RandomCopyScenario : RandomDraws {
   std::string interval;
 
   std::string Describe(const std::string& header) const {
-    std::string text = "options '" + options + "', policy " + policy + ", CommitInterval=" + interval + "\n";
-    for (const std::string& statement : setup) text += statement + ";\n";
-    text += "work file:\n" + header;
-    for (const std::string& record : records) text += record;
-    return text;
+    return DescribeLoad("options '" + options + "', policy " + policy + ", CommitInterval=" + interval, setup,
+                        header, records);
   }
 
  private:
@@ -363,12 +351,7 @@ class RandomCopyScenario : RandomDraws {
         {"bytea", 7}, {"integer", 8}, {"varchar(12)", 9}};
     const int count = Number(1, 6);
     std::vector<Type> columns;
-    std::string create = "CREATE TABLE dst (pk_id integer NOT NULL PRIMARY KEY";
-    for (int i = 0; i < count; ++i) {
-      columns.push_back(Pick(types));
-      create += ", c" + std::to_string(i) + " " + columns.back().sql;
-    }
-    setup = {create + ")"};
+    setup = {CreateDrawnTable<Type>(*this, types, count, columns)};
     if (Chance(30)) setup.push_back("INSERT INTO dst (pk_id) VALUES (3)");
     const int total = Number(1, 40);
     for (int r = 0; r < total; ++r) {
