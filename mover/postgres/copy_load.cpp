@@ -168,9 +168,12 @@ bool CopyLoad::Send() {
 bool CopyLoad::Execute(std::size_t& inserted, std::size_t& updated) {
   const std::size_t records = records_;
   long long copied = -1;
-  if ((!buffer_.empty() && !Send()) || !session_->EndCopyIn(copied)) return false;
+  if (!buffer_.empty() && !Send()) return false;
+  // The COPY ends here whether the server took its rows or refused one: a
+  // second end would find none running and close the session, and the
+  // next groups would go through ODBC.
   copying_ = false;
-  if (copied != static_cast<long long>(records)) return false;
+  if (!session_->EndCopyIn(copied) || copied != static_cast<long long>(records)) return false;
   std::size_t fresh = records;
   const long long all = static_cast<long long>(records);
   if (!mergeText_.empty() && !direct_) {

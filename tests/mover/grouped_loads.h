@@ -74,7 +74,7 @@ class GroupedLoads {
     ::unlink(rejectFile.c_str());
     const ProgramResult r = RunMover(arguments);
     const std::string types = StoredTypes();
-    return {r.exitStatus, db_.Query("SELECT * FROM dst ORDER BY " + orderBy),
+    return {r.exitStatus, db_.Query("SELECT " + rows + " FROM dst ORDER BY " + orderBy),
             db_.Query("SELECT field_name, total_rows FROM dw_audit_table ORDER BY field_name"),
             MessagesWithoutEcho(r.err), ::access(rejectFile.c_str(), F_OK) == 0 ? ReadFile(rejectFile) : "(none)",
             LoadPath(r), types.empty() ? Rows() : db_.Query("SELECT " + types + " FROM dst ORDER BY " + orderBy)};
@@ -116,6 +116,10 @@ class GroupedLoads {
 
   // The order in which the table's rows are compared.
   std::string orderBy = "1";
+  // What is compared of each row: its columns as the driver reads them,
+  // or (on PostgreSQL, "CAST(dst AS text)") the row as the server writes it,
+  // for values the driver would read otherwise (a date before Christ).
+  std::string rows = "*";
   // More arguments of every load (RejectFileName=rejectFile, MaxErrors...).
   std::vector<std::string> extra;
 

@@ -95,16 +95,19 @@ class MoverCopyLoad : public ::testing::Test {
     db_ = std::make_unique<TestDatabase>(TestDatabase::kPostgres);
     db_->CreateLogTables();
     loads_ = std::make_unique<GroupedLoads>(*db_);
-    loads_->extra = {"RejectFileName=" + loads_->rejectFile};
+    // Every refused record into the reject file, and the load goes on.
+    loads_->extra = {"RejectFileName=" + loads_->rejectFile, "MaxErrors=99999"};
+    loads_->rows = "CAST(dst AS text)";
+    loads_->orderBy = "dst.pk_id";
   }
 
   // The table's work-file header, as an unload writes it.
   std::string Header(const std::vector<std::string>& setup) const { return UnloadedHeader(*db_, setup, header_); }
 
   // Loads the file without CommitInterval, then with it through ODBC and
-  // through COPY: both grouped loads must end as the plain one. Gives the
-  // path the COPY load took.
-  std::string ExpectCopyEndsAsOdbc(const std::vector<std::string>& setup, const std::string& policy,
+  // through COPY: both grouped loads must end as the plain one. Gives how
+  // the load through COPY ended.
+  Outcome ExpectCopyEndsAsOdbc(const std::vector<std::string>& setup, const std::string& policy,
                                    const std::string& file, const std::string& interval, const std::string& options,
                                    const std::string& what) const {
     const Outcome plain = loads_->LoadInto(setup, policy, file, "", options);
@@ -112,7 +115,7 @@ class MoverCopyLoad : public ::testing::Test {
     const Outcome copy = loads_->LoadInto(setup, policy, file, interval, options, "");
     GroupedLoads::ExpectSameEnd(plain, odbc, what + "\nBulkPath=ODBC");
     GroupedLoads::ExpectSameEnd(plain, copy, what + "\nBulkPath (default)");
-    return copy.path;
+    return copy;
   }
 
   std::unique_ptr<TestDatabase> db_;
@@ -130,8 +133,8 @@ std::string OneValueRecord(int key, std::size_t columns, std::size_t column, con
 
 // Every type COPY now takes, each value of a table of edge values alone in
 // its record beside a record of NULLs (groups of two: a value COPY does not
-// carry sends only its own group through ODBC), under settings that change
-// how the server or the driver reads them.
+// carry sends only its own group through ODBC), and groups of NULLs after
+// it, under settings that change how the server or the driver reads them.
 TEST_F(MoverCopyLoad, EdgeValuesOfEveryTypeEndAsThroughOdbc) {
   const std::vector<Column> columns = {{"ts", "timestamp"},     {"t0", "timestamp(0)"}, {"tz", "timestamptz"},
                                        {"tz2", "timestamptz(2)"}, {"d", "date"},       {"t", "time"},
@@ -179,7 +182,10 @@ TEST_F(MoverCopyLoad, EdgeValuesOfEveryTypeEndAsThroughOdbc) {
                                                                               : bytes;
     for (const std::string& value : values) {
       records += OneValueRecord(key++, columns.size(), c, value);
-      records += OneValueRecord(key++, columns.size(), columns.size(), "");
+      // Two groups of NULLs after each: the first goes record by record
+      // after a group that failed, the second by COPY again (two failed
+      // COPY groups in a row would send the rest of the load through ODBC).
+      for (int i = 0; i < 5; ++i) records += OneValueRecord(key++, columns.size(), columns.size(), "");
     }
   }
   // Time zones of whole, half and quarter hours, of a summer time that
@@ -197,17 +203,21 @@ TEST_F(MoverCopyLoad, EdgeValuesOfEveryTypeEndAsThroughOdbc) {
       "ByteaAsLongVarBinary=0;UseServerSidePrepare=0;",
   };
   for (const char* options : variants) {
-    const std::string path = ExpectCopyEndsAsOdbc(setup, "InsertOnly", header + records, "2", options,
-                                                  std::string("options '") + options + "'");
-    EXPECT_EQ(path, "COPY") << options;
+    const Outcome copy = ExpectCopyEndsAsOdbc(setup, "InsertOnly", header + records, "2", options,
+                                              std::string("options '") + options + "'");
+    EXPECT_EQ(copy.path, "COPY") << options;
+    // The refusals did not stop the load: its last record (NULLs) is there.
+    ASSERT_FALSE(copy.table.empty()) << options;
+    EXPECT_EQ(copy.table.back()[0], Value("(" + std::to_string(key - 1) + std::string(columns.size(), ',') + ")"))
+        << options << copy.messages;
   }
   // The driver's own zone (the process's) is the one it writes after a
   // timestamp: the server must ignore it on both paths.
   ::setenv("TZ", "Asia/Kolkata", 1);
-  const std::string path = ExpectCopyEndsAsOdbc(setup, "InsertOnly", header + records, "2",
-                                                "ConnSettings={SET TimeZone = 'America/St_Johns'};", "TZ=Asia/Kolkata");
+  const Outcome zoned = ExpectCopyEndsAsOdbc(setup, "InsertOnly", header + records, "2",
+                                             "ConnSettings={SET TimeZone = 'America/St_Johns'};", "TZ=Asia/Kolkata");
   ::unsetenv("TZ");
-  EXPECT_EQ(path, "COPY");
+  EXPECT_EQ(zoned.path, "COPY");
 }
 
 // A table of pgbench_history's shape, in groups of many records: COPY
@@ -225,7 +235,9 @@ TEST_F(MoverCopyLoad, ATableOfTimestampsGoesByCopy) {
                std::to_string(i % 2 == 0 ? -i : i) + "~0~" + (i % 50 == 0 ? std::string("~1~") : stamp + std::string("~0~")) +
                (i % 3 == 0 ? "~1~" : "filler~0~") + "\n";
   }
-  EXPECT_EQ(ExpectCopyEndsAsOdbc(setup, "InsertOnly", header + records, "100", "", "pgbench_history's shape"), "COPY");
+  const Outcome copy = ExpectCopyEndsAsOdbc(setup, "InsertOnly", header + records, "100", "", "pgbench_history's shape");
+  EXPECT_EQ(copy.path, "COPY");
+  EXPECT_EQ(copy.table.size(), 500u);
   // A table of these types but for one the driver only reads as it likes
   // stays off COPY, for a reason the trace names.
   const std::vector<std::string> withInterval = {"CREATE TABLE dst (pk_id integer, mtime timestamp, i interval)"};
@@ -240,7 +252,7 @@ TEST_F(MoverCopyLoad, UpsertsOfTheNewTypesStayOnTheOdbcPath) {
                                           "INSERT INTO dst VALUES (2, '2000-01-01 00:00:00')"};
   const std::string file = Header(setup) + "2~1~0~2001-02-03 04:05:06~0~\n2~2~0~2001-02-03 04:05:07~0~\n";
   for (const char* policy : {"InsertThenUpdate", "UpdateThenInsert"}) {
-    EXPECT_EQ(ExpectCopyEndsAsOdbc(setup, policy, file, "2", "", policy),
+    EXPECT_EQ(ExpectCopyEndsAsOdbc(setup, policy, file, "2", "", policy).path,
               "ODBC (a column of a type the upsert's arrays do not carry)");
   }
 }
@@ -396,9 +408,9 @@ TEST_F(MoverCopyLoad, RandomTablesValuesAndSettingsEndAsThroughOdbc) {
     const std::string header = Header(scenario.setup);
     std::string file = header;
     for (const std::string& record : scenario.records) file += record;
-    const std::string path = ExpectCopyEndsAsOdbc(scenario.setup, scenario.policy, file, scenario.interval,
-                                                  scenario.options, scenario.Describe(header));
-    if (path == "COPY") ++copied;
+    const Outcome copy = ExpectCopyEndsAsOdbc(scenario.setup, scenario.policy, file, scenario.interval,
+                                              scenario.options, scenario.Describe(header));
+    if (copy.path == "COPY") ++copied;
   });
   // InsertOnly loads, most of the scenarios, go by COPY.
   if (!HasFailure() && scenarios >= 4) {
