@@ -35,7 +35,7 @@ std::string ArrayInsertText(const std::string& qualifiedName, const ColumnSet& c
 
 std::unique_ptr<ArrayInsert> ArrayInsert::Create(DBConnection& connection, const DBStatement& insert,
                                                  const std::vector<PostgresColumnType>& types) {
-  if (types.empty() || types.size() != insert.columns.size()) return nullptr;
+  if (!ArraysCarry(types) || types.size() != insert.columns.size()) return nullptr;
   auto arrays = std::make_unique<ArrayInsert>(connection, insert, types);
   // A statement the data source refuses keeps the multi-row values.
   if (!arrays->statement_.Prepare()) return nullptr;

@@ -129,7 +129,10 @@ bool CopyLoad::Add(const ColumnSet& values) {
   ++records_;
   for (std::size_t c = 0; c < values.size(); ++c) {
     if (c > 0) buffer_ += '\t';
-    AppendCopyValue(buffer_, values[c].value, values[c].nullFlag == 1);
+    const bool isNull = values[c].nullFlag == 1;
+    // The work file's hex of a bytea's bytes, which bytea's input reads after "\x".
+    if (!isNull && c < types_.size() && types_[c].kind == ValueKind::kBinary) buffer_ += "\\\\x";
+    AppendCopyValue(buffer_, values[c].value, isNull);
   }
   buffer_ += '\n';
   return buffer_.size() < kSendBytes || Send();
@@ -144,9 +147,12 @@ bool CopyLoad::Send() {
 bool CopyLoad::Execute(std::size_t& inserted, std::size_t& updated) {
   const std::size_t records = records_;
   long long copied = -1;
-  if ((!buffer_.empty() && !Send()) || !session_->EndCopyIn(copied)) return false;
+  if (!buffer_.empty() && !Send()) return false;
+  // The COPY ends here whether the server took its rows or refused one: a
+  // second end would find none running and close the session, and the
+  // next groups would go through ODBC.
   copying_ = false;
-  if (copied != static_cast<long long>(records)) return false;
+  if (!session_->EndCopyIn(copied) || copied != static_cast<long long>(records)) return false;
   std::size_t fresh = records;
   const long long all = static_cast<long long>(records);
   if (!mergeText_.empty() && !direct_) {

@@ -12,9 +12,10 @@
 //       SELECT count(*) FILTER (WHERE fresh) , count(*) FROM u";
 //    or, where the mover asks for it (after all-new groups), a plain COPY
 //    into the table, which succeeds only where every record is new.
-// Each value meets the input function of its type as an array element of
-// the ODBC path's multi-row statements does (array_insert.h), and goes only
-// in the same plain forms, so that the rows are those of the ODBC path. The
+// Each value meets the input function of its type as the text the driver
+// makes of a marker's value does, and goes only in the forms the driver
+// hands over as they are (CopyReadsAlike), bytes as COPY's hex, so that the
+// rows are those of the ODBC path. The
 // ODBC connection holds no transaction while a group runs here, and a group
 // that fails is rolled back before anything runs through ODBC again: the
 // two sessions never wait on each other.
@@ -62,8 +63,8 @@ class CopyLoad : public StreamingWriter {
   CopyLoad(std::unique_ptr<LibpqSession> session, std::vector<PostgresColumnType> types)
       : session_(std::move(session)), types_(std::move(types)) {}
 
-  // Values in the forms the ODBC path's arrays take (InPlainForm).
-  bool Carries(const ColumnSet& values) const override { return AllInPlainForm(values, types_); }
+  // Values in the forms COPY reads as the driver hands them over (CopyReadsAlike).
+  bool Carries(const ColumnSet& values) const override { return AllCopyReadAlike(values, types_); }
   bool Begin(bool direct) override;
   bool Add(const ColumnSet& values) override;
   // Sent as they come: never full.

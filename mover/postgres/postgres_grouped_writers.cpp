@@ -28,7 +28,9 @@ void AddCopy(const WriterRequest& request, const std::vector<PostgresColumnType>
   } else if (policy == kInsertThenDeleteInsert) {
     why = "InsertThenDeleteInsert";
   } else if (policy != kInsertOnly && !writers.upsert) {
-    why = "the table's keys allow no upsert statement";
+    why = types.size() == request.insert.columns.size() && !ArraysCarry(types) && KeysAllowUpsert(target, request.insert)
+              ? "a column of a type the upsert's arrays do not carry"
+              : "the table's keys allow no upsert statement";
   } else if (types.size() != request.insert.columns.size()) {
     why = "a column of a type COPY is not proven to read alike";
   } else {
@@ -58,7 +60,9 @@ std::unique_ptr<GroupedWriter> PostgresMultiRowInserts(DBConnection& connection,
 // assignment, as for a marker).
 std::unique_ptr<GroupedWriter> PostgresMultiRowUpdates(DBConnection& connection, const DBStatement& update,
                                                        const std::vector<PostgresColumnType>& types) {
-  if (!MultiRowUpdatesAllowed(connection, update) || types.size() != update.columns.size()) return nullptr;
+  if (!MultiRowUpdatesAllowed(connection, update) || !ArraysCarry(types) || types.size() != update.columns.size()) {
+    return nullptr;
+  }
   return BulkUpdate::Create(connection, update, CastNames(types));
 }
 

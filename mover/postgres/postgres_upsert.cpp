@@ -72,7 +72,9 @@ bool MergeInserts(long long insertedBefore, long long updatedBefore, long long i
 
 std::unique_ptr<PostgresUpsert> PostgresUpsert::Create(DBConnection& connection, const DBStatement& insert,
                                                        const std::vector<PostgresColumnType>& types) {
-  if (types.size() != insert.columns.size() || !KeysAllowUpsert(connection, insert)) return nullptr;
+  if (!ArraysCarry(types) || types.size() != insert.columns.size() || !KeysAllowUpsert(connection, insert)) {
+    return nullptr;
+  }
   auto upsert = std::make_unique<PostgresUpsert>(connection, insert, types);
   if (upsert->UseMergeWhereCounted(connection, insert) && (!upsert->upsert_.Prepare() || !upsert->found_.Prepare())) {
     // A driver that refuses the MERGE keeps ON CONFLICT.
