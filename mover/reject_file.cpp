@@ -34,28 +34,24 @@ RejectFile::Earlier RejectFile::Inspect(const std::string& name) {
   return earlier;
 }
 
-bool RejectFile::Open(const std::string& name) {
+bool RejectFile::OpenWritingAfter(const std::string& name, const Earlier& earlier) {
+  earlier_ = earlier;
   file_.fileName = name;
   file_.mode = LineFile::kOutput;
   file_.writeInPlace = true;
-  file_.keepContent = false;
+  file_.keepContent = earlier.wholeBytes > 0;
   records_ = 0;
   error_ = 0;
-  wholeBytes_ = 0;
-  earlier_ = Earlier{};
+  wholeBytes_ = earlier.wholeBytes;
   return file_.Open();
 }
 
+bool RejectFile::Open(const std::string& name) { return OpenWritingAfter(name, Earlier{}); }
+
 bool RejectFile::Continue(const std::string& name) {
-  earlier_ = Inspect(name);
-  file_.fileName = name;
-  file_.mode = LineFile::kOutput;
-  file_.writeInPlace = true;
-  file_.keepContent = true;
-  records_ = 0;
-  error_ = 0;
-  wholeBytes_ = earlier_.wholeBytes;
-  if (!file_.Open()) return false;
+  // A file without a whole line is emptied (or created); a line cut short
+  // after the last whole one is cut off.
+  if (!OpenWritingAfter(name, Inspect(name))) return false;
   struct stat open{};
   if (::fstat(file_.descriptor(), &open) == 0 && S_ISREG(open.st_mode) && open.st_size > wholeBytes_ &&
       (::ftruncate(file_.descriptor(), static_cast<off_t>(wholeBytes_)) != 0 ||

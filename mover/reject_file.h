@@ -63,6 +63,8 @@ class RejectFile {
 
  private:
   bool WriteLine(const std::string& line);
+  // Opens the file to write after the whole lines 'earlier' found (none: emptied).
+  bool OpenWritingAfter(const std::string& name, const Earlier& earlier);
   LineFile file_;
   int records_ = 0;
   Earlier earlier_;  // what a continued file held
