@@ -516,8 +516,8 @@ shape_lines() {
     report "QEXU001 Load $shape, MariaDB" "$rows" "$ours" "$peer" "LOAD DATA LOCAL INFILE"
 
     # The server that loads is the one whose CPU counts.
-    for source in "lite:SQLite:pg:PostgreSQL:postgres:sqlite_to_pg:sqlite3 + psql \\copy" \
-      "pg:PostgreSQL:my:MariaDB:mariadb:pg_to_mariadb:psql + LOAD DATA" \
+    for source in "lite:SQLite:pg:PG:postgres:sqlite_to_pg:sqlite3 + psql \\copy" \
+      "pg:PG:my:MariaDB:mariadb:pg_to_mariadb:psql + LOAD DATA" \
       "my:MariaDB:lite:SQLite:postgres:mariadb_to_sqlite:mariadb + sqlite3"; do
       IFS=: read -r from from_name to to_name server method label <<<"$source"
       peer=$(peer "transfer.$method.$shape" "empty_tables $shape" "$method" "$shape")
