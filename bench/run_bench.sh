@@ -545,8 +545,9 @@ block=
 
 echo "== defaults and tuned side by side (QEXU001's figures)"
 awk -F '\t' 'FNR == 1 { f++ }
-  { split($3, m, " "); key = $1; if (f == 1 && !(key in d)) { order[++n] = key; d[key] = $2 / m[1] " " m[2] / 1024 }
-    if (f == 2 && !(key in t)) t[key] = $2 / m[1] " " m[2] / 1024 }
+  { split($3, m, " "); key = $1; figure = sprintf("%.0f %.1f", $2 / m[1], m[2] / 1024)
+    if (f == 1 && !(key in d)) { order[++n] = key; d[key] = figure }
+    if (f == 2 && !(key in t)) t[key] = figure }
   END { for (i = 1; i <= n; i++) { k = order[i]; split(d[k], a, " "); split(t[k], b, " ");
     printf "%-52s defaults %9.0f rows/s %7.1f MB | tuned %9.0f rows/s %7.1f MB\n", k, a[1], a[2], b[1], b[2] } }' \
   "$work/block/defaults" "$work/block/tuned"
