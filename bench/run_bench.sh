@@ -24,9 +24,10 @@
 # strings as the drivers' documentation shows them (no tuning options), and
 # "tuned", on the ones that make the drivers stream and save a login
 # (UseDeclareFetch=1;Fetch=10000; on PostgreSQL, StepAPI=1; on SQLite,
-# OPTION=2; on MariaDB). The peers do not use ODBC: each is measured once
-# and shown in both blocks. A last table puts each line's two figures side
-# by side. The script measures whatever the build does on each.
+# OPTION=2; on MariaDB). A peer is measured once and shown in both blocks,
+# but for the driver's floor, which runs on each block's strings (isql runs
+# on the default ones). A last table puts each line's two figures side by
+# side. The script measures whatever the build does on each.
 #
 # The tables: a warehouse-shaped one (t: integer key, two varchar(30), a
 # numeric(12,2), a date, an integer NULL in one row of ten), and three
