@@ -57,9 +57,11 @@
 # The bulk loads, the upserts and the transfers run with
 # CommitInterval=${COMMIT_INTERVAL:-10000}. BULK_ONLY=1 runs only the
 # unload, InsertOnly bulk-load and transfer lines (with their memory): a
-# whole run of 2,000,000 rows with RUNS=1 takes well over 20 minutes, most
-# of it in the upserts, the one-statement-per-commit loads and the MariaDB
-# load without groups.
+# whole run of 2,000,000 rows with RUNS=1 takes well over an hour (7
+# minutes at 200,000 rows), most of it in the upserts, the
+# one-statement-per-commit loads and the MariaDB load without groups;
+# BULK_ONLY=1 at 2,000,000 rows took 39 minutes on a shared machine, a
+# third of it sbtest1 into MariaDB, which goes one statement per record.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
