@@ -12,8 +12,13 @@ int BatchClose::f2000_close_batch_record() {
   control_.statementText =
       "UPDATE " + control_.qualifiedTableName + " SET batch_complete_flag = 1 WHERE batch_complete_flag = 0 ";
   if (!control_.connection.ExecuteDirect(control_.statementText)) {
-    return run_.FailFunction(kConnectionDiagnostics, &control_.connection.diagnostics,
-                             Message(msg::QEXS0131, control_.statementText + "***"));
+    const MessageLine failure = Message(msg::QEXS0131, control_.statementText + "***");
+    // An update that found no row gives no ODBC message to refer to: say why.
+    if (control_.connection.diagnostics.count() == 0) {
+      return run_.FailFunction(kConnectionDiagnostics, &control_.connection.diagnostics, failure,
+                               Message(msg::QEXS0320, control_.qualifiedTableName + "***"));
+    }
+    return run_.FailFunction(kConnectionDiagnostics, &control_.connection.diagnostics, failure);
   }
   recordsUpdated_ = control_.connection.rowCount;
   return run_.EndFunction();

@@ -23,11 +23,16 @@ TEST_P(BatchClose, ClosesEveryOpenBatchAndAuditsTheCount) {
   EXPECT_EQ(lines[2], MessageLine("QEXBM02", "f4000_eoj", "QEXI0003", "I", "Program ending."));
 }
 
+// QEXS0131 refers to ODBC messages that an update finding no row does not
+// give: the next message says that no batch was open.
 TEST_P(BatchClose, NoOpenBatchIsAFailureOfTheUpdate) {
   AddBatch(41, "2003-05-10", 1);
   const ProgramResult result = RunProgram("QEXBM02", Arguments());
   EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_EQ(MessageNumbers(result.err), (Numbers{"QEXI0001", "QEXI0002", "QEXS0131", "QEXS0001", "QEXI0003"}));
+  EXPECT_EQ(MessageNumbers(result.err),
+            (Numbers{"QEXI0001", "QEXI0002", "QEXS0131", "QEXS0320", "QEXS0001", "QEXI0003"}));
+  EXPECT_NE(result.err.find(std::string(qex::msg::QEXS0320.text) + TableName() + "***"), std::string::npos)
+      << result.err;
   EXPECT_NE(result.err.find(MessageLine(
                 "QEXBM02", "f2000_close_batch_record", "QEXS0131", "S",
                 std::string(qex::msg::QEXS0131.text) + "UPDATE " + TableName() +
