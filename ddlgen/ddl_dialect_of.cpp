@@ -64,8 +64,7 @@ constexpr Word kWords[] = {
 }  // namespace
 
 std::optional<DdlDialect> DdlDialectOf(const std::string& word, const DdlDialect& programDialect) {
-  // Empty, as a job template may leave it, is no value.
-  if (EqualsNoCase(word, kNotSet) || word.find_first_not_of(" \t") == std::string::npos) return programDialect;
+  if (NotGiven(word)) return programDialect;
   for (const Word& known : kWords) {
     if (EqualsNoCase(word, known.word)) return known.dialect;
   }

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/text/compare_no_case.h"
 #include "mover/table/key_clash.h"
 #include "mover/table/key_columns.h"
+#include "mover/table/key_rules.h"
 #include "mover/grouped_load.h"
 #include "mover/record_statements.h"
 #include "mover/table/load_statements.h"
@@ -142,8 +142,7 @@ bool Mover::ChooseKeys(const DBStatement& described, InsertUpdatePolicy policy, 
     FailStep(kNoDiagnostics, nullptr, message, value);
     return false;
   };
-  // Blank, as a job template may leave it: not given.
-  if (!EqualsNoCase(p.KeyColumns, kNotSet) && p.KeyColumns.find_first_not_of(" \t") != std::string::npos) {
+  if (!NotGiven(p.KeyColumns)) {
     std::string refused;
     const auto declared = [&] { return TargetDatabaseOf(target).DeclaredKeys(target, described); };
     switch (ChooseKeyColumns(described.columns, p.KeyColumns, declared, keyColumns, refused)) {

@@ -250,12 +250,6 @@ std::vector<std::string> FileParameterNames() {
   return names;
 }
 
-bool IsKnownArgumentName(std::string_view name) {
-  if (FindParameter(name) != nullptr) return true;
-  const std::vector<std::string> files = FileParameterNames();
-  return std::any_of(files.begin(), files.end(), [name](const std::string& file) { return EqualsNoCase(name, file); });
-}
-
 std::string NearestArgumentName(std::string_view name) {
   std::vector<std::string> known = FileParameterNames();
   for (const ParameterDef& def : kParameters) known.emplace_back(def.name);

@@ -69,9 +69,6 @@ const ParameterDef* ParameterTable(std::size_t& count);
 const ParameterDef* FindParameter(std::string_view name);
 // The ten QEXF0nnFileName parameters' names, QEXF001FileName first.
 std::vector<std::string> FileParameterNames();
-// Whether a name is one a program of the toolkit reads or keeps (letter
-// case ignored): a parameter of the table or a QEXF0nnFileName.
-bool IsKnownArgumentName(std::string_view name);
 // The known name nearest to a name none has, where one is near enough to
 // be what was meant (a few edits, more for longer names); empty otherwise.
 std::string NearestArgumentName(std::string_view name);

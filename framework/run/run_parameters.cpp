@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "framework/text/blanks.h"
 #include "framework/text/compare_no_case.h"
 #include "framework/text/leading_text.h"
 #include "framework/run/mask_connection_string.h"
@@ -53,6 +54,8 @@ std::optional<int> CommitIntervalRecords(const std::string& text) {
 }
 
 }  // namespace
+
+bool NotGiven(const std::string& value) { return IsNotSet(value) || IsBlank(value); }
 
 TableNaming NamingOf(int databaseKind) {
   switch (databaseKind) {
@@ -139,7 +142,7 @@ std::optional<ArgumentRefusal> ParseRunParameters(const std::vector<std::string>
     if (def.words.count == 0 || (program != ~0u && (def.readers & program) == 0)) continue;
     std::string& value = p.*(def.field);
     if (IsNotSet(value)) continue;
-    if (value.find_first_not_of(" \t") == std::string::npos) {
+    if (IsBlank(value)) {
       value.clear();
       continue;
     }

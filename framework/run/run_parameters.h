@@ -105,6 +105,10 @@ struct ArgumentRefusal {
 std::optional<ArgumentRefusal> ParseRunParameters(const std::vector<std::string>& arguments,
                                                   RunParameters& parameters, unsigned program = ~0u);
 
+// Whether a parameter's text gives no value: "Not Set" (any letter case),
+// or blank, as a job template may leave it.
+bool NotGiven(const std::string& value);
+
 // The form of a table's name a database kind (ws_SourceDataBase,
 // ws_TargetDataBase) gives; a code no word has gives catalog.schema.table.
 TableNaming NamingOf(int databaseKind);

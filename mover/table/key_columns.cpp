@@ -2,16 +2,11 @@
 
 #include <algorithm>
 
+#include "framework/text/blanks.h"
 #include "framework/text/compare_no_case.h"
 
 namespace qex {
 namespace {
-
-std::string Trimmed(const std::string& text) {
-  const std::size_t first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
 
 // The table's spelling of a column name given in any letter case; empty
 // when the table has no such column.
@@ -29,7 +24,7 @@ KeyColumnsRefusal ChooseKeyColumns(const ColumnSet& columns, const std::string& 
   choice = KeyColumnChoice{};
   choice.given = true;
   std::vector<std::string> names;
-  if (EqualsNoCase(Trimmed(text), kPrimaryKeyWord)) {
+  if (EqualsNoCase(std::string(Trimmed(text)), kPrimaryKeyWord)) {
     const TableKeys keys = declaredKeys();
     if (!keys.known || keys.primaryKey.empty()) return KeyColumnsRefusal::kNoPrimaryKey;
     names = keys.primaryKey;
@@ -37,7 +32,7 @@ KeyColumnsRefusal ChooseKeyColumns(const ColumnSet& columns, const std::string& 
     std::size_t from = 0;
     while (true) {
       const std::size_t comma = text.find(',', from);
-      names.push_back(Trimmed(text.substr(from, comma == std::string::npos ? std::string::npos : comma - from)));
+      names.emplace_back(Trimmed(std::string_view(text).substr(from, comma == std::string::npos ? std::string::npos : comma - from)));
       if (comma == std::string::npos) break;
       from = comma + 1;
     }
@@ -62,10 +57,6 @@ void MarkKeyColumns(ColumnSet& columns, const KeyColumnChoice& choice) {
                                     [&column](const std::string& name) { return EqualsNoCase(name, column.columnName); });
     column.keyFlag = chosen ? 1 : 0;
   }
-}
-
-bool HasKeyColumn(const ColumnSet& columns) {
-  return std::any_of(columns.begin(), columns.end(), [](const ColumnDescriptor& column) { return column.keyFlag == 1; });
 }
 
 }  // namespace qex

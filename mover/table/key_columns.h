@@ -40,6 +40,4 @@ KeyColumnsRefusal ChooseKeyColumns(const ColumnSet& columns, const std::string& 
 // leaves the PK_ marks where nothing was given.
 void MarkKeyColumns(ColumnSet& columns, const KeyColumnChoice& choice);
 
-bool HasKeyColumn(const ColumnSet& columns);
-
 }  // namespace qex

@@ -29,6 +29,10 @@ bool KeysOnly(const ColumnSet& columns) {
   return true;
 }
 
+bool HasKeyColumn(const ColumnSet& columns) {
+  return std::any_of(columns.begin(), columns.end(), [](const ColumnDescriptor& column) { return column.keyFlag == 1; });
+}
+
 TableKeys KeysOf(DBConnection& connection, const DBStatement& named) {
   const TableName name = named.name();
   return ReadTableKeys(connection, name.NamedCatalog(), name.NamedSchema(), name.table);
@@ -56,9 +60,7 @@ bool KeysIdentifyRows(const TableKeys& keys, const ColumnSet& columns) {
 
 bool MultiRowUpdatesAllowed(DBConnection& connection, const DBStatement& update) {
   const ColumnSet& columns = update.columns;
-  const bool hasKey = std::any_of(columns.begin(), columns.end(), [](const auto& c) { return c.keyFlag == 1; });
-  const bool hasOther = std::any_of(columns.begin(), columns.end(), [](const auto& c) { return c.keyFlag != 1; });
-  return hasKey && hasOther && KeysIdentifyRows(KeysOf(connection, update), columns);
+  return HasKeyColumn(columns) && !KeysOnly(columns) && KeysIdentifyRows(KeysOf(connection, update), columns);
 }
 
 bool KeysAllowUpsert(DBConnection& connection, const DBStatement& insert) {

@@ -13,6 +13,8 @@ namespace qex {
 
 // Key columns and no other: an update would have nothing to set.
 bool KeysOnly(const ColumnSet& columns);
+// At least one key column: an update or delete has a condition.
+bool HasKeyColumn(const ColumnSet& columns);
 
 // The keys of the table that 'named' names, looked up in the catalog as its
 // qualified name names it.
