@@ -1,5 +1,5 @@
 # Installation and the Debian package: the six programs into bin/, the README
-# into the documentation directory. The package installs under the prefix the
+# and the pages of docs/ into the documentation directory. The package installs under the prefix the
 # build was configured with, so that the connection profile path compiled into
 # QEXU004 is the one the package provides for.
 include(GNUInstallDirs)
@@ -9,6 +9,10 @@ set(QEX_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/${QEX_PACKAGE_NAME})
 
 install(TARGETS QEXU001 QEXU002 QEXU003 QEXU004 QEXBM01 QEXBM02 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${QEX_DOC_DIR})
+# The pages the README links to, beside it as in the source tree, so that its
+# links lead somewhere in the installed copy too.
+file(GLOB QEX_DOC_PAGES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
+install(FILES ${QEX_DOC_PAGES} DESTINATION ${QEX_DOC_DIR}/docs)
 
 set(CPACK_PACKAGE_NAME ${QEX_PACKAGE_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

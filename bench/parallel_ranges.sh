@@ -12,7 +12,7 @@
 # InsertOnly with CommitInterval=${COMMIT_INTERVAL:-10000}, on the
 # connection strings as the servers' scripts print them (MariaDB's with
 # OPTION=2, as bench/run_bench.sh), the ranges cut from the work file's
-# count of records as the README tells an operator to. Prints one line per
+# count of records as docs/qexu001.md tells an operator to. Prints one line per
 # database and N: rows/s (first start to last end), the ratio to the single
 # peer, the CPU seconds of the clients (all N) and of the server (and the
 # cores they kept busy on average), the machine's load average at the

@@ -8,7 +8,7 @@
 namespace qex {
 namespace {
 
-// The README's table of the type names mapped; every other name is written
+// The table of the type names mapped (docs/qexu003-qexu004.md); every other name is written
 // as the metadata gives it.
 constexpr DdlTypeName kPostgresTypes[] = {
     {"tinyint", "smallint", false},      {"datetime", "timestamp", false},   {"smalldatetime", "timestamp", false},

@@ -48,7 +48,7 @@ TEST(DatabaseDialect, NotSetIsTheProgramsOwnAndOnlyTheWordsPickADatabase) {
   }
 }
 
-// The README's mapping table, entry by entry, and names left as given.
+// The mapping table of docs/qexu003-qexu004.md, entry by entry, and names left as given.
 TEST(DatabaseDialect, TypeNamesAreMappedOnlyWhereTheTableSays) {
   struct Case {
     const char* metadata;

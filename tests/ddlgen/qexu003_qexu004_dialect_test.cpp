@@ -42,7 +42,7 @@ struct TypedColumn {
   const char* literal;
 };
 
-// Every type name the README maps, with a value each database takes for it.
+// Every type name docs/qexu003-qexu004.md maps, with a value each database takes for it.
 const TypedColumn kMappedTypes[] = {
     {"tinyint", "'7'"},
     {"datetime", "'2024-01-02 03:04:05'"},

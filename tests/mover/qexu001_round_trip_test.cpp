@@ -1,7 +1,7 @@
 // A table of random values transferred into a table of the same columns on
 // the same database: every value must arrive as it was, compared by the
 // database itself (not through the driver's texts, which could hide a
-// change), apart from the changes the README lists: trailing blanks of
+// change), apart from the changes docs/qexu001.md lists: trailing blanks of
 // character values go, SQLite's floating-point values keep 15 significant
 // digits.
 #include <gtest/gtest.h>
@@ -70,7 +70,7 @@ class RoundTripScenario : RandomDraws {
  private:
   // Texts of every character the work file carries: escapes, quotes,
   // control characters, characters of two to four bytes, blanks at either
-  // end (those at the end go, as the README says); no carriage return,
+  // end (those at the end go, as docs/qexu001.md says); no carriage return,
   // which the work file cannot carry.
   std::string Text(int longest) {
     return RandomDraws::Text({"a", "Z", "7", " ", "\\", "\t", "\x01", "\x7f", "'", "\"", ",", "%", "NULL",

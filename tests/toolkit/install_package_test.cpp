@@ -13,11 +13,21 @@ namespace {
 const char* const kPrograms[] = {"QEXU001", "QEXU002", "QEXU003", "QEXU004", "QEXBM01", "QEXBM02"};
 const std::string kDocDirectory = "share/doc/qex-warehouse-toolkit";
 
+// The pages under docs/, which the README links to.
+std::vector<std::string> DocPages() {
+  std::vector<std::string> pages;
+  for (const auto& entry : std::filesystem::directory_iterator(std::string(QEX_SOURCE_DIR) + "/docs")) {
+    if (entry.path().extension() == ".md") pages.push_back(entry.path().filename().string());
+  }
+  return pages;
+}
+
 // The files the installation puts under its prefix.
 std::set<std::string> ExpectedFiles(const std::string& prefix) {
   std::set<std::string> files;
   for (const char* program : kPrograms) files.insert(prefix + "/bin/" + program);
   files.insert(prefix + "/" + kDocDirectory + "/README.md");
+  for (const std::string& page : DocPages()) files.insert(prefix + "/" + kDocDirectory + "/docs/" + page);
   return files;
 }
 
@@ -34,6 +44,11 @@ TEST(Install, ProgramsAndTheReadmeLandUnderThePrefixAndAnswerFromThere) {
   const std::string prefix = QEX_INSTALL_PREFIX;
   EXPECT_EQ(files, ExpectedFiles(prefix));
   EXPECT_EQ(ReadFile(destination.path() + prefix + "/" + kDocDirectory + "/README.md"), ReadFile(QEX_README));
+  for (const std::string& page : DocPages()) {
+    EXPECT_EQ(ReadFile(destination.path() + prefix + "/" + kDocDirectory + "/docs/" + page),
+              ReadFile(std::string(QEX_SOURCE_DIR) + "/docs/" + page))
+        << page;
+  }
 
   for (const char* program : kPrograms) {
     const std::string installed = destination.path() + prefix + "/bin/" + program;

@@ -1,4 +1,4 @@
-// The README's odbc.ini example, as written there, with the values of the
+// The odbc.ini example of docs/getting-started.md, as written there, with the values of the
 // test cluster put in: a program connects through the data source it
 // defines, and the driver settings find their way through it to psqlODBC.
 #include <gtest/gtest.h>
@@ -18,14 +18,14 @@ namespace {
 const std::string kBegin = "<!-- odbc.ini example:";
 const std::string kEnd = "<!-- end of odbc.ini example -->";
 
-// The lines of the ini block between the README's markers.
-std::vector<std::string> ReadmeExample() {
-  const std::string readme = ReadFile(QEX_README);
-  const std::size_t begin = readme.find(kBegin);
-  const std::size_t end = readme.find(kEnd);
+// The lines of the ini block between the page's markers.
+std::vector<std::string> GuideExample() {
+  const std::string page = ReadFile(QEX_DOCS_DIR "/getting-started.md");
+  const std::size_t begin = page.find(kBegin);
+  const std::size_t end = page.find(kEnd);
   if (begin == std::string::npos || end == std::string::npos || end < begin) return {};
   std::vector<std::string> lines;
-  for (const std::string& line : SplitLines(readme.substr(begin, end - begin))) {
+  for (const std::string& line : SplitLines(page.substr(begin, end - begin))) {
     if (line.rfind("<!--", 0) != 0 && line.rfind("```", 0) != 0) lines.push_back(line);
   }
   return lines;
@@ -42,7 +42,7 @@ std::map<std::string, std::string> Attributes(const std::string& connectionStrin
   return attributes;
 }
 
-// The example with each key's value replaced by 'values' (keys as the README writes them).
+// The example with each key's value replaced by 'values' (keys as the page writes them).
 std::string Substituted(const std::vector<std::string>& example, const std::map<std::string, std::string>& values,
                         std::vector<std::string>& keysSeen) {
   std::string ini;
@@ -61,11 +61,11 @@ std::string Substituted(const std::vector<std::string>& example, const std::map<
   return ini;
 }
 
-TEST(OdbcIni, TheReadmeExampleConnectsAProgramThroughItsDataSource) {
+TEST(OdbcIni, TheGuideExampleConnectsAProgramThroughItsDataSource) {
   QEX_REQUIRE_DATABASE(TestDatabase::kPostgres);
   TestDatabase db(TestDatabase::kPostgres);
-  const std::vector<std::string> example = ReadmeExample();
-  ASSERT_FALSE(example.empty()) << "no odbc.ini example between the README's markers";
+  const std::vector<std::string> example = GuideExample();
+  ASSERT_FALSE(example.empty()) << "no odbc.ini example between the markers of docs/getting-started.md";
   ASSERT_EQ(example.front(), "[warehouse]");
   std::map<std::string, std::string> cluster = Attributes(db.connectionString());
   std::vector<std::string> keys;
