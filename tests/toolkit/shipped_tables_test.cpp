@@ -1,7 +1,7 @@
 // The scripts in share/sql create the tables every program writes: on each
-// database, QEXU002 runs them (twice: they may be run again), and then every
-// program runs against them with its counts and messages sent to the
-// tables, as an installation runs them on its first night.
+// database, QEXU002 and the database's own client run them (twice: they may
+// be run again), and every program runs against them with its counts and
+// messages sent to the tables, as an installation runs them on its first night.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -170,6 +170,56 @@ TEST_P(ShippedTables, EveryProgramWritesItsCountsAndMessagesIntoTheTablesTheScri
                                                            {"QEXU003", "1"},
                                                            {"QEXU004", "1"}}));
   EXPECT_EQ(db_->Scalar("SELECT total_rows FROM dw_audit_table WHERE program_name = 'QEXBM02'"), "1");
+}
+
+// The value of a setting of an ODBC connection string ("Port").
+std::string Setting(const std::string& connectionString, const std::string& name) {
+  const std::size_t at = connectionString.find(name + "=");
+  if (at == std::string::npos) return "";
+  const std::size_t from = at + name.size() + 1;
+  return connectionString.substr(from, connectionString.find(';', from) - from);
+}
+
+// The database's own client takes the scripts too, each of them twice.
+TEST_P(ShippedTables, TheDatabasesOwnClientRunsEachScriptTwice) {
+  const std::string& c = db_->connectionString();
+  for (const char* script : {"log_tables.sql", "batch_tables.sql", "ddlgen_tables.sql"}) {
+    for (int pass = 0; pass < 2; ++pass) {
+      ProgramResult result;
+      switch (GetParam()) {
+        case TestDatabase::kSqlite:
+          result = RunProgram("/bin/sh", {"-c", "exec sqlite3 -bail \"$0\" < \"$1\"", Setting(c, "Database"),
+                                          ScriptPath(script)});
+          break;
+        case TestDatabase::kPostgres:
+          result = RunProgram("/usr/bin/psql",
+                              {"-q", "-X", "-v", "ON_ERROR_STOP=1", "-h", Setting(c, "Server"), "-p", Setting(c, "Port"),
+                               "-U", Setting(c, "UID"), "-d", db_->catalog(), "-f", ScriptPath(script)},
+                              "", {"PGPASSWORD=" + Setting(c, "PWD")});
+          break;
+        case TestDatabase::kMariaDb:
+          result = RunProgram("/bin/sh", {"-c", "exec mariadb --no-defaults -h \"$0\" -P \"$1\" -u \"$2\" \"$3\" < \"$4\"",
+                                          Setting(c, "Server"), Setting(c, "Port"), Setting(c, "UID"), db_->catalog(),
+                                          ScriptPath(script)},
+                              "", {"MYSQL_PWD=" + Setting(c, "PWD")});
+          break;
+      }
+      EXPECT_EQ(result.exitStatus, 0) << script << " " << pass << "\n" << result.out << result.err;
+    }
+  }
+  for (const char* table : {"dw_message_table", "dw_audit_table", "dw_batch_control", "dw_ddl_gen_table",
+                            "dw_ddl_gen_columns"})
+    EXPECT_EQ(db_->Scalar(std::string("SELECT count(*) FROM ") + table), "0") << table;
+  // A Galera cluster stalls on a table without a primary key, and
+  // replicates InnoDB tables only.
+  if (GetParam() == TestDatabase::kMariaDb) {
+    EXPECT_EQ(db_->Scalar("SELECT count(*) FROM information_schema.tables t WHERE t.table_schema = DATABASE() AND "
+                          "(t.engine <> 'InnoDB' OR NOT EXISTS (SELECT 1 FROM information_schema.table_constraints k "
+                          "WHERE k.table_schema = t.table_schema AND k.table_name = t.table_name AND "
+                          "k.constraint_type = 'PRIMARY KEY'))"),
+              "0");
+    EXPECT_EQ(db_->Scalar("SELECT count(*) FROM information_schema.tables WHERE table_schema = DATABASE()"), "5");
+  }
 }
 
 QEX_ON_EVERY_DATABASE(ShippedTables);
