@@ -5,6 +5,8 @@
 // it, with its manual pages rendered by man.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -161,6 +163,34 @@ TEST_F(PackageBuild, HoldsStrippedProgramsManualPagesAndTheProfileAsAConfigurati
       EXPECT_EQ(line.find("PWD="), std::string::npos) << line;
     }
   }
+}
+
+// A real installation, where the machine is the test's own to change (CI's
+// fresh machine: .ci/run sets QEX_TEST_REAL_INSTALL): dpkg installs the
+// package, man finds every page by the program's name, and a purge takes
+// everything away again, the configuration file too.
+TEST_F(PackageBuild, InstalledByDpkgEveryPageOpensByTheProgramsName) {
+  if (std::getenv("QEX_TEST_REAL_INSTALL") == nullptr || geteuid() != 0) {
+    GTEST_SKIP() << "a real installation changes the machine: only as root with QEX_TEST_REAL_INSTALL set";
+  }
+  ASSERT_NE(RunProgram("/usr/bin/dpkg-query", {"-W", "qex-warehouse-toolkit"}).exitStatus, 0)
+      << "the package is already installed here";
+  const ProgramResult install = RunProgram("/usr/bin/dpkg", {"-i", Package()}, "", {}, 300);
+  ASSERT_EQ(install.exitStatus, 0) << install.out << install.err;
+  for (const char* program : kPrograms) {
+    const ProgramResult page = RunProgram("/usr/bin/man", {"-P", "cat", program}, "", {"MANWIDTH=1000", "LC_ALL=C"});
+    EXPECT_EQ(page.exitStatus, 0) << program << page.err;
+    EXPECT_NE(page.out.find(std::string(program) + " - "), std::string::npos) << program << page.out;
+    EXPECT_EQ(RunProgram(kPrefix + "/bin/" + program, {"--version"}).exitStatus, 0) << program;
+  }
+  const ProgramResult conffiles =
+      RunProgram("/usr/bin/dpkg-query", {"-W", "-f", "${Conffiles}", "qex-warehouse-toolkit"});
+  EXPECT_NE(conffiles.out.find(kProfile + " "), std::string::npos) << conffiles.out;
+
+  const ProgramResult purge = RunProgram("/usr/bin/dpkg", {"--purge", "qex-warehouse-toolkit"}, "", {}, 300);
+  EXPECT_EQ(purge.exitStatus, 0) << purge.out << purge.err;
+  EXPECT_FALSE(std::filesystem::exists(kProfile));
+  EXPECT_FALSE(std::filesystem::exists(kPrefix + "/bin/QEXU001"));
 }
 
 }  // namespace
