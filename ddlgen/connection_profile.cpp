@@ -44,6 +44,12 @@ std::string ConnectionProfilePath(const std::string& defaultPath) {
   return defaultPath;
 }
 
+std::string ProfileNote(const std::string& path) {
+  return "The connection string, catalog and schema come from the connection profile " + path +
+         " (the environment variable " + kProfilePathVariable +
+         " names another file); traces are always on and messages always go to standard error.";
+}
+
 std::optional<MessageLine> ReadConnectionProfile(const std::string& path, ConnectionProfile& profile) {
   LineFile file;
   file.mode = LineFile::kInput;

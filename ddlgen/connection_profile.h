@@ -25,6 +25,9 @@ inline constexpr const char* kProfilePathVariable = "QEXU004_PROFILE";
 // The path in QEXU004_PROFILE when set and not empty, else defaultPath.
 std::string ConnectionProfilePath(const std::string& defaultPath);
 
+// What the help text and the manual page say of the profile at 'path'.
+std::string ProfileNote(const std::string& path);
+
 // Reads the three settings. Blank lines and lines starting with "#" are
 // skipped; names ignore letter case; blanks around names and values go.
 // Returns the refusal when the file cannot be read, a line cannot be used,

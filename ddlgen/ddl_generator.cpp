@@ -63,9 +63,7 @@ int DdlGenerator::Run(int argc, char** argv) {
 
 std::string DdlGenerator::ProfileNote() const {
   if (variant_.defaultProfilePath == nullptr) return std::string();
-  return std::string("The connection string, catalog and schema come from the connection profile ") +
-         ConnectionProfilePath(variant_.defaultProfilePath) + " (the environment variable " + kProfilePathVariable +
-         " names another file); traces are always on and messages always go to standard error.";
+  return qex::ProfileNote(ConnectionProfilePath(variant_.defaultProfilePath));
 }
 
 bool DdlGenerator::ApplyProfile() {

@@ -14,6 +14,7 @@ rm -rf "$DEMO_DIR"
 mkdir -p "$DEMO_DIR"
 export WAREHOUSE="$DEMO_DIR/warehouse.db"
 export DW="Driver=SQLite3;Database=$WAREHOUSE;"
+export SQL_SCRIPTS="$PWD/share/sql/sqlite"
 
 # Runs one program, shows its command line, messages and exit status.
 run() {

@@ -9,6 +9,11 @@ root=$(pwd)
 ./scripts/setup.sh
 cmake -S . -B build-test -DQEX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build-test -j "$(nproc)"
+# The build an installation makes, with no GoogleTest, and its Debian
+# package: the package tests read them.
+QEX_TEST_PACKAGE_BUILD="$root/build-package"
+./scripts/build_package.sh "$QEX_TEST_PACKAGE_BUILD" >/dev/null
+export QEX_TEST_PACKAGE_BUILD QEX_REQUIRE_PACKAGE=1
 
 pgdir=$(mktemp -d /tmp/qex-pg.XXXXXX)
 mydir=$(mktemp -d /tmp/qex-my.XXXXXX)

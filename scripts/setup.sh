@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config time
-  dpkg-dev file
+  dpkg-dev file lintian man-db
   unixodbc unixodbc-dev odbcinst
   libsqliteodbc sqlite3 libsqlite3-dev
   postgresql postgresql-client odbc-postgresql libpq-dev

@@ -32,18 +32,6 @@ std::string Wrapped(std::string_view text, std::string_view indent) {
   return out;
 }
 
-// "InsertOnly|InsertThenUpdate|..." or the kind of text a parameter takes.
-std::string ValueForm(const ParameterDef& def) {
-  if (def.refusal != nullptr) return "SECONDS";
-  if (def.words.count == 0) return def.code != nullptr ? "NUMBER" : "TEXT";
-  std::string form;
-  for (const OptionWord& word : def.words) {
-    if (!form.empty()) form += '|';
-    form += word.word;
-  }
-  return form;
-}
-
 std::string ParameterEntry(const ParameterDef& def) {
   std::string entry = "  " + std::string(def.name) + "=" + ValueForm(def) + "\n";
   entry += Wrapped(def.meaning, kIndent);
@@ -55,6 +43,17 @@ std::string ParameterEntry(const ParameterDef& def) {
 
 }  // namespace
 
+std::string ValueForm(const ParameterDef& def) {
+  if (def.refusal != nullptr) return "SECONDS";
+  if (def.words.count == 0) return def.code != nullptr ? "NUMBER" : "TEXT";
+  std::string form;
+  for (const OptionWord& word : def.words) {
+    if (!form.empty()) form += '|';
+    form += word.word;
+  }
+  return form;
+}
+
 std::string UsageText(const ProgramInfo& program, std::string_view note) {
   const std::string name = program.name;
   std::string text = "Usage: " + name + " Name=value ...\n";
@@ -63,18 +62,14 @@ std::string UsageText(const ProgramInfo& program, std::string_view note) {
   text += Wrapped(program.summary, "");
   if (!note.empty()) text += "\n" + Wrapped(note, "");
   text += "\n" +
-          Wrapped("Parameters (names and option words ignore letter case; a name another program reads is "
-                  "ignored, a name no program knows and a word no option has are refused):",
-                  "");
+          Wrapped(std::string("Parameters (") + kParameterNameRules + "):", "");
   std::size_t count = 0;
   const ParameterDef* defs = ParameterTable(count);
   for (std::size_t i = 0; i < count; ++i) {
     if ((defs[i].readers & program.bit) != 0) text += ParameterEntry(defs[i]);
   }
   text += "\n" +
-          Wrapped("Exit status: 0 when every step succeeded (and after --help or --version); 1 when a step "
-                  "failed or the command line was refused.",
-                  "");
+          Wrapped(std::string("Exit status: 0 when ") + kExitSuccess + "; 1 when " + kExitFailure + ".", "");
   text += "\n" +
           Wrapped("More in the README (installed in share/doc/qex-warehouse-toolkit), section \"" +
                       std::string(program.readmeSection) + "\".",

@@ -1,13 +1,6 @@
 # The DDL generators: two warehouse tables described in the metadata tables,
 # their scripts written by QEXU003 (filegroups) and QEXU004 (tablespaces).
-sqlite3 "$WAREHOUSE" <<'SQL'
-CREATE TABLE dw_ddl_gen_table (process_row varchar(1), table_name varchar(255), view_name varchar(255),
-                               view_level varchar(255), table_storage varchar(255), index_storage varchar(255),
-                               table_ddl_file varchar(999), view_ddl_file varchar(999));
-CREATE TABLE dw_ddl_gen_columns (table_name varchar(255), column_name varchar(255), view_column_name varchar(255),
-                                 data_type varchar(31), col_number_in_table integer, key_position integer,
-                                 nullable varchar(2));
-SQL
+sqlite3 "$WAREHOUSE" < "$SQL_SCRIPTS/ddlgen_tables.sql"
 mkdir -p "$DEMO_DIR/ddl"
 sqlite3 "$WAREHOUSE" <<SQL
 INSERT INTO dw_ddl_gen_table VALUES

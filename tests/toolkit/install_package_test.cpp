@@ -4,14 +4,14 @@
 
 #include <filesystem>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "tests/support/test_support.h"
+#include "tests/toolkit/installed_files.h"
 
 namespace qex::test {
 namespace {
-
-const char* const kPrograms[] = {"QEXU001", "QEXU002", "QEXU003", "QEXU004", "QEXBM01", "QEXBM02"};
-const std::string kDocDirectory = "share/doc/qex-warehouse-toolkit";
 
 // The pages under docs/, which the README links to.
 std::vector<std::string> DocPages() {
@@ -22,32 +22,23 @@ std::vector<std::string> DocPages() {
   return pages;
 }
 
-// The files the installation puts under its prefix.
-std::set<std::string> ExpectedFiles(const std::string& prefix) {
-  std::set<std::string> files;
-  for (const char* program : kPrograms) files.insert(prefix + "/bin/" + program);
-  files.insert(prefix + "/" + kDocDirectory + "/README.md");
-  for (const std::string& page : DocPages()) files.insert(prefix + "/" + kDocDirectory + "/docs/" + page);
-  return files;
-}
-
-TEST(Install, ProgramsAndTheReadmeLandUnderThePrefixAndAnswerFromThere) {
+TEST(Install, EveryFileLandsUnderThePrefixAndTheProgramsAnswerFromThere) {
   TempDir destination;
   const ProgramResult install =
       RunProgram(QEX_CMAKE, {"--install", QEX_BUILD_DIR}, "", {"DESTDIR=" + destination.path()});
   ASSERT_EQ(install.exitStatus, 0) << install.out << install.err;
 
-  std::set<std::string> files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(destination.path())) {
-    if (!entry.is_directory()) files.insert(entry.path().string().substr(destination.path().size()));
-  }
   const std::string prefix = QEX_INSTALL_PREFIX;
-  EXPECT_EQ(files, ExpectedFiles(prefix));
+  EXPECT_EQ(FilesUnder(destination.path()), ExpectedFiles(prefix, QEX_QEXU004_PROFILE));
   EXPECT_EQ(ReadFile(destination.path() + prefix + "/" + kDocDirectory + "/README.md"), ReadFile(QEX_README));
   for (const std::string& page : DocPages()) {
     EXPECT_EQ(ReadFile(destination.path() + prefix + "/" + kDocDirectory + "/docs/" + page),
               ReadFile(std::string(QEX_SOURCE_DIR) + "/docs/" + page))
         << page;
+  }
+  for (const char* script : {"sqlite/log_tables.sql", "postgresql/batch_tables.sql", "mariadb/ddlgen_tables.sql"}) {
+    EXPECT_EQ(ReadFile(destination.path() + prefix + "/share/qex-warehouse-toolkit/sql/" + script),
+              ReadFile(std::string(QEX_SOURCE_DIR) + "/share/sql/" + script));
   }
 
   for (const char* program : kPrograms) {
@@ -62,7 +53,23 @@ TEST(Install, ProgramsAndTheReadmeLandUnderThePrefixAndAnswerFromThere) {
   }
 }
 
-TEST(Package, HoldsTheProgramsAndTheReadmeAndNamesTheDriverManagerAndDrivers) {
+// The profile an installation has filled in is its own: installing again
+// leaves it as it is.
+TEST(Install, AgainKeepsTheConnectionProfileAsTheInstallationLeftIt) {
+  TempDir destination;
+  const std::vector<std::string> environment = {"DESTDIR=" + destination.path()};
+  ASSERT_EQ(RunProgram(QEX_CMAKE, {"--install", QEX_BUILD_DIR}, "", environment).exitStatus, 0);
+  const std::string profile = destination.path() + QEX_QEXU004_PROFILE;
+  EXPECT_NE(ReadFile(profile).find("\nConnectionString=DSN=warehouse;\n"), std::string::npos);
+  const std::string own = "ConnectionString=DSN=dw;UID=ddlgen;PWD=secret;\nCatalogName=dw\nSchemaName=etl\n";
+  WriteFile(profile, own);
+
+  const ProgramResult again = RunProgram(QEX_CMAKE, {"--install", QEX_BUILD_DIR}, "", environment);
+  ASSERT_EQ(again.exitStatus, 0) << again.out << again.err;
+  EXPECT_EQ(ReadFile(profile), own);
+}
+
+TEST(Package, HoldsEveryInstalledFileAndNamesTheDriverManagerAndDrivers) {
   TempDir out;
   const ProgramResult pack = RunProgram(QEX_CPACK, {"-G", "DEB", "--config", std::string(QEX_BUILD_DIR) + "/CPackConfig.cmake",
                                                     "-B", out.path()});
@@ -78,7 +85,7 @@ TEST(Package, HoldsTheProgramsAndTheReadmeAndNamesTheDriverManagerAndDrivers) {
     if (line.empty() || line[0] == 'd') continue;  // directories
     files.insert(line.substr(line.find("./") + 1));
   }
-  EXPECT_EQ(files, ExpectedFiles(QEX_INSTALL_PREFIX));
+  EXPECT_EQ(files, ExpectedFiles(QEX_INSTALL_PREFIX, QEX_QEXU004_PROFILE));
 
   const auto field = [&](const std::string& name) {
     const ProgramResult result = RunProgram("/usr/bin/dpkg-deb", {"--field", package, name});
