@@ -396,7 +396,7 @@ TEST(MoverSilentNetwork, ALoadWhoseServerGoesSilentEndsWithinTheQueryTimeout) {
     // restart message says how to tell.
     const std::string k = std::to_string(kept + 1);
     EXPECT_NE(r.err.find("as follows:records 1 to " + std::to_string(kept) +
-                         " of the work file are in the output table (or were rejected); the connection was lost "
+                         " of the work file were committed by this run (or rejected); the connection was lost "
                          "while record " + k + " was loaded, and the database may have committed it: rerun with "
                          "FirstRecord=" + k + " if its row is not in the output table, else with FirstRecord=" +
                          std::to_string(kept + 2) + "***"),

@@ -60,7 +60,7 @@ TEST(DriverSettings, KeepalivesForPsqlOdbcAndALockWaitWithinTheQueryTimeoutForSq
       {"Driver=PostgreSQL ANSI;D1=300;D2=30;", 0, "Driver=PostgreSQL ANSI;D1=300;D2=30;"},
       {"Driver=PostgreSQL ANSI;pqopt={keepalives_idle=5};", 0, "Driver=PostgreSQL ANSI;pqopt={keepalives_idle=5};"},
       {"Driver=SQLite3;Database=w.db;", 0, "Driver=SQLite3;Database=w.db;"},
-      {"Driver=SQLite3;Database=w.db;", 5, "Driver=SQLite3;Database=w.db;Timeout=5000;"},
+      {"Driver=SQLite3;Database=w.db;", 5, "Driver=SQLite3;Database=w.db;Timeout=2500;"},
       {"Driver=SQLite3;Database=w.db;timeout=800;", 5, "Driver=SQLite3;Database=w.db;timeout=800;"},
       // Never longer than the driver's own default wait.
       {"Driver=SQLite3;Database=w.db;", 600, "Driver=SQLite3;Database=w.db;"},
