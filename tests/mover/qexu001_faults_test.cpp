@@ -278,6 +278,48 @@ TEST_P(MoverServerLoss, ARerunFromTheRestartMessageEndsAsOneUninterruptedLoad) {
   }
 }
 
+// The server stops while groups of 20,000 records go through the database's
+// own bulk load (COPY, LOAD DATA) on its session beside the load's ODBC
+// connection. Nothing of the group being sent was committed: the restart
+// message names one certain FirstRecord, the group's first, and does not go
+// on through ODBC to leave a record in doubt. Only where the group's commit
+// was under way is the group (never one record) in doubt. Either way the
+// table holds exactly the records before the FirstRecord to rerun with.
+TEST_P(MoverServerLoss, AServerStoppedDuringABulkGroupLeavesOneCertainRestartPoint) {
+  PrivateServer server(GetParam());
+  QEX_REQUIRE_PRIVATE_SERVER(server);
+  const std::string connection = server.connectionString();
+  TempDir dir;
+  PrepareLoad(connection, dir);
+  const int rows = 10 * kWorkFileRows;
+  const std::string work = dir.File("dst_bulk.dat");
+  WriteFile(work, WorkFile(rows));
+  auto run = std::async(std::launch::async, [&] {
+    return LoadDst(server, work, "InsertOnly", {"CommitInterval=20000", "DebugLevel=1"});
+  });
+  ASSERT_TRUE(WaitForRows(connection, "dst", 20000));
+  ASSERT_TRUE(server.StopImmediately());
+  const ProgramResult cut = run.get();
+  ASSERT_TRUE(server.Restart());
+  EXPECT_NE(cut.out.find(GetParam() == TestDatabase::kMariaDb ? "Load_Path=LOAD DATA" : "Load_Path=COPY"),
+            std::string::npos)
+      << cut.out;
+  EXPECT_EQ(cut.exitStatus, 1) << cut.err;
+  const std::string restart = RestartText(cut);
+  const long long first = FirstRecordToRerun(restart, connection);
+  EXPECT_EQ((first - 1) % 20000, 0) << restart;
+  EXPECT_LT(first, rows) << "the server stopped too late to cut the load";
+  EXPECT_EQ(Scalar(connection, "SELECT count(*) FROM dst"), Value(std::to_string(first - 1))) << restart;
+  const bool inDoubt = restart.find(", else") != std::string::npos;
+  if (inDoubt) {
+    EXPECT_NE(restart.find("were committed as one transaction"), std::string::npos) << restart;
+  } else {
+    EXPECT_EQ(Steps(cut), (Numbers{"QEXS0282", "QEXS0001", "QEXI0235", "QEXI0003"})) << cut.err;
+    EXPECT_NE(restart.find("the load stopped before record " + std::to_string(first) + ";"), std::string::npos)
+        << restart;
+  }
+}
+
 // The server stops while the rows of the input table are fetched (a view
 // that sleeps per row, read through a cursor): the unload reports the
 // failed fetch with the driver's diagnostics and ends with status 1; the
