@@ -221,7 +221,8 @@ int Mover::f2000_load_table() {
   DBStatement& insert = statements.insert;
   insert.rowLimit = 1;  // the test needs one row at most, whatever the table holds
   if (!insert.OpenQuery(validationText) && insert.lastReturnCode() != kNoData) {
-    return FailStep(kStatementDiagnostics, &insert.diagnostics, msg::QEXS0011, validationText);
+    return run.FailOnTable(kStatementDiagnostics, &insert.diagnostics, Message(msg::QEXS0011, validationText + "***"),
+                           insert.name(), TableSide::kOutput);
   }
   const int outColumnCount = insert.ResultColumnCount();
   if (outColumnCount == 0) {

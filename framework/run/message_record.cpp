@@ -99,9 +99,15 @@ int WriteMessages(MessageRecord& record) {
       if (!WriteToFile(record.messageFileName, lines)) WriteToConsole(lines);
       break;
     }
-    case 3:
-      WriteToConsole(WriteMessageRows(record));
+    case 3: {
+      std::string undelivered = WriteMessageRows(record);
+      if (!undelivered.empty()) {
+        for (const MessageLine& hint : record.undeliveredHint) undelivered += FormatMessageLine(record, hint);
+        record.undeliveredHint.clear();
+      }
+      WriteToConsole(undelivered);
       break;
+    }
     default:
       WriteToConsole(ConsoleLines(record));
       break;

@@ -39,6 +39,9 @@ struct MessageRecord {
   std::string connectionString;
   std::string messageTableName;
   int queryTimeout = 0;  // of the message table's statements
+  // Said once on the console after the first lines the message table did
+  // not take, where its name tells why (not_set_hint.h); empty: nothing.
+  std::vector<MessageLine> undeliveredHint;
 };
 
 // Writes the diagnostic lines of the record's source, then its messages, to

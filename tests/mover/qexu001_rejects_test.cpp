@@ -467,7 +467,8 @@ TEST_P(MoverRejects, ARejectThatCannotBeWrittenStopsTheLoad) {
   EXPECT_EQ(r.exitStatus, 1) << r.err;
   EXPECT_EQ(Steps(r), (Numbers{"QEXS0019", "QEXS0230", "QEXS0236", "QEXS0001", "QEXI0235", "QEXI0003"})) << r.err;
   EXPECT_NE(r.err.find("the reason are as follows:" + rejects_ + " (File too large)***"), std::string::npos) << r.err;
-  EXPECT_EQ(RestartText(r), "no record was committed by this run; record 1 failed; after mending it, "
+  // The reject file is the cause: the record is rejected again once it takes it.
+  EXPECT_EQ(RestartText(r), "no record was committed by this run; record 1 failed; once the cause is removed, "
                             "rerun with FirstRecord=1");
   EXPECT_EQ(Table(), (Rows{{"1", "old1"}}));
 }
