@@ -112,7 +112,13 @@ TEST_P(MoverStopCauses, ARecordWithNothingToMendIsToldToWaitForTheCause) {
   if (GetParam() != Kind::kSqlite) cases.push_back({"no right to insert", Reader()});
   // MariaDB's driver prepares the insert on the server, which refuses it there.
   const bool atSetup = GetParam() == Kind::kMariaDb;
-  for (const Case& c : cases) ExpectCertainStop(Load(c.connection), db(), c.what, atSetup);
+  // In groups too: the group is rolled back and its records go one by one.
+  for (const char* interval : {"1", "100"}) {
+    for (const Case& c : cases) {
+      ExpectCertainStop(Load(c.connection, {std::string("CommitInterval=") + interval}), db(),
+                        c.what + ", CommitInterval=" + interval, atSetup);
+    }
+  }
   // The cause removed, the same run loads the file.
   const ProgramResult again = Load(db().connectionString());
   EXPECT_EQ(again.exitStatus, 0) << again.err;

@@ -171,6 +171,16 @@ TEST(RecordFault, OnlyTheDataSourcesRefusalOfTheValuesIsTheRecordsOwn) {
       {"SQLite disk full", SqliteDbms(), Failure("HY000", 13), RecordFault::kLoad},
       {"a right the loader lacks", PostgresDbms(), Failure("42501", 1), RecordFault::kLoad},
       {"a deadlock", PostgresDbms(), Failure("40P01", 1), RecordFault::kLoad},
+      // Nothing of the record to mend: read-only targets, rights, locks, a
+      // concurrent writer's clash (a Galera cluster's certification too).
+      {"a read-only transaction", PostgresDbms(), Failure("25006", 1), RecordFault::kLoad},
+      {"MariaDB read-only transaction", MariaDbDbms(), Failure("25006", 1792), RecordFault::kLoad},
+      {"SQLite read-only database", SqliteDbms(), Failure("HY000", 8), RecordFault::kLoad},
+      {"MariaDB right the loader lacks", MariaDbDbms(), Failure("42000", 1142), RecordFault::kLoad},
+      {"MariaDB lock wait time-out", MariaDbDbms(), Failure("HY000", 1205), RecordFault::kLoad},
+      {"MariaDB statement time-out", MariaDbDbms(), Failure("70100", 1969), RecordFault::kLoad},
+      {"MariaDB deadlock or certification failure", MariaDbDbms(), Failure("40001", 1213), RecordFault::kLoad},
+      {"a serialization failure", PostgresDbms(), Failure("40001", 1), RecordFault::kLoad},
       {"a statement time-out on the server", PostgresDbms(), Failure("57014", 1), RecordFault::kLoad},
       {"a server shut down", PostgresDbms(), Failure("57P01", 1), RecordFault::kLoadInDoubt},
       {"a communication failure", PostgresDbms(), Failure("08S01", 1), RecordFault::kLoadInDoubt},
