@@ -320,6 +320,59 @@ TEST_P(MoverServerLoss, AServerStoppedDuringABulkGroupLeavesOneCertainRestartPoi
   }
 }
 
+// The server stops while a COPY group's commit is under way (held by a
+// synchronous standby that never answers: the commit is written, its answer
+// waits): the answer never comes, the group may be committed, and the
+// restart message says which row tells; it does not go on through ODBC.
+// Here the commit was done: the rerun after that row completes the load.
+TEST(MoverCopyCommitLoss, AServerStoppedDuringACopyGroupsCommitLeavesTheGroupInDoubt) {
+  PrivateServer server(TestDatabase::kPostgres);
+  QEX_REQUIRE_PRIVATE_SERVER(server);
+  const std::string connection = server.connectionString();
+  TempDir dir;
+  PrepareLoad(connection, dir);
+  const int rows = 10 * kWorkFileRows;
+  const std::string work = dir.File("dst_commit.dat");
+  WriteFile(work, WorkFile(rows));
+  const auto load = [&](const std::vector<std::string>& further) {
+    return LoadDst(server, work, "InsertOnly", Join({"CommitInterval=20000", "DebugLevel=1"}, further));
+  };
+  auto run = std::async(std::launch::async, [&] { return load({}); });
+  ASSERT_TRUE(WaitForRows(connection, "dst", 20000));
+  Execute(connection, {"ALTER SYSTEM SET synchronous_standby_names = 'nobody'", "SELECT pg_reload_conf()"});
+  bool committing = false;
+  for (int i = 0; i < 600 && !committing; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    committing = Scalar(connection, "SELECT count(*) FROM pg_stat_activity WHERE wait_event = 'SyncRep'") == Value("1");
+  }
+  ASSERT_TRUE(committing);
+  ASSERT_TRUE(server.StopImmediately());
+  const ProgramResult cut = run.get();
+  ASSERT_TRUE(server.Restart());
+  Execute(connection, {"ALTER SYSTEM RESET synchronous_standby_names", "SELECT pg_reload_conf()"});
+  EXPECT_NE(cut.out.find("Load_Path=COPY"), std::string::npos) << cut.out;
+  EXPECT_EQ(cut.exitStatus, 1) << cut.err;
+  EXPECT_EQ(Steps(cut), (Numbers{"QEXS0281", "QEXS0001", "QEXI0235", "QEXI0003"})) << cut.err;
+  const std::string restart = RestartText(cut);
+  const long long first = NumberAfter(restart, "rerun with FirstRecord=");
+  const long long last = NumberAfter(restart, "if the row of record ");
+  EXPECT_EQ((first - 1) % 20000, 0) << restart;
+  EXPECT_EQ(last, first + 19999) << restart;
+  EXPECT_EQ(restart, "records 1 to " + std::to_string(first - 1) +
+                         " of the work file were committed by this run (or rejected); the connection was lost while "
+                         "records " + std::to_string(first) + " to " + std::to_string(last) +
+                         " were committed as one transaction, which the database may have done: rerun with "
+                         "FirstRecord=" + std::to_string(first) + " if the row of record " + std::to_string(last) +
+                         " is not in the output table, else with FirstRecord=" + std::to_string(last + 1))
+      << cut.err;
+  // The commit was written before its answer waited.
+  EXPECT_TRUE(RowThere(connection, last)) << restart;
+  EXPECT_EQ(Scalar(connection, "SELECT count(*) FROM dst"), Value(std::to_string(last)));
+  const ProgramResult rerun = load({"FirstRecord=" + std::to_string(FirstRecordToRerun(restart, connection))});
+  EXPECT_EQ(rerun.exitStatus, 0) << rerun.err.substr(0, 3000);
+  EXPECT_EQ(Differences(server, rows), "0");
+}
+
 // The server stops while the rows of the input table are fetched (a view
 // that sleeps per row, read through a cursor): the unload reports the
 // failed fetch with the driver's diagnostics and ends with status 1; the
