@@ -100,8 +100,10 @@ int WriteMessages(MessageRecord& record) {
       break;
     }
     case 3: {
-      std::string undelivered = WriteMessageRows(record);
-      if (!undelivered.empty()) {
+      bool connected = false;
+      std::string undelivered = WriteMessageRows(record, connected);
+      // The hint is about the table: where the connection failed, it tells nothing.
+      if (!undelivered.empty() && connected) {
         for (const MessageLine& hint : record.undeliveredHint) undelivered += FormatMessageLine(record, hint);
         record.undeliveredHint.clear();
       }

@@ -215,8 +215,11 @@ int ProgramRun::WriteAuditRow(const std::string& fieldName, long long totalRows)
     // after the driver's reason. The run's outcome does not change.
     std::vector<MessageLine> lines = {
         Message(msg::QEXS0203, auditRecord.totalRows + "; Field name: " + auditRecord.fieldName + "***")};
-    if (auditHint_) lines.push_back(*auditHint_);
-    auditHint_.reset();
+    // The hint is about the table: where the connection failed, it tells nothing.
+    if (auditHint_ && auditRecord.connected) {
+      lines.push_back(*auditHint_);
+      auditHint_.reset();
+    }
     Report(kConnectionDiagnostics, &auditRecord.diagnostics, lines);
   }
   status = written;

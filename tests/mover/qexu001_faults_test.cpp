@@ -452,7 +452,10 @@ INSTANTIATE_TEST_SUITE_P(Servers, MoverServerLoss, ::testing::Values(TestDatabas
 // The network to the server goes silent in the middle of a load (the
 // proxy hears record 500 on its way and forwards nothing more): under
 // QueryTimeout the run ends within the limit with the insert's failure and
-// status 1, the rows committed before it stay; a grouped load too.
+// status 1, the rows committed before it stay; a grouped load too, where
+// the group's COPY lost its session before the commit was sent and the
+// load's connection does not answer either: nothing of the group was
+// committed, and the restart point is certain.
 TEST(MoverSilentNetwork, ALoadWhoseServerGoesSilentEndsWithinTheQueryTimeout) {
   QEX_REQUIRE_DATABASE(TestDatabase::kPostgres);
   TestDatabase db(TestDatabase::kPostgres);
@@ -482,14 +485,23 @@ TEST(MoverSilentNetwork, ALoadWhoseServerGoesSilentEndsWithinTheQueryTimeout) {
     EXPECT_EQ(r.exitStatus, 1) << r.err;
     const Numbers numbers = MessageNumbers(r.err);
     ASSERT_GE(numbers.size(), 6U) << r.err;
-    EXPECT_EQ(numbers[numbers.size() - 4], "QEXS0114") << r.err;
+    const bool grouped = grouping != "CommitInterval=1";
+    EXPECT_EQ(numbers[numbers.size() - 4], grouped ? "QEXS0282" : "QEXS0114") << r.err;
     EXPECT_EQ(numbers.back(), "QEXI0003") << r.err;
     EXPECT_NE(r.err.find("SQLState=HYT00"), std::string::npos) << r.err;
     const long long kept = std::stoll(*db.Scalar("SELECT count(*) FROM dst"));
-    EXPECT_EQ(kept, grouping == "CommitInterval=1" ? 499 : 400);
+    EXPECT_EQ(kept, grouped ? 400 : 499);
+    const std::string k = std::to_string(kept + 1);
+    if (grouped) {
+      EXPECT_NE(r.err.find("as follows:records 1 to 400 of the work file were committed by this run (or rejected); "
+                           "the load stopped before record 401; after mending the failure, rerun with "
+                           "FirstRecord=401***"),
+                std::string::npos)
+          << r.err;
+      continue;
+    }
     // The answer never came: the record may have been committed, and the
     // restart message says how to tell.
-    const std::string k = std::to_string(kept + 1);
     EXPECT_NE(r.err.find("as follows:records 1 to " + std::to_string(kept) +
                          " of the work file were committed by this run (or rejected); the connection was lost "
                          "while record " + k + " was loaded, and the database may have committed it: rerun with "
