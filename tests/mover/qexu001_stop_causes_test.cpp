@@ -136,17 +136,25 @@ TEST_P(MoverStopCauses, ALockHeldPastTheQueryTimeoutIsALockNotALostConnection) {
   ASSERT_TRUE(holder.SetAutoCommit(false));
   ASSERT_TRUE(holder.ExecuteDirect("INSERT INTO dst VALUES (1, 'held')"));
   const int limit = 4;
-  const auto started = std::chrono::steady_clock::now();
-  const ProgramResult r = Load(db().connectionString(), {"QueryTimeout=" + std::to_string(limit)});
-  const auto waited = std::chrono::steady_clock::now() - started;
-  EXPECT_EQ(r.err.find("SQLState=HYT00"), std::string::npos) << "the watchdog ended the wait\n" << r.err;
-  if (GetParam() == Kind::kSqlite) {
-    EXPECT_NE(r.err.find("database is locked"), std::string::npos) << r.err;
-    // The lock was waited for up to the limit, not given up at once.
-    EXPECT_GE(waited, std::chrono::seconds(limit - 1)) << r.err;
+  // In groups too: the group waits and is rolled back, then its first record waits.
+  for (const char* interval : {"1", "100"}) {
+    SCOPED_TRACE(std::string("CommitInterval=") + interval);
+    const auto started = std::chrono::steady_clock::now();
+    const ProgramResult r =
+        Load(db().connectionString(), {"QueryTimeout=" + std::to_string(limit), std::string("CommitInterval=") + interval});
+    const auto waited = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(r.err.find("SQLState=HYT00"), std::string::npos) << "the watchdog ended the wait\n" << r.err;
+    if (GetParam() == Kind::kSqlite) {
+      EXPECT_NE(r.err.find("database is locked"), std::string::npos) << r.err;
+      // The lock was waited for up to the limit, not given up at once.
+      EXPECT_GE(waited, std::chrono::seconds(limit - 1)) << r.err;
+    }
+    EXPECT_EQ(r.exitStatus, 1) << r.err;
+    EXPECT_EQ(Steps(r), (Numbers{"QEXS0114", "QEXS0001", "QEXI0235", "QEXI0003"})) << r.err;
+    EXPECT_EQ(RestartText(r), kCertainRestart) << r.err;
   }
   ASSERT_TRUE(holder.Rollback());
-  ExpectCertainStop(r, db(), "lock");
+  EXPECT_EQ(db().Scalar("SELECT count(*) FROM dst"), Value("0"));
 }
 
 QEX_ON_EVERY_DATABASE(MoverStopCauses);
