@@ -278,6 +278,16 @@ TEST_P(MoverServerLoss, ARerunFromTheRestartMessageEndsAsOneUninterruptedLoad) {
   }
 }
 
+// The log tables, dst and a work file of kBulkRows records, enough that
+// groups of 20,000 are still being loaded when the server stops.
+constexpr int kBulkRows = 10 * kWorkFileRows;
+std::string PrepareBulkLoad(const std::string& connection, const TempDir& dir) {
+  PrepareLoad(connection, dir);
+  const std::string work = dir.File("dst_bulk.dat");
+  WriteFile(work, WorkFile(kBulkRows));
+  return work;
+}
+
 // The server stops while groups of 20,000 records go through the database's
 // own bulk load (COPY, LOAD DATA) on its session beside the load's ODBC
 // connection. Nothing of the group being sent was committed: the restart
@@ -290,10 +300,8 @@ TEST_P(MoverServerLoss, AServerStoppedDuringABulkGroupLeavesOneCertainRestartPoi
   QEX_REQUIRE_PRIVATE_SERVER(server);
   const std::string connection = server.connectionString();
   TempDir dir;
-  PrepareLoad(connection, dir);
-  const int rows = 10 * kWorkFileRows;
-  const std::string work = dir.File("dst_bulk.dat");
-  WriteFile(work, WorkFile(rows));
+  const int rows = kBulkRows;
+  const std::string work = PrepareBulkLoad(connection, dir);
   auto run = std::async(std::launch::async, [&] {
     return LoadDst(server, work, "InsertOnly", {"CommitInterval=20000", "DebugLevel=1"});
   });
@@ -330,10 +338,8 @@ TEST(MoverCopyCommitLoss, AServerStoppedDuringACopyGroupsCommitLeavesTheGroupInD
   QEX_REQUIRE_PRIVATE_SERVER(server);
   const std::string connection = server.connectionString();
   TempDir dir;
-  PrepareLoad(connection, dir);
-  const int rows = 10 * kWorkFileRows;
-  const std::string work = dir.File("dst_commit.dat");
-  WriteFile(work, WorkFile(rows));
+  const int rows = kBulkRows;
+  const std::string work = PrepareBulkLoad(connection, dir);
   const auto load = [&](const std::vector<std::string>& further) {
     return LoadDst(server, work, "InsertOnly", Join({"CommitInterval=20000", "DebugLevel=1"}, further));
   };
