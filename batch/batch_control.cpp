@@ -51,8 +51,8 @@ int BatchControl::f1000_initialise_part2(DBStatement& statement) {
 
   statementText = "SELECT * FROM " + qualifiedTableName;
   if (!statement.ExecuteAndTestColumns(statementText)) {
-    return run.FailFunction(kStatementDiagnostics, &statement.diagnostics,
-                            Message(msg::QEXS0127, statementText + "***"));
+    return run.FailOnTable(kStatementDiagnostics, &statement.diagnostics, Message(msg::QEXS0127, statementText + "***"),
+                           statement.name(), TableSide::kOutput);
   }
   return run.EndFunction();
 }

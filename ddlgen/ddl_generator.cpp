@@ -130,8 +130,8 @@ int DdlGenerator::f1000_initialise_part2() {
     DBStatement& statement = *tables[i].first;
     statementText_ = "SELECT * FROM " + statement.qualifiedName;
     if (!statement.ExecuteAndTestColumns(statementText_)) {
-      return run_.FailFunction(kStatementDiagnostics, &statement.diagnostics,
-                               Message(*failures[i], statementText_ + "***"));
+      return run_.FailOnTable(kStatementDiagnostics, &statement.diagnostics,
+                              Message(*failures[i], statementText_ + "***"), statement.name(), TableSide::kOutput);
     }
   }
   return run_.EndFunction();

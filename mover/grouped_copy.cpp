@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "mover/grouped_load.h"
+#include "mover/record_fault.h"
 #include "mover/record_group.h"
 
 namespace qex {
@@ -77,10 +78,39 @@ Mover::GroupedLoad::Outcome Mover::GroupedLoad::CopyGroup(const RecordGroup& gro
   }
   loaded = loaded && copy.Execute(counts.inserted, counts.updated);
   if (loaded) return kCommitted;
+  // The rollback's outcome must not hide why the group failed.
+  const DiagnosticSlots failure = copy.diagnostics();
+  const bool commitFailed = copy.commitFailed();
   copy.Discard();
   counts = Counts();
   statements_.ClearRecordFailures();
-  return !carried || !copy.usable() ? kNotCarried : kRolledBack;
+  if (commitFailed && JudgeRecordFailure(mover_.target.dbms(), kConnectionDiagnostics, &failure, nullptr) ==
+                          RecordFault::kLoadInDoubt) {
+    return StopAtLostSession(RestartPoint::kGroupInDoubt, msg::QEXS0281, failure);
+  }
+  if (!carried) return kNotCarried;
+  if (copy.usable()) return kRolledBack;
+  // The session went before the group's commit was sent: nothing of the
+  // group is committed. Where the load's own connection went too (the
+  // server is gone), the load stops here, certain of where to go on; else
+  // the group goes the ODBC ways.
+  if (!mover_.target.ExecuteDirect("SELECT 1") &&
+      JudgeRecordFailure(mover_.target.dbms(), kConnectionDiagnostics, &mover_.target.diagnostics, nullptr) ==
+          RecordFault::kLoadInDoubt) {
+    return StopAtLostSession(RestartPoint::kStoppedBefore, msg::QEXS0282, failure);
+  }
+  return kNotCarried;
+}
+
+// Stops the load after the bulk session was lost during the group, with the
+// session's account of it; 'stop' tells whether the group may be committed.
+Mover::GroupedLoad::Outcome Mover::GroupedLoad::StopAtLostSession(RestartPoint::Stop stop, const MessageDef& message,
+                                                                  const DiagnosticSlots& failure) {
+  mover_.restart.next = mover_.groupFirst_;
+  mover_.restart.groupLast = mover_.groupEnd_ - 1;
+  mover_.restart.stop = stop;
+  mover_.FailStep(kConnectionDiagnostics, &failure, message, mover_.outTableName);
+  return kFailed;
 }
 
 }  // namespace qex

@@ -126,6 +126,7 @@ bool Mover::GroupedLoad::Run() {
   }
   // As without groups: the line a cut file ends in is not loaded, and said.
   if (EndedWithinLine(mover_.workFile)) {
+    mover_.restart.BlameRecord();
     mover_.FailStep(kNoDiagnostics, nullptr, msg::QEXS0225, p.WorkFileName);
     return false;
   }
@@ -146,7 +147,7 @@ Mover::GroupedLoad::Outcome Mover::GroupedLoad::LoadSetBased(const RecordGroup& 
     if (drop) writers_.copy.reset();
     // A group that failed is replayed; one COPY did not carry, or that the
     // lost session could not, goes the ODBC ways.
-    if (outcome == kRolledBack) return outcome;
+    if (outcome == kRolledBack || outcome == kFailed) return outcome;
   }
   if (writers_.upsert) {
     // After a group whose records were all new, the next goes first as

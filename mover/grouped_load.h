@@ -61,6 +61,7 @@ class Mover::GroupedLoad {
   void StreamRecord(const RecordGroup& group);
   void EndCopyStream();
   Outcome CopyGroup(const RecordGroup& group, bool direct, Counts& counts);
+  Outcome StopAtLostSession(RestartPoint::Stop stop, const MessageDef& message, const DiagnosticSlots& failure);
 
   Mover& mover_;
   RecordStatements& statements_;

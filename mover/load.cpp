@@ -67,7 +67,9 @@ bool Mover::RecordFailed(int diagnosticSource, const DiagnosticSlots* slots, con
     return RejectRecord(diagnosticSource, slots, std::move(lines));
   }
   restart.next = loadingRecord_;
-  restart.stop = fault == RecordFault::kLoadInDoubt ? RestartPoint::kRecordInDoubt : RestartPoint::kRecordFailed;
+  restart.stop = fault == RecordFault::kLoadInDoubt ? RestartPoint::kRecordInDoubt
+                 : fault == RecordFault::kOwn       ? RestartPoint::kRecordAtFault
+                                                    : RestartPoint::kRecordFailed;
   // The connection lost before any record of a group whose commit failed
   // was loaded again: that commit may have been done after all.
   if (fault == RecordFault::kLoadInDoubt && replaying_ && commitFailed_ && restart.next == groupFirst_) {
@@ -125,6 +127,7 @@ bool Mover::RecordsAfterCurrent() {
 int Mover::FailWorkFileRead() {
   const MessageLine line = Message(msg::QEXS0018, run.parameters.WorkFileName + "***");
   if (workFile.lineFault.empty()) return run.FailFunction(kNoDiagnostics, nullptr, line);
+  restart.BlameRecord();
   return run.FailFunction(kNoDiagnostics, nullptr, Message(msg::QEXS0229, workFile.lineFault + "***"), line);
 }
 
@@ -218,7 +221,8 @@ int Mover::f2000_load_table() {
   DBStatement& insert = statements.insert;
   insert.rowLimit = 1;  // the test needs one row at most, whatever the table holds
   if (!insert.OpenQuery(validationText) && insert.lastReturnCode() != kNoData) {
-    return FailStep(kStatementDiagnostics, &insert.diagnostics, msg::QEXS0011, validationText);
+    return run.FailOnTable(kStatementDiagnostics, &insert.diagnostics, Message(msg::QEXS0011, validationText + "***"),
+                           insert.name(), TableSide::kOutput);
   }
   const int outColumnCount = insert.ResultColumnCount();
   if (outColumnCount == 0) {
@@ -306,6 +310,7 @@ bool Mover::LoadRecords(RecordStatements& statements) {
   }
   // The line a cut file ends in is not loaded: that must not pass unseen.
   if (EndedWithinLine(workFile)) {
+    restart.BlameRecord();
     FailStep(kNoDiagnostics, nullptr, msg::QEXS0225, p.WorkFileName);
     return false;
   }

@@ -23,26 +23,25 @@ std::string LoadText(const RestartPoint& point) {
   const std::string rerun = point.transfer ? "rerun with DataMovementOption=Load and " : "rerun with ";
   const std::string k = std::to_string(point.next);
   const std::string fromK = rerun + FromRecord(point, point.next);
+  // What this run committed, never what the table holds: another load of
+  // the same file, or an earlier run, may have put any of its rows there.
   if (point.stop == RestartPoint::kNothingLoaded) {
     return "no record was loaded by this run; after mending the failure, " + rerun +
            FromRecord(point, point.firstRecord);
   }
-  // A range's records before its first are other runs' to load.
   const bool range = point.lastRecord > 0;
-  const long long first = range ? point.firstRecord : 1;
+  const long long first = point.firstRecord;
   std::string text = "records " + std::to_string(first) + " to " + std::to_string(point.next - 1) +
-                     " of the work file are in the output table (or were rejected); ";
-  if (point.next <= first) {
-    text = range ? "no record of the range " + std::to_string(first) + " to " + std::to_string(point.lastRecord) +
-                       " is in the output table; "
-                 : "no record of the work file is in the output table; ";
-  }
+                     " of the work file were committed by this run (or rejected); ";
+  if (point.next <= first) text = "no record was committed by this run; ";
   if (point.next == first + 1) {
-    text = "record " + std::to_string(first) + " of the work file is in the output table (or was rejected); ";
+    text = "record " + std::to_string(first) + " of the work file was committed by this run (or rejected); ";
   }
   switch (point.stop) {
-    case RestartPoint::kRecordFailed:
+    case RestartPoint::kRecordAtFault:
       return text + "record " + k + " failed; after mending it, " + fromK;
+    case RestartPoint::kRecordFailed:
+      return text + "record " + k + " failed; once the cause is removed, " + fromK;
     case RestartPoint::kStoppedBefore:
       if (range && point.next > point.lastRecord) {
         return text + "the load stopped after the last record of the range, and no record of it is left to load";

@@ -1,6 +1,6 @@
-// Where a load that stopped can be taken up again: what the output table
-// holds of the work file, and the FirstRecord to rerun with, as the
-// restart message after the failure's report states it.
+// Where a load that stopped can be taken up again: what this run committed
+// of the work file, and the FirstRecord to rerun with, as the restart
+// message after the failure's report states it.
 #pragma once
 
 #include <string>
@@ -10,7 +10,8 @@ namespace qex {
 struct RestartPoint {
   enum Stop {
     kNothingLoaded,   // before the first record to load (setup, skipped records)
-    kRecordFailed,    // record 'next' failed; nothing of it was committed
+    kRecordAtFault,   // record 'next' failed by its own fault; nothing of it was committed
+    kRecordFailed,    // the same, but the record has nothing to mend (a lock, a right, the connection)
     kStoppedBefore,   // the load stopped before record 'next' (a transaction not committed...)
     kRecordInDoubt,   // the connection went during record 'next': it may have been committed
     kGroupInDoubt,    // ... during the commit of records 'next' to 'groupLast'
@@ -25,12 +26,19 @@ struct RestartPoint {
   bool insertOnly = false;    // a record loaded twice clashes (else: gives the same row)
   bool transfer = false;      // a rerun must load this work file, not unload again
   std::string rejectFile;     // the reject file, where it holds records the rerun continues
+
+  // A failure of record 'next' that is the record's own (a damaged or cut
+  // line): it is the one to mend.
+  void BlameRecord() {
+    if (stop == kRecordFailed) stop = kRecordAtFault;
+  }
 };
 
 // The text of the restart message, for example "records 1 to 4 of the work
-// file are in the output table (or were rejected); record 5 failed; after
-// mending it, rerun with FirstRecord=5". With a LastRecord the text speaks of
-// the run's range, and each rerun it names keeps the range's end
+// file were committed by this run (or rejected); record 5 failed; after
+// mending it, rerun with FirstRecord=5" (a record that failed by no fault of
+// its own: "once the cause is removed, rerun ..."). The text counts from
+// the run's FirstRecord, and each rerun it names keeps a LastRecord
 // ("... rerun with FirstRecord=5 LastRecord=9"), so that a rerun loads
 // exactly the rest of the range.
 // Where the reject file holds records, the text ends with

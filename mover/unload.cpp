@@ -66,7 +66,8 @@ int Mover::f1000_unload_table() {
     if (statement.lastReturnCode() == 100) {
       return FailStep(kStatementDiagnostics, &statement.diagnostics, msg::QEXS0004, selectText);
     }
-    return FailStep(kStatementDiagnostics, &statement.diagnostics, msg::QEXS0005, selectText);
+    return run.FailOnTable(kStatementDiagnostics, &statement.diagnostics, Message(msg::QEXS0005, selectText + "***"),
+                           statement.name(), TableSide::kInput);
   }
   if (statement.ResultColumnCount() == 0) {
     return FailStep(kStatementDiagnostics, &statement.diagnostics, msg::QEXS0006, selectText);

@@ -129,9 +129,9 @@ std::string WithDriverSettings(const std::string& connectionString, int queryTim
     }
     case DriverFamily::kSqlite:
       if (streaming == Streaming::kAlways && !IsSet(attributes, target, {"StepAPI"})) Append(completed, "StepAPI=1");
-      if (queryTimeoutSeconds > 0 && queryTimeoutSeconds < kSqliteDefaultBusyMilliseconds / 1000 &&
+      if (queryTimeoutSeconds > 0 && SqliteBusyMilliseconds(queryTimeoutSeconds) < kSqliteDefaultBusyMilliseconds &&
           !IsSet(attributes, target, {"Timeout"})) {
-        Append(completed, "Timeout=" + std::to_string(queryTimeoutSeconds * 1000));
+        Append(completed, "Timeout=" + std::to_string(SqliteBusyMilliseconds(queryTimeoutSeconds)));
       }
       break;
     case DriverFamily::kOther:

@@ -12,8 +12,11 @@
 //
 // The SQLite driver under a QueryTimeout: the driver ignores the statement
 // time-out, and a statement waiting for another's lock waits its busy
-// time-out (Timeout, 100,000 ms by default); it waits no longer than the
-// QueryTimeout.
+// time-out (Timeout, 100,000 ms by default). A statement that is not a
+// stepped select waits it twice: the driver's own retry of a busy
+// statement starts the wait afresh. Its busy time-out is therefore half the
+// QueryTimeout, so that the driver's own "database is locked" ends the wait
+// within the limit, before the watchdog would end the call unanswered.
 //
 // Where the caller asks for streamed results (a program that reads tables
 // of any size), the drivers are asked not to hold a whole result in memory:
@@ -36,6 +39,10 @@ namespace qex {
 inline constexpr int kKeepaliveIdleSeconds = 60;
 inline constexpr int kKeepaliveIntervalSeconds = 10;
 inline constexpr int kSqliteDefaultBusyMilliseconds = 100000;
+// The SQLite driver's busy time-out under a QueryTimeout, as above.
+constexpr long long SqliteBusyMilliseconds(int queryTimeoutSeconds) {
+  return static_cast<long long>(queryTimeoutSeconds) * 500;
+}
 // Rows per cursor block. Measured on a warehouse-shaped table of 1,000,000
 // rows (six columns): 100 rows (the driver's own default) unloads in 1.95 s,
 // 1,000 in 1.8 s, 5,000 and 10,000 in 1.5 s, 50,000 in 1.6 s (4,000,000

@@ -31,6 +31,7 @@ bool IsDecimalNumber(const std::string& text, std::size_t width) {
 
 int WriteAudit(AuditRecord& record) {
   record.result = 0;
+  record.connected = false;
   ClearDiagnostics(record.diagnostics);
   if (!IsDecimalNumber(record.totalRows, kAuditTotalWidth) ||
       !IsDecimalNumber(record.integerTotal, kAuditTotalWidth) ||
@@ -39,7 +40,8 @@ int WriteAudit(AuditRecord& record) {
   }
   DBConnection connection;
   connection.queryTimeout = record.queryTimeout;
-  if (connection.Connect(record.connectionString)) {
+  record.connected = connection.Connect(record.connectionString);
+  if (record.connected) {
     const std::string insert = "INSERT INTO " + record.auditTableName +
                                " (program_name, field_name, total_rows, integer_total, dollar_total) VALUES (?, ?, " +
                                record.totalRows + ", " + record.integerTotal + ", " + record.dollarTotal + ")";

@@ -17,6 +17,7 @@ struct AuditRecord {
   std::string auditTableName;
   std::string connectionString;
   DiagnosticSlots diagnostics;  // of the last failed connection or insert
+  bool connected = false;       // whether the last write's connection was made
   int queryTimeout = 0;  // of the insert's statement
 };
 

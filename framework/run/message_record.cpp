@@ -99,9 +99,17 @@ int WriteMessages(MessageRecord& record) {
       if (!WriteToFile(record.messageFileName, lines)) WriteToConsole(lines);
       break;
     }
-    case 3:
-      WriteToConsole(WriteMessageRows(record));
+    case 3: {
+      bool connected = false;
+      std::string undelivered = WriteMessageRows(record, connected);
+      // The hint is about the table: where the connection failed, it tells nothing.
+      if (!undelivered.empty() && connected) {
+        for (const MessageLine& hint : record.undeliveredHint) undelivered += FormatMessageLine(record, hint);
+        record.undeliveredHint.clear();
+      }
+      WriteToConsole(undelivered);
       break;
+    }
     default:
       WriteToConsole(ConsoleLines(record));
       break;

@@ -39,6 +39,10 @@ struct MessageRecord {
   std::string connectionString;
   std::string messageTableName;
   int queryTimeout = 0;  // of the message table's statements
+  // Said once on the console after the first lines the message table
+  // refused (its connection made), where its name tells why
+  // (not_set_hint.h); empty: nothing.
+  std::vector<MessageLine> undeliveredHint;
 };
 
 // Writes the diagnostic lines of the record's source, then its messages, to
@@ -58,7 +62,9 @@ std::string DiagnosticRowText(std::int16_t returnCode, const DiagnosticRecord& d
 const DiagnosticSlots* SourceSlots(const MessageRecord& record);
 
 // Output 3: one row of the message table per line (in message_table_output.cpp).
-// Returns the console form of the lines that could not be inserted.
-std::string WriteMessageRows(const MessageRecord& record);
+// Returns the console form of the lines that could not be inserted;
+// 'connected' tells whether the writer's connection was made (so that a
+// line was refused by the table, not lost with the connection).
+std::string WriteMessageRows(const MessageRecord& record, bool& connected);
 
 }  // namespace qex

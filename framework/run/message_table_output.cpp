@@ -7,11 +7,11 @@
 
 namespace qex {
 
-std::string WriteMessageRows(const MessageRecord& record) {
+std::string WriteMessageRows(const MessageRecord& record, bool& connected) {
   std::string undelivered;
   DBConnection connection;
   connection.queryTimeout = record.queryTimeout;
-  const bool connected = connection.Connect(record.connectionString);
+  connected = connection.Connect(record.connectionString);
   const std::string insert = "INSERT INTO " + record.messageTableName +
                              " (program_name, function_name, message_number, message_severity, message_text)"
                              " VALUES (?, ?, ?, ?, ?)";

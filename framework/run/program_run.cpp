@@ -91,11 +91,15 @@ bool ProgramRun::Start(std::initializer_list<const char*> echo) {
   messageRecord.output = p.ws_ErrorMessageOutput;
 
   const auto logTable = [&p](const char* table) {
-    return TableName{NamingOf(p.ws_TargetDataBase), p.OutCatalogName, p.OutSchemaName, table}.Qualified();
+    return TableName{NamingOf(p.ws_TargetDataBase), p.OutCatalogName, p.OutSchemaName, table};
   };
-  MessageTableName = logTable("dw_message_table");
-  AuditTableName = logTable("dw_audit_table");
+  MessageTableName = logTable("dw_message_table").Qualified();
+  AuditTableName = logTable("dw_audit_table").Qualified();
   messageRecord.messageTableName = MessageTableName;
+  if (const auto hint = NotSetHint(logTable("dw_message_table"), TableSide::kOutput)) {
+    messageRecord.undeliveredHint.assign(1, *hint);
+  }
+  auditHint_ = NotSetHint(logTable("dw_audit_table"), TableSide::kOutput);
   messageRecord.queryTimeout = p.ws_QueryTimeout;
 
   auditRecord.result = 1;
@@ -189,6 +193,12 @@ int ProgramRun::FailFunction(int diagnosticSource, const DiagnosticSlots* slots,
   return 0;
 }
 
+int ProgramRun::FailOnTable(int diagnosticSource, const DiagnosticSlots* slots, const MessageLine& line,
+                            const TableName& name, TableSide side) {
+  const std::optional<MessageLine> hint = NotSetHint(name, side);
+  return hint ? FailFunction(diagnosticSource, slots, line, *hint) : FailFunction(diagnosticSource, slots, line);
+}
+
 void ProgramRun::ReportStepFailure(const MessageDef& stepMessage) {
   ExitStatus = 1;
   Report(kNoDiagnostics, nullptr, {Message(stepMessage), Message(msg::QEXS0001)});
@@ -203,8 +213,14 @@ int ProgramRun::WriteAuditRow(const std::string& fieldName, long long totalRows)
   if (written == 0) {
     // The count must not vanish with its row: it is kept in the message log,
     // after the driver's reason. The run's outcome does not change.
-    Report(kConnectionDiagnostics, &auditRecord.diagnostics,
-           {Message(msg::QEXS0203, auditRecord.totalRows + "; Field name: " + auditRecord.fieldName + "***")});
+    std::vector<MessageLine> lines = {
+        Message(msg::QEXS0203, auditRecord.totalRows + "; Field name: " + auditRecord.fieldName + "***")};
+    // The hint is about the table: where the connection failed, it tells nothing.
+    if (auditHint_ && auditRecord.connected) {
+      lines.push_back(*auditHint_);
+      auditHint_.reset();
+    }
+    Report(kConnectionDiagnostics, &auditRecord.diagnostics, lines);
   }
   status = written;
   return status;

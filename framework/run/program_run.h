@@ -5,12 +5,14 @@
 
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "framework/run/audit_record.h"
 #include "framework/run/message_record.h"
+#include "framework/run/not_set_hint.h"
 #include "framework/run/program_info.h"
 #include "framework/run/run_parameters.h"
 
@@ -60,6 +62,11 @@ class ProgramRun {
   // The same with a second message (what the first one is about) before QEXS0001.
   int FailFunction(int diagnosticSource, const DiagnosticSlots* slots, const MessageLine& line,
                    const MessageLine& second);
+  // A failure on the table 'name' that stops the program's work: as
+  // FailFunction, with the hint of not_set_hint.h after the message where
+  // the name holds "Not Set".
+  int FailOnTable(int diagnosticSource, const DiagnosticSlots* slots, const MessageLine& line, const TableName& name,
+                  TableSide side);
   // The entry point's own report of a step it cannot continue without.
   void ReportStepFailure(const MessageDef& stepMessage);
 
@@ -86,6 +93,8 @@ class ProgramRun {
 
  private:
   ProgramInfo program_;  // what its --help tells
+  // Said once, after the first audit row that could not be written.
+  std::optional<MessageLine> auditHint_;
 };
 
 }  // namespace qex

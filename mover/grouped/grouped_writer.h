@@ -9,6 +9,7 @@
 #include <cstddef>
 
 #include "framework/odbc/column_set.h"
+#include "framework/odbc/diagnostic_slots.h"
 
 namespace qex {
 
@@ -46,6 +47,11 @@ class StreamingWriter : public GroupedWriter {
   virtual bool upserts() const = 0;
   // Whether the session is still there for the next group.
   virtual bool usable() const = 0;
+  // Whether the last Execute failed at the commit, the group sent whole:
+  // where the session's answer was lost, it may have been done unseen.
+  virtual bool commitFailed() const = 0;
+  // The session's account of its last failure.
+  virtual const DiagnosticSlots& diagnostics() const = 0;
 };
 
 }  // namespace qex

@@ -179,6 +179,7 @@ bool LoadDataLoad::Finish() {
 bool LoadDataLoad::Begin(bool /*direct*/) {
   buffer_.clear();
   records_ = 0;
+  commitFailed_ = false;
   handed_ = false;
   inTransaction_ = session_->open();
   if (!inTransaction_) return false;
@@ -206,7 +207,8 @@ bool LoadDataLoad::Execute(std::size_t& inserted, std::size_t& /*updated*/) {
   const bool handed = buffer_.empty() || Hand();
   // Every record inserted its row, and nothing was refused.
   if (!Finish() || !handed || affected_ != records_ || warnings_ != 0) return false;
-  if (!session_->Run("COMMIT")) return false;
+  commitFailed_ = !session_->Run("COMMIT");
+  if (commitFailed_) return false;
   inTransaction_ = false;
   inserted += records_;
   return true;

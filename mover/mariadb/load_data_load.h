@@ -60,6 +60,8 @@ class LoadDataLoad : public StreamingWriter {
   void Discard() override;
   bool usable() const override { return session_->open(); }
   bool upserts() const override { return false; }
+  bool commitFailed() const override { return commitFailed_; }
+  const DiagnosticSlots& diagnostics() const override { return session_->diagnostics(); }
 
  private:
   // Starts the statement on its thread; ends its input and waits for it.
@@ -75,6 +77,7 @@ class LoadDataLoad : public StreamingWriter {
   std::size_t records_ = 0;  // added since Begin
   bool handed_ = false;      // a piece of them handed over
   bool inTransaction_ = false;
+  bool commitFailed_ = false;  // commitFailed()
   // What the statement did, set by its thread.
   bool ran_ = false;
   unsigned long long affected_ = 0;

@@ -109,6 +109,7 @@ std::unique_ptr<CopyLoad> CopyLoad::Create(std::unique_ptr<LibpqSession> owned, 
 bool CopyLoad::Begin(bool direct) {
   buffer_.clear();
   records_ = 0;
+  commitFailed_ = false;
   direct_ = direct;
   inTransaction_ = session_->Run("BEGIN");
   if (!inTransaction_) return false;
@@ -173,7 +174,8 @@ bool CopyLoad::Execute(std::size_t& inserted, std::size_t& updated) {
     if (allRows != static_cast<long long>(records) || newRows < 0 || newRows > allRows) return false;
     fresh = static_cast<std::size_t>(newRows);
   }
-  if (!session_->Commit()) return false;
+  commitFailed_ = !session_->Commit();
+  if (commitFailed_) return false;
   inTransaction_ = false;
   inserted += fresh;
   updated += records - fresh;

@@ -73,6 +73,8 @@ class CopyLoad : public StreamingWriter {
   void Discard() override;
   bool usable() const override { return session_->open(); }
   bool upserts() const override { return !upsertText_.empty(); }
+  bool commitFailed() const override { return commitFailed_; }
+  const DiagnosticSlots& diagnostics() const override { return session_->diagnostics(); }
 
  private:
   bool Send();
@@ -94,6 +96,7 @@ class CopyLoad : public StreamingWriter {
   std::size_t records_ = 0;  // added since Begin
   bool copying_ = false;
   bool inTransaction_ = false;
+  bool commitFailed_ = false;  // commitFailed()
 };
 
 }  // namespace qex

@@ -278,6 +278,107 @@ TEST_P(MoverServerLoss, ARerunFromTheRestartMessageEndsAsOneUninterruptedLoad) {
   }
 }
 
+// The log tables, dst and a work file of kBulkRows records, enough that
+// groups of 20,000 are still being loaded when the server stops.
+constexpr int kBulkRows = 10 * kWorkFileRows;
+std::string PrepareBulkLoad(const std::string& connection, const TempDir& dir) {
+  PrepareLoad(connection, dir);
+  const std::string work = dir.File("dst_bulk.dat");
+  WriteFile(work, WorkFile(kBulkRows));
+  return work;
+}
+
+// The server stops while groups of 20,000 records go through the database's
+// own bulk load (COPY, LOAD DATA) on its session beside the load's ODBC
+// connection. Nothing of the group being sent was committed: the restart
+// message names one certain FirstRecord, the group's first, and does not go
+// on through ODBC to leave a record in doubt. Only where the group's commit
+// was under way is the group (never one record) in doubt. Either way the
+// table holds exactly the records before the FirstRecord to rerun with.
+TEST_P(MoverServerLoss, AServerStoppedDuringABulkGroupLeavesOneCertainRestartPoint) {
+  PrivateServer server(GetParam());
+  QEX_REQUIRE_PRIVATE_SERVER(server);
+  const std::string connection = server.connectionString();
+  TempDir dir;
+  const int rows = kBulkRows;
+  const std::string work = PrepareBulkLoad(connection, dir);
+  auto run = std::async(std::launch::async, [&] {
+    return LoadDst(server, work, "InsertOnly", {"CommitInterval=20000", "DebugLevel=1"});
+  });
+  ASSERT_TRUE(WaitForRows(connection, "dst", 20000));
+  ASSERT_TRUE(server.StopImmediately());
+  const ProgramResult cut = run.get();
+  ASSERT_TRUE(server.Restart());
+  EXPECT_NE(cut.out.find(GetParam() == TestDatabase::kMariaDb ? "Load_Path=LOAD DATA" : "Load_Path=COPY"),
+            std::string::npos)
+      << cut.out;
+  EXPECT_EQ(cut.exitStatus, 1) << cut.err;
+  const std::string restart = RestartText(cut);
+  const long long first = FirstRecordToRerun(restart, connection);
+  EXPECT_EQ((first - 1) % 20000, 0) << restart;
+  EXPECT_LT(first, rows) << "the server stopped too late to cut the load";
+  EXPECT_EQ(Scalar(connection, "SELECT count(*) FROM dst"), Value(std::to_string(first - 1))) << restart;
+  const bool inDoubt = restart.find(", else") != std::string::npos;
+  if (inDoubt) {
+    EXPECT_NE(restart.find("were committed as one transaction"), std::string::npos) << restart;
+  } else {
+    EXPECT_EQ(Steps(cut), (Numbers{"QEXS0282", "QEXS0001", "QEXI0235", "QEXI0003"})) << cut.err;
+    EXPECT_NE(restart.find("the load stopped before record " + std::to_string(first) + ";"), std::string::npos)
+        << restart;
+  }
+}
+
+// The server stops while a COPY group's commit is under way (held by a
+// synchronous standby that never answers: the commit is written, its answer
+// waits): the answer never comes, the group may be committed, and the
+// restart message says which row tells; it does not go on through ODBC.
+// Here the commit was done: the rerun after that row completes the load.
+TEST(MoverCopyCommitLoss, AServerStoppedDuringACopyGroupsCommitLeavesTheGroupInDoubt) {
+  PrivateServer server(TestDatabase::kPostgres);
+  QEX_REQUIRE_PRIVATE_SERVER(server);
+  const std::string connection = server.connectionString();
+  TempDir dir;
+  const int rows = kBulkRows;
+  const std::string work = PrepareBulkLoad(connection, dir);
+  const auto load = [&](const std::vector<std::string>& further) {
+    return LoadDst(server, work, "InsertOnly", Join({"CommitInterval=20000", "DebugLevel=1"}, further));
+  };
+  auto run = std::async(std::launch::async, [&] { return load({}); });
+  ASSERT_TRUE(WaitForRows(connection, "dst", 20000));
+  Execute(connection, {"ALTER SYSTEM SET synchronous_standby_names = 'nobody'", "SELECT pg_reload_conf()"});
+  bool committing = false;
+  for (int i = 0; i < 600 && !committing; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    committing = Scalar(connection, "SELECT count(*) FROM pg_stat_activity WHERE wait_event = 'SyncRep'") == Value("1");
+  }
+  ASSERT_TRUE(committing);
+  ASSERT_TRUE(server.StopImmediately());
+  const ProgramResult cut = run.get();
+  ASSERT_TRUE(server.Restart());
+  Execute(connection, {"ALTER SYSTEM RESET synchronous_standby_names", "SELECT pg_reload_conf()"});
+  EXPECT_NE(cut.out.find("Load_Path=COPY"), std::string::npos) << cut.out;
+  EXPECT_EQ(cut.exitStatus, 1) << cut.err;
+  EXPECT_EQ(Steps(cut), (Numbers{"QEXS0281", "QEXS0001", "QEXI0235", "QEXI0003"})) << cut.err;
+  const std::string restart = RestartText(cut);
+  const long long first = NumberAfter(restart, "rerun with FirstRecord=");
+  const long long last = NumberAfter(restart, "if the row of record ");
+  EXPECT_EQ((first - 1) % 20000, 0) << restart;
+  EXPECT_EQ(last, first + 19999) << restart;
+  EXPECT_EQ(restart, "records 1 to " + std::to_string(first - 1) +
+                         " of the work file were committed by this run (or rejected); the connection was lost while "
+                         "records " + std::to_string(first) + " to " + std::to_string(last) +
+                         " were committed as one transaction, which the database may have done: rerun with "
+                         "FirstRecord=" + std::to_string(first) + " if the row of record " + std::to_string(last) +
+                         " is not in the output table, else with FirstRecord=" + std::to_string(last + 1))
+      << cut.err;
+  // The commit was written before its answer waited.
+  EXPECT_TRUE(RowThere(connection, last)) << restart;
+  EXPECT_EQ(Scalar(connection, "SELECT count(*) FROM dst"), Value(std::to_string(last)));
+  const ProgramResult rerun = load({"FirstRecord=" + std::to_string(FirstRecordToRerun(restart, connection))});
+  EXPECT_EQ(rerun.exitStatus, 0) << rerun.err.substr(0, 3000);
+  EXPECT_EQ(Differences(server, rows), "0");
+}
+
 // The server stops while the rows of the input table are fetched (a view
 // that sleeps per row, read through a cursor): the unload reports the
 // failed fetch with the driver's diagnostics and ends with status 1; the
@@ -357,7 +458,10 @@ INSTANTIATE_TEST_SUITE_P(Servers, MoverServerLoss, ::testing::Values(TestDatabas
 // The network to the server goes silent in the middle of a load (the
 // proxy hears record 500 on its way and forwards nothing more): under
 // QueryTimeout the run ends within the limit with the insert's failure and
-// status 1, the rows committed before it stay; a grouped load too.
+// status 1, the rows committed before it stay; a grouped load too, where
+// the group's COPY lost its session before the commit was sent and the
+// load's connection does not answer either: nothing of the group was
+// committed, and the restart point is certain.
 TEST(MoverSilentNetwork, ALoadWhoseServerGoesSilentEndsWithinTheQueryTimeout) {
   QEX_REQUIRE_DATABASE(TestDatabase::kPostgres);
   TestDatabase db(TestDatabase::kPostgres);
@@ -387,16 +491,25 @@ TEST(MoverSilentNetwork, ALoadWhoseServerGoesSilentEndsWithinTheQueryTimeout) {
     EXPECT_EQ(r.exitStatus, 1) << r.err;
     const Numbers numbers = MessageNumbers(r.err);
     ASSERT_GE(numbers.size(), 6U) << r.err;
-    EXPECT_EQ(numbers[numbers.size() - 4], "QEXS0114") << r.err;
+    const bool grouped = grouping != "CommitInterval=1";
+    EXPECT_EQ(numbers[numbers.size() - 4], grouped ? "QEXS0282" : "QEXS0114") << r.err;
     EXPECT_EQ(numbers.back(), "QEXI0003") << r.err;
     EXPECT_NE(r.err.find("SQLState=HYT00"), std::string::npos) << r.err;
     const long long kept = std::stoll(*db.Scalar("SELECT count(*) FROM dst"));
-    EXPECT_EQ(kept, grouping == "CommitInterval=1" ? 499 : 400);
+    EXPECT_EQ(kept, grouped ? 400 : 499);
+    const std::string k = std::to_string(kept + 1);
+    if (grouped) {
+      EXPECT_NE(r.err.find("as follows:records 1 to 400 of the work file were committed by this run (or rejected); "
+                           "the load stopped before record 401; after mending the failure, rerun with "
+                           "FirstRecord=401***"),
+                std::string::npos)
+          << r.err;
+      continue;
+    }
     // The answer never came: the record may have been committed, and the
     // restart message says how to tell.
-    const std::string k = std::to_string(kept + 1);
     EXPECT_NE(r.err.find("as follows:records 1 to " + std::to_string(kept) +
-                         " of the work file are in the output table (or were rejected); the connection was lost "
+                         " of the work file were committed by this run (or rejected); the connection was lost "
                          "while record " + k + " was loaded, and the database may have committed it: rerun with "
                          "FirstRecord=" + k + " if its row is not in the output table, else with FirstRecord=" +
                          std::to_string(kept + 2) + "***"),

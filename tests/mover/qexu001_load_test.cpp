@@ -72,7 +72,7 @@ TEST_P(MoverLoad, EachPolicyWithNewAndClashingKeys) {
           << c.policy;
       EXPECT_NE(r.err.find("as follows:" + QualifiedName(db(), "dst") + "***"), std::string::npos);
       // Where to go on: record 1 is loaded, record 2 clashed.
-      EXPECT_NE(r.err.find("how to go on are as follows:record 1 of the work file is in the output table (or was "
+      EXPECT_NE(r.err.find("how to go on are as follows:record 1 of the work file was committed by this run (or "
                            "rejected); record 2 failed; after mending it, rerun with FirstRecord=2***"),
                 std::string::npos)
           << r.err;

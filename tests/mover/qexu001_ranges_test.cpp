@@ -231,20 +231,20 @@ TEST_P(MoverRanges, ARangeThatStopsGivesTheRerunOfTheRestOfIt) {
     std::string restart;
   } cases[] = {
       {"a refused value", 6, {},
-       "records 3 to 5 of the work file are in the output table (or were rejected); record 6 failed; after mending "
+       "records 3 to 5 of the work file were committed by this run (or rejected); record 6 failed; after mending "
        "it, rerun with FirstRecord=6 LastRecord=9"},
       {"the range's first record refused", 3, {},
-       "no record of the range 3 to 9 is in the output table; record 3 failed; after mending it, rerun with "
+       "no record was committed by this run; record 3 failed; after mending it, rerun with "
        "FirstRecord=3 LastRecord=9"},
       {"the second record refused", 4, {},
-       "record 3 of the work file is in the output table (or was rejected); record 4 failed; after mending it, rerun "
+       "record 3 of the work file was committed by this run (or rejected); record 4 failed; after mending it, rerun "
        "with FirstRecord=4 LastRecord=9"},
       {"more rejects than MaxErrors", 6, {"MaxErrors=0", "RejectFileName=" + dir_.File("first.rej")},
-       "records 3 to 6 of the work file are in the output table (or were rejected); more records were rejected than "
+       "records 3 to 6 of the work file were committed by this run (or rejected); more records were rejected than "
        "MaxErrors allows; rerun with FirstRecord=7 LastRecord=9; the rerun continues the reject file " +
            dir_.File("first.rej") + ", which holds the records rejected so far"},
       {"the range's last record over MaxErrors", 9, {"MaxErrors=0", "RejectFileName=" + dir_.File("first.rej")},
-       "records 3 to 9 of the work file are in the output table (or were rejected); more records were rejected than "
+       "records 3 to 9 of the work file were committed by this run (or rejected); more records were rejected than "
        "MaxErrors allows, and no record of the range is left to load"},
   };
   std::string good;

@@ -165,14 +165,14 @@ TEST_P(MoverRejects, MaxErrorsPassesThatManyRejectsAndStopsAtOneMore) {
     std::vector<int> rejected;
     std::string restart;  // empty: the load went through
   };
-  const std::string upTo = " of the work file are in the output table (or were rejected); ";
+  const std::string upTo = " of the work file were committed by this run (or rejected); ";
   const std::string continues = "; the rerun continues the reject file " + rejects_ + ", which holds the records rejected so far";
   const std::vector<Case> cases = {
       {"3", {1, 4, 8}, ""},
       {"2", {1, 4, 8}, "records 1 to 8" + upTo + "more records were rejected than MaxErrors allows, and no record is left to load"},
       {"1", {1, 4}, "records 1 to 4" + upTo + "more records were rejected than MaxErrors allows; rerun with FirstRecord=5" +
                         continues},
-      {"0", {1}, "record 1 of the work file is in the output table (or was rejected); more records were rejected than "
+      {"0", {1}, "record 1 of the work file was committed by this run (or rejected); more records were rejected than "
                  "MaxErrors allows; rerun with FirstRecord=2" + continues},
   };
   for (const Case& c : cases) {
@@ -251,7 +251,7 @@ TEST_P(MoverRejects, ARerunFromTheFirstRecordTheRestartMessageGivesEndsAsOneLoad
       EXPECT_EQ(cut.exitStatus, 1);
       const std::string k = std::to_string(fault.record);
       EXPECT_EQ(RestartText(cut), "records 1 to " + std::to_string(fault.record - 1) +
-                                      " of the work file are in the output table (or were rejected); record " + k +
+                                      " of the work file were committed by this run (or rejected); record " + k +
                                       " failed; after mending it, rerun with FirstRecord=" + k)
           << cut.err;
       WriteFile(work, good);
@@ -421,7 +421,7 @@ TEST_P(MoverRejects, ARerunContinuesTheRejectFileAndNoRunEmptiesOne) {
   const auto stopAfterTwo = [&] {
     Reset();
     const ProgramResult first = Load(work, "InsertThenUpdate", {"RejectFileName=" + rejects_, "MaxErrors=1"});
-    EXPECT_EQ(RestartText(first), "records 1 to 4 of the work file are in the output table (or were rejected); more "
+    EXPECT_EQ(RestartText(first), "records 1 to 4 of the work file were committed by this run (or rejected); more "
                                   "records were rejected than MaxErrors allows; rerun with FirstRecord=5; the rerun "
                                   "continues the reject file " + rejects_ + ", which holds the records rejected so far");
     EXPECT_EQ(ReadFile(rejects_), kDstHeader + Lines(kRecords, {1, 4}));
@@ -467,7 +467,8 @@ TEST_P(MoverRejects, ARejectThatCannotBeWrittenStopsTheLoad) {
   EXPECT_EQ(r.exitStatus, 1) << r.err;
   EXPECT_EQ(Steps(r), (Numbers{"QEXS0019", "QEXS0230", "QEXS0236", "QEXS0001", "QEXI0235", "QEXI0003"})) << r.err;
   EXPECT_NE(r.err.find("the reason are as follows:" + rejects_ + " (File too large)***"), std::string::npos) << r.err;
-  EXPECT_EQ(RestartText(r), "no record of the work file is in the output table; record 1 failed; after mending it, "
+  // The reject file is the cause: the record is rejected again once it takes it.
+  EXPECT_EQ(RestartText(r), "no record was committed by this run; record 1 failed; once the cause is removed, "
                             "rerun with FirstRecord=1");
   EXPECT_EQ(Table(), (Rows{{"1", "old1"}}));
 }

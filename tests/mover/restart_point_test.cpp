@@ -17,7 +17,7 @@ RestartPoint Point(RestartPoint::Stop stop, long long next, bool insertOnly = tr
   RestartPoint point;
   point.stop = stop;
   point.next = next;
-  point.firstRecord = 3;
+  point.firstRecord = 1;
   point.groupLast = next + 99;
   point.insertOnly = insertOnly;
   point.transfer = transfer;
@@ -30,48 +30,59 @@ TEST(RestartPoint, SaysWhatIsCommittedAndWhereToGoOn) {
     RestartPoint point;
     const char* text;
   } cases[] = {
-      {Point(P::kRecordFailed, 5),
-       "records 1 to 4 of the work file are in the output table (or were rejected); record 5 failed; after mending "
+      {Point(P::kRecordAtFault, 5),
+       "records 1 to 4 of the work file were committed by this run (or rejected); record 5 failed; after mending "
        "it, rerun with FirstRecord=5"},
-      {Point(P::kRecordFailed, 2),
-       "record 1 of the work file is in the output table (or was rejected); record 2 failed; after mending it, "
+      {Point(P::kRecordAtFault, 2),
+       "record 1 of the work file was committed by this run (or rejected); record 2 failed; after mending it, "
        "rerun with FirstRecord=2"},
-      {Point(P::kRecordFailed, 1),
-       "no record of the work file is in the output table; record 1 failed; after mending it, rerun with "
+      {Point(P::kRecordAtFault, 1),
+       "no record was committed by this run; record 1 failed; after mending it, rerun with "
        "FirstRecord=1"},
+      // A record with nothing to mend: a lock, a right, a read-only target.
+      {Point(P::kRecordFailed, 5),
+       "records 1 to 4 of the work file were committed by this run (or rejected); record 5 failed; once the cause "
+       "is removed, rerun with FirstRecord=5"},
       {Point(P::kNothingLoaded, 9),
-       "no record was loaded by this run; after mending the failure, rerun with FirstRecord=3"},
+       "no record was loaded by this run; after mending the failure, rerun with FirstRecord=1"},
       {Point(P::kStoppedBefore, 201),
-       "records 1 to 200 of the work file are in the output table (or were rejected); the load stopped before "
+       "records 1 to 200 of the work file were committed by this run (or rejected); the load stopped before "
        "record 201; after mending the failure, rerun with FirstRecord=201"},
       {Point(P::kRecordInDoubt, 7),
-       "records 1 to 6 of the work file are in the output table (or were rejected); the connection was lost while "
+       "records 1 to 6 of the work file were committed by this run (or rejected); the connection was lost while "
        "record 7 was loaded, and the database may have committed it: rerun with FirstRecord=7 if its row is not in "
        "the output table, else with FirstRecord=8"},
       {Point(P::kRecordInDoubt, 7, false),
-       "records 1 to 6 of the work file are in the output table (or were rejected); the connection was lost while "
+       "records 1 to 6 of the work file were committed by this run (or rejected); the connection was lost while "
        "record 7 was loaded, and the database may have committed it (loading it again gives the same row): rerun "
        "with FirstRecord=7"},
       {Point(P::kGroupInDoubt, 101),
-       "records 1 to 100 of the work file are in the output table (or were rejected); the connection was lost while "
+       "records 1 to 100 of the work file were committed by this run (or rejected); the connection was lost while "
        "records 101 to 200 were committed as one transaction, which the database may have done: rerun with "
        "FirstRecord=101 if the row of record 200 is not in the output table, else with FirstRecord=201"},
       {Point(P::kGroupInDoubt, 101, false),
-       "records 1 to 100 of the work file are in the output table (or were rejected); the connection was lost while "
+       "records 1 to 100 of the work file were committed by this run (or rejected); the connection was lost while "
        "records 101 to 200 were committed as one transaction, which the database may have done (loading them again "
        "gives the same rows): rerun with FirstRecord=101"},
       {Point(P::kTooManyRejects, 12),
-       "records 1 to 11 of the work file are in the output table (or were rejected); more records were rejected "
+       "records 1 to 11 of the work file were committed by this run (or rejected); more records were rejected "
        "than MaxErrors allows; rerun with FirstRecord=12"},
       {Point(P::kNothingLeft, 12),
-       "records 1 to 11 of the work file are in the output table (or were rejected); more records were rejected "
+       "records 1 to 11 of the work file were committed by this run (or rejected); more records were rejected "
        "than MaxErrors allows, and no record is left to load"},
       // A transfer run again would unload anew, its rows perhaps in another order.
-      {Point(P::kRecordFailed, 5, true, true),
-       "records 1 to 4 of the work file are in the output table (or were rejected); record 5 failed; after mending "
+      {Point(P::kRecordAtFault, 5, true, true),
+       "records 1 to 4 of the work file were committed by this run (or rejected); record 5 failed; after mending "
        "it, rerun with DataMovementOption=Load and FirstRecord=5"},
   };
   for (const auto& c : cases) EXPECT_EQ(RestartText(c.point), c.text);
+  // A run from FirstRecord=3 speaks of its own records only: 1 and 2 were
+  // another run's to load, and may or may not be in the table.
+  RestartPoint fromThree = Point(P::kRecordAtFault, 5);
+  fromThree.firstRecord = 3;
+  EXPECT_EQ(RestartText(fromThree),
+            "records 3 to 4 of the work file were committed by this run (or rejected); record 5 failed; after mending "
+            "it, rerun with FirstRecord=5");
 }
 
 // With a LastRecord (a range 3 to 9) the text speaks of the range and each
@@ -81,36 +92,37 @@ TEST(RestartPoint, ARangesRerunKeepsItsEnd) {
   using P = RestartPoint;
   const auto inRange = [](P::Stop stop, long long next, bool insertOnly = true, bool transfer = false) {
     RestartPoint point = Point(stop, next, insertOnly, transfer);
+    point.firstRecord = 3;
     point.lastRecord = 9;
     return point;
   };
   RestartPoint groupAtTheEnd = inRange(P::kGroupInDoubt, 7);
   groupAtTheEnd.groupLast = 9;
-  const std::string held = "records 3 to 6 of the work file are in the output table (or were rejected); ";
+  const std::string held = "records 3 to 6 of the work file were committed by this run (or rejected); ";
   const struct {
     RestartPoint point;
     std::string text;
   } cases[] = {
-      {inRange(P::kRecordFailed, 7), held + "record 7 failed; after mending it, rerun with FirstRecord=7 LastRecord=9"},
-      {inRange(P::kRecordFailed, 4),
-       "record 3 of the work file is in the output table (or was rejected); record 4 failed; after mending it, "
+      {inRange(P::kRecordAtFault, 7), held + "record 7 failed; after mending it, rerun with FirstRecord=7 LastRecord=9"},
+      {inRange(P::kRecordAtFault, 4),
+       "record 3 of the work file was committed by this run (or rejected); record 4 failed; after mending it, "
        "rerun with FirstRecord=4 LastRecord=9"},
-      {inRange(P::kRecordFailed, 3),
-       "no record of the range 3 to 9 is in the output table; record 3 failed; after mending it, rerun with "
+      {inRange(P::kRecordAtFault, 3),
+       "no record was committed by this run; record 3 failed; after mending it, rerun with "
        "FirstRecord=3 LastRecord=9"},
       {inRange(P::kNothingLoaded, 5),
        "no record was loaded by this run; after mending the failure, rerun with FirstRecord=3 LastRecord=9"},
       {inRange(P::kStoppedBefore, 7),
        held + "the load stopped before record 7; after mending the failure, rerun with FirstRecord=7 LastRecord=9"},
       {inRange(P::kStoppedBefore, 10),
-       "records 3 to 9 of the work file are in the output table (or were rejected); the load stopped after the last "
+       "records 3 to 9 of the work file were committed by this run (or rejected); the load stopped after the last "
        "record of the range, and no record of it is left to load"},
       {inRange(P::kRecordInDoubt, 7),
        held + "the connection was lost while record 7 was loaded, and the database may have committed it: rerun "
               "with FirstRecord=7 LastRecord=9 if its row is not in the output table, else with FirstRecord=8 "
               "LastRecord=9"},
       {inRange(P::kRecordInDoubt, 9),
-       "records 3 to 8 of the work file are in the output table (or were rejected); the connection was lost while "
+       "records 3 to 8 of the work file were committed by this run (or rejected); the connection was lost while "
        "record 9 was loaded, and the database may have committed it: rerun with FirstRecord=9 LastRecord=9 if its "
        "row is not in the output table, else no record of the range is left to load"},
       {inRange(P::kRecordInDoubt, 7, false),
@@ -123,9 +135,9 @@ TEST(RestartPoint, ARangesRerunKeepsItsEnd) {
       {inRange(P::kTooManyRejects, 7),
        held + "more records were rejected than MaxErrors allows; rerun with FirstRecord=7 LastRecord=9"},
       {inRange(P::kNothingLeft, 10),
-       "records 3 to 9 of the work file are in the output table (or were rejected); more records were rejected than "
+       "records 3 to 9 of the work file were committed by this run (or rejected); more records were rejected than "
        "MaxErrors allows, and no record of the range is left to load"},
-      {inRange(P::kRecordFailed, 7, true, true),
+      {inRange(P::kRecordAtFault, 7, true, true),
        held + "record 7 failed; after mending it, rerun with DataMovementOption=Load and FirstRecord=7 LastRecord=9"},
   };
   for (const auto& c : cases) EXPECT_EQ(RestartText(c.point), c.text);
@@ -159,6 +171,16 @@ TEST(RecordFault, OnlyTheDataSourcesRefusalOfTheValuesIsTheRecordsOwn) {
       {"SQLite disk full", SqliteDbms(), Failure("HY000", 13), RecordFault::kLoad},
       {"a right the loader lacks", PostgresDbms(), Failure("42501", 1), RecordFault::kLoad},
       {"a deadlock", PostgresDbms(), Failure("40P01", 1), RecordFault::kLoad},
+      // Nothing of the record to mend: read-only targets, rights, locks, a
+      // concurrent writer's clash (a Galera cluster's certification too).
+      {"a read-only transaction", PostgresDbms(), Failure("25006", 1), RecordFault::kLoad},
+      {"MariaDB read-only transaction", MariaDbDbms(), Failure("25006", 1792), RecordFault::kLoad},
+      {"SQLite read-only database", SqliteDbms(), Failure("HY000", 8), RecordFault::kLoad},
+      {"MariaDB right the loader lacks", MariaDbDbms(), Failure("42000", 1142), RecordFault::kLoad},
+      {"MariaDB lock wait time-out", MariaDbDbms(), Failure("HY000", 1205), RecordFault::kLoad},
+      {"MariaDB statement time-out", MariaDbDbms(), Failure("70100", 1969), RecordFault::kLoad},
+      {"MariaDB deadlock or certification failure", MariaDbDbms(), Failure("40001", 1213), RecordFault::kLoad},
+      {"a serialization failure", PostgresDbms(), Failure("40001", 1), RecordFault::kLoad},
       {"a statement time-out on the server", PostgresDbms(), Failure("57014", 1), RecordFault::kLoad},
       {"a server shut down", PostgresDbms(), Failure("57P01", 1), RecordFault::kLoadInDoubt},
       {"a communication failure", PostgresDbms(), Failure("08S01", 1), RecordFault::kLoadInDoubt},

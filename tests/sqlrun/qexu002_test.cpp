@@ -394,9 +394,14 @@ TEST_P(Qexu002, AuditRowsThatCannotBeWrittenLeaveTheirCountsInTheMessageLog) {
   const ProgramResult unnamed = test::RunProgram(
       "QEXU002", {"SQLFileName=" + ScriptPath(), "DBConnectionOutParameter=" + db().connectionString(), "Audit=Yes"});
   EXPECT_EQ(unnamed.exitStatus, 0) << unnamed.err;
+  // The first lost row is followed by the parameters that would name the table.
   EXPECT_EQ(FoldedNumbers(unnamed.err), (std::vector<std::string>{"QEXI0001", "QEXI0002", "QEXI0004", "QEXI0005",
-                                                                  "QEXS9001", "QEXS0203", "QEXS9001", "QEXS0203",
-                                                                  "QEXI0003"}))
+                                                                  "QEXS9001", "QEXS0203", "QEXS0302", "QEXS9001",
+                                                                  "QEXS0203", "QEXI0003"}))
+      << unnamed.err;
+  EXPECT_NE(unnamed.err.find("Not Set.Not Set.dw_audit_table: set OutCatalogName and OutSchemaName, or "
+                             "TargetDatabase=MSACCESS (the table alone)***"),
+            std::string::npos)
       << unnamed.err;
   EXPECT_TRUE(HasLine(unnamed, Line("f4000_eoj", msg::QEXS0203, "1; Field name: " + kAuditSucceeded + "***")))
       << unnamed.err;

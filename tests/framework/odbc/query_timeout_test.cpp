@@ -6,6 +6,7 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -60,7 +61,7 @@ TEST(DriverSettings, KeepalivesForPsqlOdbcAndALockWaitWithinTheQueryTimeoutForSq
       {"Driver=PostgreSQL ANSI;D1=300;D2=30;", 0, "Driver=PostgreSQL ANSI;D1=300;D2=30;"},
       {"Driver=PostgreSQL ANSI;pqopt={keepalives_idle=5};", 0, "Driver=PostgreSQL ANSI;pqopt={keepalives_idle=5};"},
       {"Driver=SQLite3;Database=w.db;", 0, "Driver=SQLite3;Database=w.db;"},
-      {"Driver=SQLite3;Database=w.db;", 5, "Driver=SQLite3;Database=w.db;Timeout=5000;"},
+      {"Driver=SQLite3;Database=w.db;", 5, "Driver=SQLite3;Database=w.db;Timeout=2500;"},
       {"Driver=SQLite3;Database=w.db;timeout=800;", 5, "Driver=SQLite3;Database=w.db;timeout=800;"},
       // Never longer than the driver's own default wait.
       {"Driver=SQLite3;Database=w.db;", 600, "Driver=SQLite3;Database=w.db;"},
@@ -71,6 +72,30 @@ TEST(DriverSettings, KeepalivesForPsqlOdbcAndALockWaitWithinTheQueryTimeoutForSq
   for (const Case& c : cases) EXPECT_EQ(WithDriverSettings(c.connection, c.queryTimeout), c.expected) << c.connection;
   EXPECT_EQ(DriverFamilyOf("Driver=PostgreSQL ANSI;"), DriverFamily::kPostgres);
   EXPECT_EQ(DriverFamilyOf("DSN=x;Driver=PostgreSQL ANSI;"), DriverFamily::kOther) << "the DSN comes first";
+}
+
+// What the SQLite driver does with its busy time-out, which the setting
+// above relies on: an insert that waits for another connection's lock
+// waits it twice (the driver retries a busy statement, and the wait starts
+// afresh), then fails with "database is locked".
+TEST(DriverSettings, TheSqliteDriverWaitsItsBusyTimeOutTwiceForAnInsert) {
+  TestDatabase db(TestDatabase::kSqlite);
+  db.Execute({"CREATE TABLE t (a integer PRIMARY KEY)"});
+  DBConnection holder;
+  ASSERT_TRUE(holder.Connect(db.connectionString()));
+  ASSERT_TRUE(holder.SetAutoCommit(false));
+  ASSERT_TRUE(holder.ExecuteDirect("INSERT INTO t VALUES (1)"));
+  const int busyMilliseconds = 1500;
+  DBConnection waiter;
+  ASSERT_TRUE(waiter.Connect(db.connectionString() + "Timeout=" + std::to_string(busyMilliseconds) + ";"));
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_FALSE(waiter.ExecuteDirect("INSERT INTO t VALUES (2)"));
+  const auto waited = std::chrono::steady_clock::now() - started;
+  ASSERT_FALSE(waiter.diagnostics.records.empty());
+  EXPECT_EQ(waiter.diagnostics.records[0].nativeError, 5) << waiter.diagnostics.records[0].text;
+  EXPECT_GE(waited, std::chrono::milliseconds(2 * busyMilliseconds));
+  EXPECT_LT(waited, std::chrono::milliseconds(3 * busyMilliseconds));
+  EXPECT_TRUE(holder.Rollback());
 }
 
 // The connection's socket: the one that appeared while it connected.

@@ -53,7 +53,7 @@ TEST(StreamingSettings, AppendedWhereAskedUnlessTheStringSetsThem) {
       {lite, kBeside, 0, lite},
       {pg, kBeside, 0, pg + kCursors + kKeepalives},
       {lite, kAsIs, 0, lite},
-      {lite, kAlways, 5, lite + "StepAPI=1;Timeout=5000;"},
+      {lite, kAlways, 5, lite + "StepAPI=1;Timeout=2500;"},
       {lite + "stepapi=0;", kAlways, 0, lite + "stepapi=0;"},
       // Other drivers are left as they are.
       {"Driver=MariaDB Unicode;Server=h;", kAlways, 0, "Driver=MariaDB Unicode;Server=h;"},
