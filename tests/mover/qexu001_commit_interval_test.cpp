@@ -854,10 +854,11 @@ std::vector<std::string> CutKeyRows(const std::string& keyType) {
 }
 
 // The shape with a key of 'keyType' on MariaDB and, where 'postgresType'
-// is given, on PostgreSQL.
+// is given, on PostgreSQL and on SQLite (which keeps every value whole).
 Shape CutKeys(const char* name, const std::string& keyType, const std::string& postgresType = "") {
   Shape shape = OnMariaDb(name, CutKeyRows(keyType), kCutKeys, true);
   if (!postgresType.empty()) shape.postgres = CutKeyRows(postgresType);
+  if (!postgresType.empty()) shape.sqlite = CutKeyRows(postgresType);
   return shape;
 }
 
@@ -1122,6 +1123,38 @@ TEST(MoverCommitIntervalMariaDb, GroupsGoAsMultiRowStatementsWhereTheTableAllows
     EXPECT_GE(myisam.commands, 40) << policy;
   }
   Execute(admin, {"DROP USER " + user});
+}
+
+// MariaDB, as an operator met it: a varchar key in a NO PAD collation, a
+// record whose key is longer than the column by blanks. Its insert stores
+// the key cut and clashes with the row; its update by the whole key finds
+// none, so the load stops at the record: under InsertThenUpdate at the
+// update that changed no row, under UpdateThenInsert at the insert's clash
+// after it. The grouped load must not update the row.
+TEST(MoverCommitIntervalMariaDb, AKeyTheColumnWouldCutStopsTheGroupedLoadAsItsOwnStatements) {
+  QEX_REQUIRE_DATABASE(Kind::kMariaDb);
+  TestDatabase db(Kind::kMariaDb);
+  db.CreateLogTables();
+  GroupedLoads loads(db);
+  const std::string workFile = std::string("2~pk_code~1~12~3~0~0~name~0~12~30~0~1~\n") + Line({"zz", "new"}) +
+                               Line({"ab    ", "changed"}) + Line({"yy", "new"});
+  for (const char* collation : {"utf8mb4_general_nopad_ci", "utf8mb4_nopad_bin"}) {
+    const std::vector<std::string> setup = {"CREATE TABLE dst (pk_code varchar(3) COLLATE " + std::string(collation) +
+                                                " NOT NULL PRIMARY KEY, name varchar(30))",
+                                            "INSERT INTO dst VALUES ('ab ', 'old')"};
+    const struct {
+      const char* policy;
+      const char* stop;
+    } policies[] = {{"InsertThenUpdate", "Number=QEXS0022;"}, {"UpdateThenInsert", "SQLNativeError=1062;"}};
+    for (const auto& [policy, stop] : policies) {
+      const std::string where = std::string(collation) + ", " + policy;
+      const Outcome plain = loads.LoadInto(setup, policy, workFile, "");
+      EXPECT_EQ(plain.exitStatus, 1) << where;
+      EXPECT_NE(plain.messages.find(stop), std::string::npos) << where << plain.messages;
+      EXPECT_EQ(plain.table, (Rows{{"ab ", "old"}, {"zz", "new"}})) << where;
+      GroupedLoads::ExpectSameEnd(plain, loads.LoadInto(setup, policy, workFile, "2"), where);
+    }
+  }
 }
 
 
