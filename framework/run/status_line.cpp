@@ -65,11 +65,14 @@ std::size_t TerminalColumns() {
 bool StandardErrorIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
 
 void DrawStatusLine(const std::vector<StatusFigure>& figures) {
-  const std::string text = FitStatusLine(figures, TerminalColumns());
+  const std::size_t columns = TerminalColumns();
+  const std::string text = FitStatusLine(figures, columns);
   if (text.empty()) {
     ClearStatusLine();
     return;
   }
+  // A terminal made narrower since: the blanks over the old line must not wrap either.
+  shownColumns = std::min(shownColumns, columns - 1);
   std::string out = "\r" + text;
   if (text.size() < shownColumns) out.append(shownColumns - text.size(), ' ');
   shownColumns = std::max(shownColumns, text.size());
