@@ -49,8 +49,26 @@ std::string FormatElapsed(double seconds, bool hundredths) {
   return out;
 }
 
+// What the run's steps did, as the line the run leaves on the terminal:
+// "QEXU001 unload: 300 records in 0:00:00.41, 732/s; load: ...".
+std::string ProgressMeter::ClosingLine() const {
+  std::string line = run_.ProgramName;
+  for (const EndedStep& step : ended_) {
+    const double rate = step.seconds > 0 ? static_cast<double>(step.done) / step.seconds : 0;
+    line += (line == run_.ProgramName ? " " : "; ") + step.label + ": " + std::to_string(step.done) + " " + step.unit +
+            " in " + FormatElapsed(step.seconds, true) + ", " + Fixed(rate, 0) + "/s";
+  }
+  return line;
+}
+
 ProgressMeter::~ProgressMeter() {
-  if (statusLine_) ClearStatusLine();
+  if (!statusLine_) return;
+  // Like a copy tool's last line: what was done stays in view.
+  if (ended_.empty()) {
+    ClearStatusLine();
+  } else {
+    WriteClosingLine(ClosingLine());
+  }
 }
 
 void ProgressMeter::Configure(bool statusLine, int intervalSeconds) {
@@ -77,8 +95,12 @@ void ProgressMeter::EndStep() {
   if (!inStep_) return;
   inStep_ = false;
   nextCheck_ = UINT64_MAX;
-  if (statusLine_) ClearStatusLine();
-  if (interval_.count() > 0) Report(true, Clock::now());
+  const Clock::time_point now = Clock::now();
+  if (statusLine_) {
+    ClearStatusLine();
+    ended_.push_back({label_, unit_, figures_().done, Seconds(now - start_)});
+  }
+  if (interval_.count() > 0) Report(true, now);
   figures_ = nullptr;
 }
 
@@ -94,22 +116,33 @@ void ProgressMeter::Check() {
   nextCheck_ = ticks_ + stride_;
 
   if (statusLine_ && now >= nextDraw_) {
-    const ProgressFigures figures = figures_();
-    const double elapsed = Seconds(now - start_);
-    const double rate = elapsed > 0 ? static_cast<double>(figures.done) / elapsed : 0;
-    std::string text = run_.ProgramName + " " + label_ + ": " + std::to_string(figures.done) + " " + unit_ + ", " +
-                       Fixed(rate, 0) + "/s, " + FormatElapsed(elapsed, false);
-    if (figures.share > 0) {
-      text += ", " + std::to_string(static_cast<int>(figures.share * 100)) + "% read";
-      if (figures.share < 1) text += ", " + TimeLeft(elapsed, figures.share) + " left";
-    }
-    DrawStatusLine(text);
+    DrawStatusLine(StatusFigures(now));
     nextDraw_ = now + kDrawSpacing;
   }
   if (interval_.count() > 0 && now >= nextMessage_) {
     Report(false, now);
     while (nextMessage_ <= now) nextMessage_ += interval_;
   }
+}
+
+// "QEXU001 load: 1200 records, 400/s, 0:00:03, 12% read, 0:00:22 left".
+// Where the terminal is narrow, the elapsed time goes first, then the
+// program's name, the rate, the time left, the share read and the step's
+// name: the count of records stays longest.
+std::vector<StatusFigure> ProgressMeter::StatusFigures(Clock::time_point now) const {
+  const ProgressFigures figures = figures_();
+  const double elapsed = Seconds(now - start_);
+  const double rate = elapsed > 0 ? static_cast<double>(figures.done) / elapsed : 0;
+  std::vector<StatusFigure> line = {{"", run_.ProgramName, 2},
+                                    {" ", label_ + ":", 6},
+                                    {" ", std::to_string(figures.done) + " " + unit_, 7},
+                                    {", ", Fixed(rate, 0) + "/s", 3},
+                                    {", ", FormatElapsed(elapsed, false), 1}};
+  if (figures.share > 0) {
+    line.push_back({", ", std::to_string(static_cast<int>(figures.share * 100)) + "% read", 5});
+    if (figures.share < 1) line.push_back({", ", TimeLeft(elapsed, figures.share) + " left", 4});
+  }
+  return line;
 }
 
 void ProgressMeter::Report(bool summary, Clock::time_point now) {

@@ -10,6 +10,9 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "framework/run/status_line.h"
 
 namespace qex {
 
@@ -44,13 +47,24 @@ class ProgressMeter {
     if (++ticks_ >= nextCheck_) Check();
   }
   // The step ends: the status line goes, and with ProgressInterval the
-  // summary message is written. Nothing when no step is under way.
+  // summary message is written. Nothing when no step is under way. Where
+  // the status line is drawn, the run's end leaves one closing line on the
+  // terminal with what each step did.
   void EndStep();
 
  private:
   using Clock = std::chrono::steady_clock;
   void Check();
   void Report(bool summary, Clock::time_point now);
+  std::vector<StatusFigure> StatusFigures(Clock::time_point now) const;
+  std::string ClosingLine() const;
+
+  struct EndedStep {
+    std::string label;
+    std::string unit;
+    long long done;
+    double seconds;
+  };
 
   ProgramRun& run_;
   bool statusLine_ = false;
@@ -67,6 +81,7 @@ class ProgressMeter {
   Clock::time_point lastCheck_;
   Clock::time_point nextDraw_;
   Clock::time_point nextMessage_;
+  std::vector<EndedStep> ended_;  // for the closing line
 };
 
 // A step of the meter for as long as it is in scope: a step that returns

@@ -27,6 +27,13 @@ const MariaDbColumn* Named(const std::vector<MariaDbColumn>& columns, const std:
   return nullptr;
 }
 
+// Whether the column may store the key cut: only a value of more bytes
+// than the column has characters, ending in a blank, can lose blanks past
+// the length; any other excess is refused, by the upsert as by the insert.
+bool MayBeCut(const std::string& key, long long length) {
+  return key.size() > static_cast<std::size_t>(length) && key.back() == ' ';
+}
+
 bool SameNames(std::vector<std::string> a, std::vector<std::string> b) {
   const auto lower = [](std::vector<std::string>& names) {
     for (std::string& name : names) {
@@ -66,17 +73,18 @@ std::unique_ptr<DuplicateKeyUpsert> DuplicateKeyUpsert::Create(DBConnection& con
     if (!SameNames(index, keys.primaryKey)) return nullptr;
   }
   const std::vector<MariaDbColumn> types = MariaDbColumns(connection, table);
-  std::vector<bool> integerKeys;
+  std::vector<KeyForm> keyForms;
   for (const ColumnDescriptor& column : columns) {
     const MariaDbColumn* type = Named(types, column.columnName);
     if (type == nullptr) return nullptr;
     const bool integer = IsIntegerType(type->dataType);
     const bool text =
         type->dataType == "varchar" || (type->dataType == "char" && type->collation.find("nopad") == std::string::npos);
-    if (column.keyFlag == 1 && !integer && !text) return nullptr;
-    integerKeys.push_back(column.keyFlag == 1 && integer);
+    const bool key = column.keyFlag == 1;
+    if (key && !integer && (!text || type->length < 0)) return nullptr;
+    keyForms.push_back({key && integer, key && text ? type->length : -1});
   }
-  auto upsert = std::make_unique<DuplicateKeyUpsert>(connection, insert, std::move(integerKeys), valueBytes);
+  auto upsert = std::make_unique<DuplicateKeyUpsert>(connection, insert, std::move(keyForms), valueBytes);
   if (upsert->statements_.Filled(upsert->statements_.rowsPerStatement()) == nullptr || !upsert->counter_.Prepare()) {
     ClearDiagnostics(connection.diagnostics);
     return nullptr;
@@ -85,11 +93,11 @@ std::unique_ptr<DuplicateKeyUpsert> DuplicateKeyUpsert::Create(DBConnection& con
 }
 
 DuplicateKeyUpsert::DuplicateKeyUpsert(DBConnection& connection, const DBStatement& insert,
-                                       std::vector<bool> integerKeys, std::size_t valueBytes)
+                                       std::vector<KeyForm> keyForms, std::size_t valueBytes)
     : connection_(connection),
       statements_(connection, insert.qualifiedName, insert.columns, DuplicateKeyUpsertText),
       counter_(connection),
-      integerKeys_(std::move(integerKeys)),
+      keyForms_(std::move(keyForms)),
       valueBytes_(valueBytes) {
   counter_.statementText = "SELECT @qex_updates";
 }
@@ -98,8 +106,10 @@ bool DuplicateKeyUpsert::Carries(const ColumnSet& values) const {
   std::size_t bytes = 0;
   for (std::size_t c = 0; c < values.size(); ++c) {
     bytes += values[c].value.size();
-    if (c >= integerKeys_.size() || !integerKeys_[c] || values[c].nullFlag == 1) continue;
+    if (c >= keyForms_.size() || values[c].nullFlag == 1) continue;
     const std::string& value = values[c].value;
+    if (keyForms_[c].textLength >= 0 && MayBeCut(value, keyForms_[c].textLength)) return false;
+    if (!keyForms_[c].integer) continue;
     const std::size_t digits = value.size() - (!value.empty() && value[0] == '-' ? 1 : 0);
     if (!IsPlainInteger(value) || digits > kIntegerKeyDigits) return false;
   }

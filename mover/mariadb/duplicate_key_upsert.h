@@ -16,7 +16,12 @@
 // with the text of a marker (the records' updates by key) holds equal
 // exactly where the index does: an integer key in its plain form of up to
 // 15 digits (a comparison may read it as a double), a CHAR key in a
-// collation that pads (a NO PAD one tells apart what the column stores alike).
+// collation that pads (a NO PAD one tells apart what the column stores alike),
+// a character key whose value the column stores whole. The server cuts the
+// blanks past a column's length (with a note, also in strict mode) before
+// the insert meets the index, while the record's own update compares the
+// whole value, which a NO PAD collation holds apart from the row's: a record
+// whose key may be cut so goes by its own statements.
 #pragma once
 
 #include <cstddef>
@@ -41,7 +46,12 @@ class DuplicateKeyUpsert : public GroupedWriter {
   // bounds the values of one statement (MariaDbStatementValueBytes).
   static std::unique_ptr<DuplicateKeyUpsert> Create(DBConnection& connection, const DBStatement& insert,
                                                     std::size_t valueBytes);
-  DuplicateKeyUpsert(DBConnection& connection, const DBStatement& insert, std::vector<bool> integerKeys,
+  // By column: whether it is an integer key, and a character key's length.
+  struct KeyForm {
+    bool integer = false;
+    long long textLength = -1;  // -1: no character key
+  };
+  DuplicateKeyUpsert(DBConnection& connection, const DBStatement& insert, std::vector<KeyForm> keyForms,
                      std::size_t valueBytes);
 
   bool Carries(const ColumnSet& values) const override;
@@ -60,7 +70,7 @@ class DuplicateKeyUpsert : public GroupedWriter {
   DBConnection& connection_;
   MultiRowStatements statements_;
   DBStatement counter_;            // reads @qex_updates
-  std::vector<bool> integerKeys_;  // by column: an integer key
+  std::vector<KeyForm> keyForms_;
   std::size_t valueBytes_;
   std::size_t pendingRows_ = 0;
   std::size_t pendingBytes_ = 0;

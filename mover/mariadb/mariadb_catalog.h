@@ -32,6 +32,7 @@ struct MariaDbColumn {
   std::string name;
   std::string dataType;   // "int", "varchar", ...
   std::string collation;  // empty for a type without one
+  long long length = -1;  // a character type's length in characters; -1 for another type
 };
 
 // The columns in their order; empty when the catalog cannot be read.

@@ -219,13 +219,14 @@ std::vector<MariaDbColumn> MariaDbColumns(DBConnection& connection, const MariaD
   std::vector<MariaDbColumn> columns;
   std::vector<TextRow> rows;
   if (!table.found || !QueryTexts(connection,
-                                  "SELECT COLUMN_NAME, DATA_TYPE, COALESCE(COLLATION_NAME, '') FROM "
+                                  "SELECT COLUMN_NAME, DATA_TYPE, COALESCE(COLLATION_NAME, ''), "
+                                  "COALESCE(CHARACTER_MAXIMUM_LENGTH, -1) FROM "
                                   "information_schema.COLUMNS WHERE TABLE_SCHEMA = ? AND TABLE_NAME = ? "
                                   "ORDER BY ORDINAL_POSITION",
                                   {table.schema, table.name}, rows)) {
     return columns;
   }
-  for (const TextRow& row : rows) columns.push_back({row[0], Lower(row[1]), Lower(row[2])});
+  for (const TextRow& row : rows) columns.push_back({row[0], Lower(row[1]), Lower(row[2]), LeadingNumber(row[3])});
   return columns;
 }
 

@@ -493,12 +493,22 @@ class RandomScenario : RandomDraws {
         {"note", "0~12~20~0~1", {"x", "\xc3\xa9", "", "a\"b", "a'b", "n"}},
     };
     if (twoKeys) columns.insert(columns.begin() + 1, {"pk_b", "1~12~4~0~1", {"a", "b", "A", "ab", "b ", ""}});
+    // MariaDB: keys longer than the column by blanks, which the insert
+    // stores cut and a NO PAD collation then holds apart from the record's.
+    if (twoKeys && maria_) {
+      for (const char* cut : {"a    ", "a   ", "a      ", "ab     ", "ab  ", "abcd "}) columns[1].values.push_back(cut);
+    }
     if (selfReference) columns.push_back({"ref", "0~4~10~0~1", {"1", "2", "3", "5", "8", "", "99"}});
 
     std::string create = "CREATE TABLE dst (pk_a integer";
     if (keyShape != 3 || Chance(50)) create += " NOT NULL";
     if (Chance(10)) create += " CHECK (pk_a <> 7)";
-    if (twoKeys) create += std::string(", pk_b varchar(4)") + (lite_ && Chance(30) ? " COLLATE NOCASE" : "");
+    if (twoKeys) {
+      const std::vector<std::string> mariaDbCollations = {"utf8mb4_general_nopad_ci", "utf8mb4_nopad_bin",
+                                                          "utf8mb4_general_ci", "utf8mb4_bin"};
+      create += std::string(", pk_b varchar(4)") + (lite_ && Chance(30) ? " COLLATE NOCASE" : "") +
+                (maria_ && Chance(60) ? " COLLATE " + Pick(mariaDbCollations) : "");
+    }
     create += ", name varchar(6)";
     if (Chance(15)) create += " NOT NULL";
     if (Chance(15)) create += " UNIQUE";
@@ -547,7 +557,7 @@ class RandomScenario : RandomDraws {
       const int key = i * 3 + Number(0, 1);
       setup.push_back("INSERT INTO dst (pk_a" + std::string(twoKeys ? ", pk_b" : "") +
                       ", name, amount, note) VALUES (" + std::to_string(key == 7 ? 8 : key) +
-                      (twoKeys ? ", 'a'" : "") + ", 'r" + std::to_string(i) + "', 1, 'old')");
+                      (twoKeys ? maria_ ? ", 'a   '" : ", 'a'" : "") + ", 'r" + std::to_string(i) + "', 1, 'old')");
     }
     if (lite_ && selfReference && Chance(70)) options += "FKSupport=1;";
     if (lite_ && Chance(5)) options += "NoTXN=1;";
@@ -824,6 +834,34 @@ std::vector<std::string> WithTwoRows(const std::string& create) {
   return {create, "INSERT INTO dst VALUES (1, 'old1')", "INSERT INTO dst VALUES (2, 'old2')"};
 }
 
+// Keys longer than their column of three, whose excess is blanks: the
+// insert stores them cut to the column's length, and clashes with the row
+// of the cut key, while an update or a delete by key compares the whole
+// value, which a NO PAD collation (and PostgreSQL's varchar) holds apart
+// from the row's. The rows 'ab ' and 'cd'; records that clash after the cut
+// or without it, keys that fit with their blanks, one too long by more
+// than blanks, characters of two bytes.
+const std::string kCutKeys = [] {
+  return std::string("2~pk_code~1~12~3~0~0~name~0~12~30~0~1~\n") + Line({"ab    ", "a"}) + Line({"x", "b"}) +
+         Line({"cd   ", "c"}) + Line({"x  ", "d"}) + Line({"ef     ", "e"}) + Line({"ef ", "f"}) +
+         Line({"ef    ", "g"}) + Line({"abcd", "h"}) + Line({"\xc3\xa9\xc3\xa9    ", "i"}) +
+         Line({"\xc3\xa9\xc3\xa9 ", "j"}) + Line({"cd", "k"}) + Line({"gh ", "l"}) + Line({"gh      ", "m"});
+}();
+
+std::vector<std::string> CutKeyRows(const std::string& keyType) {
+  return {"CREATE TABLE dst (pk_code " + keyType + " NOT NULL PRIMARY KEY, name varchar(30))",
+          "INSERT INTO dst VALUES ('ab ', 'old')", "INSERT INTO dst VALUES ('cd', 'old')"};
+}
+
+// The shape with a key of 'keyType' on MariaDB and, where 'postgresType'
+// is given, on PostgreSQL and on SQLite (which keeps every value whole).
+Shape CutKeys(const char* name, const std::string& keyType, const std::string& postgresType = "") {
+  Shape shape = OnMariaDb(name, CutKeyRows(keyType), kCutKeys, true);
+  if (!postgresType.empty()) shape.postgres = CutKeyRows(postgresType);
+  if (!postgresType.empty()) shape.sqlite = CutKeyRows(postgresType);
+  return shape;
+}
+
 const std::vector<Shape>& Shapes() {
   static const std::vector<Shape> shapes = {
       {"KeyThatIgnoresClashes",
@@ -967,6 +1005,11 @@ const std::vector<Shape>& Shapes() {
                          Line({"1", "f", "5", "2003-03-03"}) + Line({"7", "g", "6.25", "2004-04-04"});
                 }(),
                 true),
+      CutKeys("CutKeysThatDoNotPad", "varchar(3) COLLATE utf8mb4_general_nopad_ci", "varchar(3)"),
+      CutKeys("CutBinaryKeysThatDoNotPad", "varchar(3) COLLATE utf8mb4_nopad_bin"),
+      CutKeys("CutKeysThatPad", "varchar(3)"),
+      CutKeys("CutCharKeys", "char(3)", "char(3)"),
+      CutKeys("CutCharKeysThatDoNotPad", "char(3) COLLATE utf8mb4_nopad_bin"),
       OnMariaDb("BinaryColumn",
                 {"CREATE TABLE dst (pk_id integer PRIMARY KEY, data varbinary(100))",
                  "INSERT INTO dst VALUES (1, x'01')", "INSERT INTO dst VALUES (2, NULL)"},
@@ -1080,6 +1123,38 @@ TEST(MoverCommitIntervalMariaDb, GroupsGoAsMultiRowStatementsWhereTheTableAllows
     EXPECT_GE(myisam.commands, 40) << policy;
   }
   Execute(admin, {"DROP USER " + user});
+}
+
+// MariaDB, as an operator met it: a varchar key in a NO PAD collation, a
+// record whose key is longer than the column by blanks. Its insert stores
+// the key cut and clashes with the row; its update by the whole key finds
+// none, so the load stops at the record: under InsertThenUpdate at the
+// update that changed no row, under UpdateThenInsert at the insert's clash
+// after it. The grouped load must not update the row.
+TEST(MoverCommitIntervalMariaDb, AKeyTheColumnWouldCutStopsTheGroupedLoadAsItsOwnStatements) {
+  QEX_REQUIRE_DATABASE(Kind::kMariaDb);
+  TestDatabase db(Kind::kMariaDb);
+  db.CreateLogTables();
+  GroupedLoads loads(db);
+  const std::string workFile = std::string("2~pk_code~1~12~3~0~0~name~0~12~30~0~1~\n") + Line({"zz", "new"}) +
+                               Line({"ab    ", "changed"}) + Line({"yy", "new"});
+  for (const char* collation : {"utf8mb4_general_nopad_ci", "utf8mb4_nopad_bin"}) {
+    const std::vector<std::string> setup = {"CREATE TABLE dst (pk_code varchar(3) COLLATE " + std::string(collation) +
+                                                " NOT NULL PRIMARY KEY, name varchar(30))",
+                                            "INSERT INTO dst VALUES ('ab ', 'old')"};
+    const struct {
+      const char* policy;
+      const char* stop;
+    } policies[] = {{"InsertThenUpdate", "Number=QEXS0022;"}, {"UpdateThenInsert", "SQLNativeError=1062;"}};
+    for (const auto& [policy, stop] : policies) {
+      const std::string where = std::string(collation) + ", " + policy;
+      const Outcome plain = loads.LoadInto(setup, policy, workFile, "");
+      EXPECT_EQ(plain.exitStatus, 1) << where;
+      EXPECT_NE(plain.messages.find(stop), std::string::npos) << where << plain.messages;
+      EXPECT_EQ(plain.table, (Rows{{"ab ", "old"}, {"zz", "new"}})) << where;
+      GroupedLoads::ExpectSameEnd(plain, loads.LoadInto(setup, policy, workFile, "2"), where);
+    }
+  }
 }
 
 

@@ -3,6 +3,7 @@
 // slowed by the database (a sleep per row), never by the program.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <regex>
 
 #include "tests/mover/mover_test_support.h"
@@ -102,6 +103,9 @@ TEST(MoverProgress, IntervalMessagesGrowAndTheSummariesMatchTheAuditRows) {
   EXPECT_EQ(db.Scalar("SELECT count(*) FROM target"), "1000");
 }
 
+// The line a run leaves on the terminal: what each step did, in how long, how fast.
+const std::regex kClosingLoad("QEXU001 load: \\d+ records in \\d+:\\d\\d:\\d\\d\\.\\d\\d, \\d+/s");
+
 TEST(MoverProgress, TheStatusLineIsClearedBeforeEveryMessageAndAtTheEnd) {
   QEX_REQUIRE_DATABASE(TestDatabase::kPostgres);
   TestDatabase db(TestDatabase::kPostgres);
@@ -121,9 +125,13 @@ TEST(MoverProgress, TheStatusLineIsClearedBeforeEveryMessageAndAtTheEnd) {
   const std::regex status("QEXU001 load: \\d+ records, \\d+/s, \\d+:\\d\\d:\\d\\d, \\d+% read(, \\d+:\\d\\d:\\d\\d left)?");
   for (const std::string& line : stream.statusLines) EXPECT_TRUE(std::regex_match(line, status)) << line;
 
-  // What remains are the message lines, whole.
+  // What remains are the message lines, whole, and the run's closing line last.
   std::vector<std::string> numbers = MessageNumbers(stream.lines);
-  for (const std::string& line : SplitLines(stream.lines)) {
+  std::vector<std::string> lines = SplitLines(stream.lines);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_TRUE(std::regex_match(lines.back(), kClosingLoad)) << lines.back();
+  lines.pop_back();
+  for (const std::string& line : lines) {
     EXPECT_EQ(line.rfind("Error Message Issued by ProgramName=QEXU001; ", 0), 0u) << line;
   }
   ASSERT_GE(numbers.size(), 5u);
@@ -133,6 +141,55 @@ TEST(MoverProgress, TheStatusLineIsClearedBeforeEveryMessageAndAtTheEnd) {
   EXPECT_EQ(numbers.back(), "QEXI0003");
   for (std::size_t i = 2; i + 2 < numbers.size(); ++i) EXPECT_EQ(numbers[i], "QEXI0204");
   EXPECT_EQ(db.Scalar("SELECT count(*) FROM target"), "300");
+}
+
+// The status line fits the terminal, whatever its width (TIOCGWINSZ, else
+// $COLUMNS, else 80): figures go whole, the elapsed time and the program's
+// name first, and the line never reaches the last column. A transfer's
+// closing line tells both steps.
+TEST(MoverProgress, TheStatusLineFitsTheTerminalsWidth) {
+  QEX_REQUIRE_DATABASE(TestDatabase::kPostgres);
+  TestDatabase db(TestDatabase::kPostgres);
+  CreateSlowTables(db, 200, "0.005");
+  const std::string work = db.dir().File("work");
+  const std::regex figures(
+      "(QEXU001 )?(unload|load): \\d+ records(, \\d+/s)?(, \\d+:\\d\\d:\\d\\d)?(, \\d+% read)?"
+      "(, \\d+:\\d\\d:\\d\\d left)?");
+  const std::regex closing("QEXU001 unload: 200 records in \\d+:\\d\\d:\\d\\d\\.\\d\\d, \\d+/s; "
+                           "load: 200 records in \\d+:\\d\\d:\\d\\d\\.\\d\\d, \\d+/s");
+  const struct {
+    int terminalColumns;  // 0: the terminal tells none
+    const char* environment;  // $COLUMNS, or null
+    std::size_t columns;  // the width the line must fit
+  } widths[] = {{40, nullptr, 40}, {80, nullptr, 80}, {200, nullptr, 200}, {0, "50", 50}, {0, nullptr, 80}};
+  for (const auto& width : widths) {
+    SCOPED_TRACE(std::to_string(width.terminalColumns) + " columns, COLUMNS=" +
+                 (width.environment ? width.environment : "(none)"));
+    db.Execute({"DELETE FROM target"});
+    if (width.environment != nullptr) ::setenv("COLUMNS", width.environment, 1);
+    const ProgramResult result = RunOnTerminal(
+        "QEXU001",
+        Join({"DataMovementOption=Transfer", "WorkFileName=" + work},
+             Join(TableArguments(db, "In", "slow_source"), TableArguments(db, "Out", "target"))),
+        "", width.terminalColumns);
+    ::unsetenv("COLUMNS");
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    const TerminalStream stream = ReadTerminalStream(result.err);
+    EXPECT_TRUE(stream.faults.empty()) << stream.faults.front();
+    ASSERT_FALSE(stream.statusLines.empty()) << result.err;
+    for (const std::string& line : stream.statusLines) {
+      EXPECT_LT(line.size(), width.columns) << line;
+      EXPECT_TRUE(std::regex_match(line, figures)) << line;
+      // The load's line (the one with a share read) fits 80 columns whole
+      // (some 67), not 40 or 50.
+      if (line.find("% read") != std::string::npos) {
+        EXPECT_EQ(line.rfind("QEXU001 load: ", 0) == 0, width.columns >= 80) << line;
+      }
+    }
+    const std::vector<std::string> lines = SplitLines(stream.lines);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(std::regex_match(lines.back(), closing)) << lines.back();
+  }
 }
 
 // A range (FirstRecord to LastRecord) is read from the file's start: its

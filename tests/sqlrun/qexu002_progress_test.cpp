@@ -44,12 +44,17 @@ TEST(Qexu002Progress, MessagesReadOnATerminalAsInAFile) {
   off.push_back("Progress=No");
   EXPECT_EQ(WithoutSubmittedParameters(messages), WithoutSubmittedParameters(RunProgram("QEXU002", off).err));
 
-  // On a terminal: the same bytes once the status line's drawing and clearing are taken out.
+  // On a terminal: the same bytes once the status line's drawing and
+  // clearing are taken out, and then the run's closing line.
   const ProgramResult onTerminal = RunOnTerminal("QEXU002", arguments);
   EXPECT_EQ(onTerminal.exitStatus, 1);
   const TerminalStream stream = ReadTerminalStream(onTerminal.err);
   EXPECT_TRUE(stream.faults.empty()) << stream.faults.front();
-  EXPECT_EQ(stream.lines, messages);
+  const std::size_t closing = stream.lines.size() < 2 ? 0 : stream.lines.rfind('\n', stream.lines.size() - 2) + 1;
+  EXPECT_EQ(stream.lines.substr(0, closing), messages);
+  EXPECT_TRUE(std::regex_match(stream.lines.substr(closing),
+                               std::regex("QEXU002 script: 7 statements in \\d+:\\d\\d:\\d\\d\\.\\d\\d, \\d+/s\n")))
+      << stream.lines.substr(closing);
   ASSERT_FALSE(stream.statusLines.empty()) << onTerminal.err;
   const std::regex status(
       "QEXU002 script: \\d+ statements, \\d+/s, \\d+:\\d\\d:\\d\\d, \\d+% read(, \\d+:\\d\\d:\\d\\d left)?");
