@@ -234,13 +234,13 @@ int Mover::f2000_load_table() {
   if (!PrepareInsert(insert, keyColumns)) {
     return FailStep(kStatementDiagnostics, &insert.diagnostics, msg::QEXS0013, outTableName);
   }
-  if (policy != kInsertOnly) {
-    if (!PrepareUpdate(statements.update, keyColumns)) {
-      return FailStep(kStatementDiagnostics, &statements.update.diagnostics, msg::QEXS0014, outTableName);
-    }
-    if (!PrepareDelete(statements.remove, keyColumns)) {
-      return FailStep(kStatementDiagnostics, &statements.remove.diagnostics, msg::QEXS0015, outTableName);
-    }
+  // Only the statements the policy runs: a loader needs no right to
+  // delete where nothing is ever deleted.
+  if (InsertsAndUpdates(policy) && !PrepareUpdate(statements.update, keyColumns)) {
+    return FailStep(kStatementDiagnostics, &statements.update.diagnostics, msg::QEXS0014, outTableName);
+  }
+  if (policy == kInsertThenDeleteInsert && !PrepareDelete(statements.remove, keyColumns)) {
+    return FailStep(kStatementDiagnostics, &statements.remove.diagnostics, msg::QEXS0015, outTableName);
   }
   MarkNominalSizes(target, {&insert, &statements.update, &statements.remove});
 
