@@ -253,11 +253,16 @@ int Mover::f2000_load_table() {
     return FailStep(kNoDiagnostics, nullptr, msg::QEXS0232, p.WorkFileName + " column " + overlong->columnName);
   }
   if (p.ws_LoadFactTable == 1) RenameFactTableKeys(workFile.columns, static_cast<std::size_t>(outColumnCount));
-  statements.match =
-      MatchColumnsByName(workFile.columns, policy == kUpdateThenInsert ? statements.update.columns : insert.columns);
+  // Names as the output table's database resolves them (it may cut them).
+  statements.match = MatchColumnsByName(database.ResolvedColumnNames(target, workFile.columns),
+                                        policy == kUpdateThenInsert ? statements.update.columns : insert.columns);
   // A header that matches nothing would load rows of NULLs only.
   if (!workFile.endOfFile && NothingMatched(statements.match)) {
     return FailStep(kNoDiagnostics, nullptr, msg::QEXS0226, p.WorkFileName);
+  }
+  const std::string unmatched = UnmatchedColumnNames(workFile.columns, statements.match);
+  if (!unmatched.empty()) {
+    run.Report(kNoDiagnostics, nullptr, {Message(msg::QEXI0290, unmatched + " (" + outTableName + ")***")});
   }
   // A continued reject file holds this work file's records, under its header.
   if (rejects.isOpen() && rejects.HoldsOtherHeader(headerLine)) {
