@@ -35,8 +35,8 @@ const std::vector<NamedColumn> kAwkward = {
     {"select", "integer", "0~4~10~0~1"},
 };
 
-std::string CreateAwkward(const TestDatabase& db) {
-  std::string create = "CREATE TABLE dst (";
+std::string CreateAwkward(const TestDatabase& db, const std::string& table = "dst") {
+  std::string create = "CREATE TABLE " + table + " (";
   for (const NamedColumn& column : kAwkward) create += QuotedIdentifier(db, column.name) + " " + column.type + ", ";
   return create + "PRIMARY KEY (" + QuotedIdentifier(db, "order") + ", " + QuotedIdentifier(db, "key col") + "))";
 }
@@ -88,6 +88,58 @@ TEST_P(MoverAwkwardNames, LoadExactlyUnderEveryPolicyWithAndWithoutGroups) {
           EXPECT_EQ(grouped.path, kind == Kind::kPostgres ? "COPY" : "LOAD DATA") << where;
         }
       }
+    }
+  }
+}
+
+// The unload writes the names whole into the work file, on each database's
+// own bulk path and through ODBC alike, and the load meets them.
+TEST_P(MoverAwkwardNames, TransferExactlyOnEveryUnloadPath) {
+  db().Execute({CreateAwkward(db(), "src"),
+                "INSERT INTO src VALUES (1, 'a b', 'it''s', NULL, 'q', '\u0436', 5), (2, 'c', '', 'M', NULL, 'x', NULL)"});
+  TempDir dir;
+  for (const char* path : {"", "ODBC"}) {
+    for (const char* interval : {"", "100"}) {
+      db().Execute({"DROP TABLE IF EXISTS dst", CreateAwkward(db())});
+      std::vector<std::string> arguments =
+          Join(Join(TableArguments(db(), "In", "src"), TableArguments(db(), "Out", "dst")),
+               {"WorkFileName=" + dir.File("t.dat"), "KeyColumns=order,key col"});
+      if (*path != '\0') arguments.push_back(std::string("BulkPath=") + path);
+      if (*interval != '\0') arguments.push_back(std::string("CommitInterval=") + interval);
+      const ProgramResult r = RunMover(arguments);
+      EXPECT_EQ(r.exitStatus, 0) << path << " " << interval << r.err;
+      EXPECT_EQ(db().Query("SELECT * FROM dst ORDER BY 1"), db().Query("SELECT * FROM src ORDER BY 1"))
+          << path << " " << interval;
+    }
+  }
+  const std::string file = ReadFile(dir.File("t.dat"));
+  const std::string header = file.substr(0, file.find('\n'));
+  for (const NamedColumn& column : kAwkward) {
+    EXPECT_NE(header.find("~" + column.name + "~"), std::string::npos) << column.name << "\n" << header;
+  }
+}
+
+// A table of keys only, named so: its update is the lookup of its row by them.
+TEST_P(MoverAwkwardNames, KeysOnlyFindTheirRowsByAwkwardNames) {
+  const std::vector<NamedColumn> keys(kAwkward.begin(), kAwkward.begin() + 2);
+  const std::string table = "CREATE TABLE dst (" + QuotedIdentifier(db(), "order") + " integer NOT NULL, " +
+                            QuotedIdentifier(db(), "key col") + " varchar(20) NOT NULL, PRIMARY KEY (" +
+                            QuotedIdentifier(db(), "order") + ", " + QuotedIdentifier(db(), "key col") + "))";
+  const std::vector<std::string> setup = {table, "INSERT INTO dst VALUES (1, 'a b')"};
+  GroupedLoads loads(db());
+  loads.extra = {"KeyColumns=order,key col"};
+  for (const char* policy : {"InsertThenUpdate", "UpdateThenInsert", "InsertThenDeleteInsert"}) {
+    for (const char* interval : {"", "100"}) {
+      const Outcome loaded =
+          loads.LoadInto(setup, policy, Header(keys) + Record({"1", "a b"}) + Record({"3", "x"}), interval);
+      EXPECT_EQ(loaded.exitStatus, 0) << policy << " " << interval << loaded.messages;
+      EXPECT_EQ(loaded.table, (Rows{{"1", "a b"}, {"3", "x"}})) << policy << " " << interval;
+      // Deleted, inserted, read, updated (the audit rows by name).
+      const bool deletes = std::string(policy) == "InsertThenDeleteInsert";
+      std::vector<Value> totals;
+      for (const Row& row : loaded.audit) totals.push_back(row[1]);
+      EXPECT_EQ(totals, (std::vector<Value>{deletes ? "1" : "0", deletes ? "2" : "1", "2", deletes ? "0" : "1"}))
+          << policy << " " << interval;
     }
   }
 }
