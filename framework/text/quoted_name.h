@@ -1,13 +1,15 @@
 // Names written into a statement or script as delimited identifiers.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace qex {
 
 // A name of ASCII letters, digits and underscores that does not begin with
-// a digit: every database reads it unquoted as itself (up to letter case).
+// a digit: the only names any database may read bare (unless it reserves
+// them or folds their letters).
 bool IsRegularIdentifier(std::string_view name);
 
 // 'name' between two 'quote's, each quote inside it doubled; 'name' as it
