@@ -254,8 +254,8 @@ int Mover::f2000_load_table() {
   }
   if (p.ws_LoadFactTable == 1) RenameFactTableKeys(workFile.columns, static_cast<std::size_t>(outColumnCount));
   // Names as the output table's database resolves them (it may cut them).
-  statements.match = MatchColumnsByName(database.ResolvedColumnNames(target, workFile.columns),
-                                        policy == kUpdateThenInsert ? statements.update.columns : insert.columns);
+  const ColumnSet& outColumns = policy == kUpdateThenInsert ? statements.update.columns : insert.columns;
+  statements.match = MatchColumnsByName(database.ResolvedColumnNames(target, workFile.columns, outColumns), outColumns);
   // A header that matches nothing would load rows of NULLs only.
   if (!workFile.endOfFile && NothingMatched(statements.match)) {
     return FailStep(kNoDiagnostics, nullptr, msg::QEXS0226, p.WorkFileName);

@@ -54,9 +54,10 @@ class Postgres final : public TargetDatabase {
   // The server cuts a longer name to NAMEDATALEN - 1 bytes of its own
   // encoding, on a character's boundary: it is asked to, as its cast to
   // name cuts an identifier.
-  std::vector<std::string> ResolvedColumnNames(DBConnection& connection, const ColumnSet& names) const override {
+  std::vector<std::string> ResolvedColumnNames(DBConnection& connection, const ColumnSet& names,
+                                               const ColumnSet& table) const override {
     constexpr std::size_t kLongestName = 63;
-    std::vector<std::string> resolved = TargetDatabase::ResolvedColumnNames(connection, names);
+    std::vector<std::string> resolved = TargetDatabase::ResolvedColumnNames(connection, names, table);
     for (std::string& name : resolved) {
       std::vector<TextRow> rows;
       if (name.size() > kLongestName &&

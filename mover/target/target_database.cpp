@@ -40,7 +40,8 @@ std::vector<bool> TargetDatabase::NominalSizes(DBConnection&, const DBStatement&
   return nominal;
 }
 
-std::vector<std::string> TargetDatabase::ResolvedColumnNames(DBConnection&, const ColumnSet& names) const {
+std::vector<std::string> TargetDatabase::ResolvedColumnNames(DBConnection&, const ColumnSet& names,
+                                                             const ColumnSet&) const {
   std::vector<std::string> resolved;
   for (const ColumnDescriptor& column : names) resolved.push_back(column.columnName);
   return resolved;

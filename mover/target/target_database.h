@@ -83,10 +83,13 @@ class TargetDatabase {
   virtual std::vector<bool> NominalSizes(DBConnection& connection, const DBStatement& named) const;
 
   // 'names' (a work file's columns) as the product resolves a column name
-  // written in a statement: each the name a column created under it has,
-  // so that a work file matches the table its names created. The default:
-  // each as it is, for a product that keeps a name whole or refuses it.
-  virtual std::vector<std::string> ResolvedColumnNames(DBConnection& connection, const ColumnSet& names) const;
+  // written in a statement among the columns of 'table': each the name of
+  // the column a statement naming it would reach (so that a work file meets
+  // the table its names created), else the name as it is. The default:
+  // each as it is, for a product that keeps a name whole or refuses it and
+  // folds only ASCII letters, as the match does.
+  virtual std::vector<std::string> ResolvedColumnNames(DBConnection& connection, const ColumnSet& names,
+                                                       const ColumnSet& table) const;
 
   // Judging a failed statement by its first diagnostic record. Refused: the
   // data source refused the values it was given (a constraint, a value out
