@@ -96,7 +96,8 @@ TEST_P(MoverAwkwardNames, LoadExactlyUnderEveryPolicyWithAndWithoutGroups) {
 // own bulk path and through ODBC alike, and the load meets them.
 TEST_P(MoverAwkwardNames, TransferExactlyOnEveryUnloadPath) {
   db().Execute({CreateAwkward(db(), "src"),
-                "INSERT INTO src VALUES (1, 'a b', 'it''s', NULL, 'q', '\u0436', 5), (2, 'c', '', 'M', NULL, 'x', NULL)"});
+                "INSERT INTO src VALUES (1, 'a b', 'it''s', NULL, 'q', 'ж', 5), "
+                "(2, 'c', '', 'M', NULL, 'x', NULL)"});
   TempDir dir;
   for (const char* path : {"", "ODBC"}) {
     for (const char* interval : {"", "100"}) {
