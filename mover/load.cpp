@@ -253,7 +253,7 @@ int Mover::f2000_load_table() {
     return FailStep(kNoDiagnostics, nullptr, msg::QEXS0232, p.WorkFileName + " column " + overlong->columnName);
   }
   if (p.ws_LoadFactTable == 1) RenameFactTableKeys(workFile.columns, static_cast<std::size_t>(outColumnCount));
-  // Names as the output table's database resolves them (it may cut them).
+  // Names as the output table's database resolves them (it may cut or fold them).
   const ColumnSet& outColumns = policy == kUpdateThenInsert ? statements.update.columns : insert.columns;
   statements.match = MatchColumnsByName(database.ResolvedColumnNames(target, workFile.columns, outColumns), outColumns);
   // A header that matches nothing would load rows of NULLs only.
