@@ -71,6 +71,7 @@ class MariaDb final : public TargetDatabase {
   // The server folds the letters of every alphabet in a column name, the
   // match only ASCII ones: a name beyond ASCII that meets no column is
   // tried on the server against each such column, as a derived table's.
+  // Names cannot be bound as parameters: they go into the text quoted.
   std::vector<std::string> ResolvedColumnNames(DBConnection& connection, const ColumnSet& names,
                                                const ColumnSet& table) const override {
     std::vector<std::string> resolved = TargetDatabase::ResolvedColumnNames(connection, names, table);
