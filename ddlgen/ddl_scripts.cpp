@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "framework/text/compare_no_case.h"
+#include "framework/text/quoted_name.h"
 
 namespace qex {
 namespace {
@@ -32,6 +33,27 @@ std::vector<const DdlColumn*> KeyColumns(const DdlColumnList& columns, const Ddl
 void AddStorageLine(std::vector<std::string>& lines, const char* prefix, const std::string& storage,
                     const char* end) {
   if (prefix != nullptr && !storage.empty()) lines.push_back(prefix + storage + end);
+}
+
+// The key constraint's name: "pk_" and the table's name. A table name the
+// metadata gives quoted ("my table", `my table`, [my table]) makes the
+// whole name quoted alike, "pk_my table": a quoted part after pk_ would
+// not be one name.
+std::string KeyConstraintName(const std::string& tableName) {
+  const struct {
+    char open, close;
+  } quotes[] = {{'"', '"'}, {'`', '`'}, {'[', ']'}};
+  for (const auto& quote : quotes) {
+    if (tableName.size() < 2 || tableName.front() != quote.open || tableName.back() != quote.close) continue;
+    const std::string close(1, quote.close);
+    std::string inner;
+    for (std::size_t at = 1; at + 1 < tableName.size(); ++at) {
+      inner += tableName[at];
+      if (tableName[at] == quote.close && tableName[at + 1] == quote.close) ++at;  // a doubled quote is one
+    }
+    return quote.open + QuotedName("pk_" + inner, close).substr(1);
+  }
+  return "pk_" + tableName;
 }
 
 }  // namespace
@@ -74,7 +96,7 @@ std::vector<std::string> TableScriptLines(const std::string& schema, const DdlTa
   // column list cannot run.
   const std::vector<const DdlColumn*> keys = KeyColumns(columns, dialect);
   if (!keys.empty()) {
-    lines.push_back("    ,  constraint          pk_" + table.table_name + "      primary key\n");
+    lines.push_back("    ,  constraint          " + KeyConstraintName(table.table_name) + "      primary key\n");
     for (std::size_t i = 0; i < keys.size(); ++i) {
       const bool opens = dialect.keysInKeyOrder ? i == 0 : keys[i]->key_position == 1;
       lines.push_back(std::string("       ") + (opens ? "(" : ",") + " " + keys[i]->column_name + " \n");

@@ -238,13 +238,13 @@ int Mover::f2000_load_table() {
   if (!PrepareInsert(insert, keyColumns)) {
     return FailStep(kStatementDiagnostics, &insert.diagnostics, msg::QEXS0013, outTableName);
   }
-  if (policy != kInsertOnly) {
-    if (!PrepareUpdate(statements.update, keyColumns)) {
-      return FailStep(kStatementDiagnostics, &statements.update.diagnostics, msg::QEXS0014, outTableName);
-    }
-    if (!PrepareDelete(statements.remove, keyColumns)) {
-      return FailStep(kStatementDiagnostics, &statements.remove.diagnostics, msg::QEXS0015, outTableName);
-    }
+  // Only the statements the policy runs: a loader needs no right to
+  // delete where nothing is ever deleted.
+  if (InsertsAndUpdates(policy) && !PrepareUpdate(statements.update, keyColumns)) {
+    return FailStep(kStatementDiagnostics, &statements.update.diagnostics, msg::QEXS0014, outTableName);
+  }
+  if (policy == kInsertThenDeleteInsert && !PrepareDelete(statements.remove, keyColumns)) {
+    return FailStep(kStatementDiagnostics, &statements.remove.diagnostics, msg::QEXS0015, outTableName);
   }
   MarkNominalSizes(target, {&insert, &statements.update, &statements.remove});
 
@@ -257,11 +257,16 @@ int Mover::f2000_load_table() {
     return FailStep(kNoDiagnostics, nullptr, msg::QEXS0232, p.WorkFileName + " column " + overlong->columnName);
   }
   if (p.ws_LoadFactTable == 1) RenameFactTableKeys(workFile.columns, static_cast<std::size_t>(outColumnCount));
-  statements.match =
-      MatchColumnsByName(workFile.columns, policy == kUpdateThenInsert ? statements.update.columns : insert.columns);
+  // Names as the output table's database resolves them (it may cut or fold them).
+  const ColumnSet& outColumns = policy == kUpdateThenInsert ? statements.update.columns : insert.columns;
+  statements.match = MatchColumnsByName(database.ResolvedColumnNames(target, workFile.columns, outColumns), outColumns);
   // A header that matches nothing would load rows of NULLs only.
   if (!workFile.endOfFile && NothingMatched(statements.match)) {
     return FailStep(kNoDiagnostics, nullptr, msg::QEXS0226, p.WorkFileName);
+  }
+  const std::string unmatched = UnmatchedColumnNames(workFile.columns, statements.match);
+  if (!unmatched.empty()) {
+    run.Report(kNoDiagnostics, nullptr, {Message(msg::QEXI0290, unmatched + " (" + outTableName + ")***")});
   }
   // A continued reject file holds this work file's records, under its header.
   if (rejects.isOpen() && rejects.HoldsOtherHeader(headerLine)) {

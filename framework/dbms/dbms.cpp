@@ -4,6 +4,7 @@
 #include <sqlext.h>
 
 #include "framework/text/compare_no_case.h"
+#include "framework/text/quoted_name.h"
 
 namespace qex {
 
@@ -27,6 +28,10 @@ short Dbms::Answer(short returnCode, short handleType, void* handle) const {
 }
 
 bool Dbms::FailedWithInfo(short, void*) const { return false; }
+
+// Any product reads a regular identifier that its own list does not
+// reserve; what it reserves is not known here.
+bool Dbms::NeedsQuotes(std::string_view name) const { return !IsRegularIdentifier(name); }
 
 namespace {
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace qex {
 
@@ -59,6 +60,12 @@ class Dbms {
   // all the same, judged by the handle's diagnostic records. The default:
   // never.
   virtual bool FailedWithInfo(short handleType, void* handle) const;
+
+  // Whether a column name must be quoted in a statement to be read as
+  // itself: one that is not a regular identifier (quoted_name.h), one the
+  // product reserves, or one it would fold to other letters. A plain name
+  // is written as it is, so the statements of plain tables stay as ever.
+  virtual bool NeedsQuotes(std::string_view name) const;
 };
 
 // The implementation for a product name as SQLGetInfo(SQL_DBMS_NAME) gives it.

@@ -5,8 +5,32 @@
 
 #include "framework/dbms/dbms.h"
 
+#include <iterator>
+
+#include "framework/text/quoted_name.h"
+
 namespace qex {
 namespace {
+
+// The keywords PostgreSQL 15 does not take as a bare column name everywhere:
+// pg_get_keywords() of every category but "U" (unreserved), in small letters.
+constexpr const char* kNotUnreserved[] = {
+    "all", "analyse", "analyze", "and", "any", "array", "as", "asc", "asymmetric", "authorization", "between",
+    "bigint", "binary", "bit", "boolean", "both", "case", "cast", "char", "character", "check", "coalesce",
+    "collate", "collation", "column", "concurrently", "constraint", "create", "cross", "current_catalog",
+    "current_date", "current_role", "current_schema", "current_time", "current_timestamp", "current_user", "dec",
+    "decimal", "default", "deferrable", "desc", "distinct", "do", "else", "end", "except", "exists", "extract",
+    "false", "fetch", "float", "for", "foreign", "freeze", "from", "full", "grant", "greatest", "group", "grouping",
+    "having", "ilike", "in", "initially", "inner", "inout", "int", "integer", "intersect", "interval", "into", "is",
+    "isnull", "join", "lateral", "leading", "least", "left", "like", "limit", "localtime", "localtimestamp",
+    "national", "natural", "nchar", "none", "normalize", "not", "notnull", "null", "nullif", "numeric", "offset",
+    "on", "only", "or", "order", "out", "outer", "overlaps", "overlay", "placing", "position", "precision",
+    "primary", "real", "references", "returning", "right", "row", "select", "session_user", "setof", "similar",
+    "smallint", "some", "substring", "symmetric", "table", "tablesample", "then", "time", "timestamp", "to",
+    "trailing", "treat", "trim", "true", "union", "unique", "user", "using", "values", "varchar", "variadic",
+    "verbose", "when", "where", "window", "with", "xmlattributes", "xmlconcat", "xmlelement", "xmlexists",
+    "xmlforest", "xmlnamespaces", "xmlparse", "xmlpi", "xmlroot", "xmlserialize", "xmltable"
+};
 
 class Postgres final : public Dbms {
  public:
@@ -28,6 +52,21 @@ class Postgres final : public Dbms {
   }
   void RestoreFetchBlock(void* connectionHandle, long rows) const override {
     SQLSetConnectAttr(connectionHandle, kFetchRows, reinterpret_cast<SQLPOINTER>(static_cast<SQLLEN>(rows)), 0);
+  }
+
+  // An unquoted name is folded to small letters: one with a capital is
+  // kept as it is only when quoted.
+  bool NeedsQuotes(std::string_view name) const override {
+    return !IsRegularIdentifier(name) || HasCapital(name) ||
+           IsListedWord(name, kNotUnreserved, std::size(kNotUnreserved));
+  }
+
+ private:
+  static bool HasCapital(std::string_view name) {
+    for (const char c : name) {
+      if (c >= 'A' && c <= 'Z') return true;
+    }
+    return false;
   }
 };
 

@@ -12,6 +12,9 @@ namespace qex {
 struct ColumnDescriptor {
   int columnCount = 0;       // entries in the whole set
   std::string columnName;    // whole; the programs refuse names over kColumnNameWidth characters
+  // The name as a statement writes it where the data source needs it
+  // quoted (set by the description); empty: the name as it is.
+  std::string quotedName;
   int keyFlag = 0;           // 1 for a "PK_" column
   int sqlType = 0;           // ODBC SQL data type
   long long columnSize = 0;  // characters for text, precision for numbers
@@ -41,6 +44,11 @@ struct ValueView {
   std::string_view text;
   bool isNull = false;
 };
+
+// The column's name as the statements on its data source write it.
+inline const std::string& StatementName(const ColumnDescriptor& column) {
+  return column.quotedName.empty() ? column.columnName : column.quotedName;
+}
 
 // A name longer than 3 characters beginning with "PK_" in any letter case.
 bool IsKeyColumnName(std::string_view name);

@@ -13,6 +13,7 @@
 #include "framework/odbc/call_watchdog.h"
 #include "framework/odbc/driver_settings.h"
 #include "framework/odbc/open_sockets.h"
+#include "framework/text/quoted_name.h"
 
 namespace qex {
 
@@ -65,6 +66,9 @@ bool DBConnection::Connect(const std::string& connectionString) {
   connected = DriverConnect(connectionString);
   if (!connected) return false;
   dbms_ = &DbmsNamed(DbmsName());
+  // A blank is the driver's word for no quoting at all.
+  identifierQuote_ = InfoText(SQL_IDENTIFIER_QUOTE_CHAR);
+  if (identifierQuote_ == " ") identifierQuote_.clear();
   const std::string again = dbms_->ReconnectionString(connectionString);
   if (!again.empty()) {
     watchdog_.reset();
@@ -216,6 +220,11 @@ bool DBConnection::EndTransaction(short completion) {
 
 std::string DBConnection::DriverName() const { return InfoText(SQL_DRIVER_NAME); }
 std::string DBConnection::DbmsName() const { return InfoText(SQL_DBMS_NAME); }
+
+std::string DBConnection::ColumnNameInStatements(const std::string& name) const {
+  if (identifierQuote_.empty() || !dbms_->NeedsQuotes(name)) return std::string();
+  return QuotedName(name, identifierQuote_);
+}
 
 std::string DBConnection::InfoText(unsigned short item) const {
   std::array<SQLCHAR, 256> name{};

@@ -60,6 +60,11 @@ class DBConnection {
   // The data source's product name ("PostgreSQL", "SQLite"), empty when it
   // does not say: for statement forms that not every dialect accepts.
   std::string DbmsName() const;
+  // A column name as a statement on this connection writes it: quoted
+  // with the driver's identifier quote (SQL_IDENTIFIER_QUOTE_CHAR) where
+  // the product needs it (Dbms::NeedsQuotes); empty where the name is
+  // written as it is.
+  std::string ColumnNameInStatements(const std::string& name) const;
   // What differs for the product connected to (the plain default before).
   const Dbms& dbms() const { return *dbms_; }
   // The connection string as the driver completed it when connecting (a
@@ -92,6 +97,7 @@ class DBConnection {
   OdbcHandle environment_;
   OdbcHandle connection_;
   const Dbms* dbms_ = &PlainOdbcDbms();
+  std::string identifierQuote_;  // empty: the driver has none
   std::string completed_;
   std::unique_ptr<CallWatchdog> watchdog_;
 };

@@ -360,6 +360,7 @@ bool DBStatement::DescribeColumns() {
     DescribeColumn(i, entry.columnName, entry.sqlType, entry.columnSize, entry.decimalDigits, entry.nullable);
     entry.columnCount = n;
     entry.keyFlag = IsKeyColumnName(entry.columnName) ? 1 : 0;
+    entry.quotedName = connection_.ColumnNameInStatements(entry.columnName);
     // Room for usual values only: a long type's size (a gigabyte or more)
     // is no value's length, and values grow as they are read.
     constexpr std::size_t kValueReserveLimit = 4096;

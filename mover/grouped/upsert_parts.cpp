@@ -11,7 +11,7 @@ namespace qex {
 std::string KeyList(const ColumnSet& columns) {
   std::string list;
   for (const ColumnDescriptor& column : columns) {
-    if (column.keyFlag == 1) list += (list.empty() ? "" : " , ") + column.columnName;
+    if (column.keyFlag == 1) list += (list.empty() ? "" : " , ") + StatementName(column);
   }
   return list;
 }
@@ -19,7 +19,8 @@ std::string KeyList(const ColumnSet& columns) {
 std::string Assignments(const ColumnSet& columns, const std::string& from) {
   std::string list;
   for (const ColumnDescriptor& column : columns) {
-    if (column.keyFlag != 1) list += (list.empty() ? "" : " , ") + column.columnName + " = " + from + column.columnName;
+    const std::string& name = StatementName(column);
+    if (column.keyFlag != 1) list += (list.empty() ? "" : " , ") + name + " = " + from + name;
   }
   return list;
 }

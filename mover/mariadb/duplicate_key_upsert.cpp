@@ -52,12 +52,12 @@ std::string DuplicateKeyUpsertText(const std::string& qualifiedName, const Colum
   std::string assignments;
   for (const ColumnDescriptor& column : columns) {
     if (column.keyFlag == 1 && assignments.empty()) {
-      const std::string& key = column.columnName;
+      const std::string& key = StatementName(column);
       assignments = key + " = IF((@qex_updates := @qex_updates + 1) > 0, " + key + ", " + key + ")";
     }
   }
   for (const ColumnDescriptor& column : columns) {
-    if (column.keyFlag != 1) assignments += " , " + column.columnName + " = VALUES(" + column.columnName + ")";
+    if (column.keyFlag != 1) assignments += " , " + StatementName(column) + " = VALUES(" + StatementName(column) + ")";
   }
   return MultiRowInsertText(qualifiedName, columns, rows) + "ON DUPLICATE KEY UPDATE " + assignments;
 }

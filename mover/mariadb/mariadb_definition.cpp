@@ -25,6 +25,7 @@
 
 #include "framework/odbc/catalog_query.h"
 #include "framework/text/compare_no_case.h"
+#include "framework/text/quoted_name.h"
 #include "framework/odbc/diagnostic_slots.h"
 #include "framework/text/whole_number.h"
 #include "mover/mariadb/mariadb_catalog.h"
@@ -72,13 +73,14 @@ bool SeesTriggers(DBConnection& connection, const MariaDbTable& table, bool& see
   return true;
 }
 
-// A CHECK whose text names a key column (as `name`), or no column at all.
+// A CHECK whose text names a key column (as `name`, a backtick in it
+// doubled), or no column at all.
 bool ChecksKeys(const std::vector<TextRow>& clauses, const DBStatement& named) {
   for (const TextRow& row : clauses) {
     const std::string clause = Lower(row[0]);
     if (!Contains(clause, "`")) return true;
     for (const ColumnDescriptor& column : named.columns) {
-      if (column.keyFlag == 1 && Contains(clause, "`" + Lower(column.columnName) + "`")) return true;
+      if (column.keyFlag == 1 && Contains(clause, QuotedName(Lower(column.columnName), "`"))) return true;
     }
   }
   return false;

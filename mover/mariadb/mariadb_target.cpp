@@ -16,8 +16,15 @@
 //  - A lost connection may come as HY000 with the client's error 2006
 //    (server gone away), 2013 (lost during the query) or 2055, or as the
 //    server's 1053 (shutdown in progress) or 1927 (connection killed).
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "framework/odbc/catalog_query.h"
 #include "framework/odbc/db_connection.h"
 #include "framework/odbc/diagnostic_slots.h"
+#include "framework/text/compare_no_case.h"
+#include "framework/text/quoted_name.h"
 #include "mover/mariadb/mariadb_catalog.h"
 #include "mover/table/table_definition.h"
 #include "mover/target/target_database.h"
@@ -59,6 +66,37 @@ class MariaDb final : public TargetDatabase {
   // a value that its column's type cannot take, as 22007 or 22003 do.
   bool RefusedValues(const DiagnosticRecord& first) const override {
     return first.nativeError == 1265 || TargetDatabase::RefusedValues(first);
+  }
+
+  // The server folds the letters of every alphabet in a column name, the
+  // match only ASCII ones: a name beyond ASCII that meets no column is
+  // tried on the server against each such column, as a derived table's.
+  // Names cannot be bound as parameters: they go into the text quoted.
+  std::vector<std::string> ResolvedColumnNames(DBConnection& connection, const ColumnSet& names,
+                                               const ColumnSet& table) const override {
+    std::vector<std::string> resolved = TargetDatabase::ResolvedColumnNames(connection, names, table);
+    const auto beyondAscii = [](const std::string& name) {
+      return std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    };
+    const auto met = [&table](const std::string& name) {
+      return std::any_of(table.begin(), table.end(),
+                         [&name](const ColumnDescriptor& column) { return EqualsNoCase(column.columnName, name); });
+    };
+    for (std::string& name : resolved) {
+      if (!beyondAscii(name) || met(name)) continue;
+      for (const ColumnDescriptor& column : table) {
+        std::vector<TextRow> rows;
+        if (beyondAscii(column.columnName) &&
+            QueryTexts(connection,
+                       "SELECT " + QuotedName(name, "`") + " FROM (SELECT 1 AS " + QuotedName(column.columnName, "`") +
+                           ") AS q",
+                       {}, rows)) {
+          name = column.columnName;
+          break;
+        }
+      }
+    }
+    return resolved;
   }
 
   bool LostConnection(const DiagnosticRecord& first) const override {

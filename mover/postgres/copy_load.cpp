@@ -20,7 +20,7 @@ const ValueEscapes kCopyEscapes({{'\\', '\\'}, {'\t', 't'}, {'\n', 'n'}, {'\r', 
 
 std::string ColumnList(const ColumnSet& columns) {
   std::string list;
-  for (const ColumnDescriptor& column : columns) list += (list.empty() ? "" : " , ") + column.columnName;
+  for (const ColumnDescriptor& column : columns) list += (list.empty() ? "" : " , ") + StatementName(column);
   return list;
 }
 
@@ -76,7 +76,7 @@ std::unique_ptr<CopyLoad> CopyLoad::Create(std::unique_ptr<LibpqSession> owned, 
   std::string staged, selected, keys, assignments;
   for (std::size_t i = 0; i < columns.size(); ++i) {
     const std::string name = "c" + std::to_string(i + 1);
-    const std::string& column = columns[i].columnName;
+    const std::string& column = StatementName(columns[i]);
     staged += (i > 0 ? " , " : "") + name + " " + types[i].castName;
     selected += (i > 0 ? " , " : "") + name;
     if (columns[i].keyFlag == 1) {

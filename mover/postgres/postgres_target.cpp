@@ -4,6 +4,7 @@
 // length by a default that looks like a declared one (8190 for text, 255
 // for varchar, a long type for a varchar(300)): the catalog tells them
 // apart. An unload may read its table through COPY (copy_unload.h).
+#include "framework/odbc/catalog_query.h"
 #include "framework/odbc/db_connection.h"
 #include "framework/odbc/db_statement.h"
 #include "framework/odbc/diagnostic_slots.h"
@@ -48,6 +49,24 @@ class Postgres final : public TargetDatabase {
                            "AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum",
                            {named.qualifiedName}, named.columns.size());
     return FromCatalog(declared, TargetDatabase::NominalSizes(connection, named));
+  }
+
+  // The server cuts a longer name to NAMEDATALEN - 1 bytes of its own
+  // encoding, on a character's boundary: it is asked to, as its cast to
+  // name cuts an identifier.
+  std::vector<std::string> ResolvedColumnNames(DBConnection& connection, const ColumnSet& names,
+                                               const ColumnSet& table) const override {
+    constexpr std::size_t kLongestName = 63;
+    std::vector<std::string> resolved = TargetDatabase::ResolvedColumnNames(connection, names, table);
+    for (std::string& name : resolved) {
+      std::vector<TextRow> rows;
+      if (name.size() > kLongestName &&
+          QueryTexts(connection, "SELECT CAST(CAST(? AS pg_catalog.name) AS text)", {name}, rows) && rows.size() == 1 &&
+          rows[0].size() == 1) {
+        name = rows[0][0];
+      }
+    }
+    return resolved;
   }
 
   bool LostConnection(const DiagnosticRecord& first) const override {

@@ -19,7 +19,7 @@ std::string PostgresMergeText(const std::string& qualifiedName, const ColumnSet&
   std::string sourced, matches, assignments;
   for (std::size_t i = 0; i < columns.size(); ++i) {
     const std::string name = "s.c" + std::to_string(i + 1);
-    const std::string& column = columns[i].columnName;
+    const std::string& column = StatementName(columns[i]);
     sourced += (i > 0 ? " , " : "") + name;
     if (columns[i].keyFlag == 1) {
       matches += (matches.empty() ? "q." : " AND q.") + column + " = " + name;

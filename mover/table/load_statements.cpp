@@ -35,7 +35,7 @@ void AppendAssignments(std::string& text, const ColumnSet& columns, int key, con
     if ((column.keyFlag == 1 ? 1 : 0) != key) continue;
     if (!first) text += joiner;
     first = false;
-    text += column.columnName + " = ? ";
+    text += StatementName(column) + " = ? ";
   }
 }
 
@@ -61,7 +61,7 @@ std::string InsertText(const std::string& qualifiedName, const ColumnSet& column
   std::string text = "INSERT INTO " + qualifiedName + " (";
   for (std::size_t i = 0; i < columns.size(); ++i) {
     if (i > 0) text += " , ";
-    text += columns[i].columnName;
+    text += StatementName(columns[i]);
   }
   text += " ) VALUES ( ";
   for (std::size_t i = 0; i < columns.size(); ++i) text += i > 0 ? " , ?" : "?";
@@ -95,9 +95,9 @@ std::string JoinedUpdateText(const std::string& qualifiedName, const ColumnSet& 
   std::string condition;
   for (std::size_t i = 0; i < columns.size(); ++i) {
     if (columns[i].keyFlag == 1) {
-      condition += (condition.empty() ? "" : " AND ") + ("q." + columns[i].columnName) + " = " + valueOf(i);
+      condition += (condition.empty() ? "" : " AND ") + ("q." + StatementName(columns[i])) + " = " + valueOf(i);
     } else {
-      assignments += (assignments.empty() ? "" : " , ") + columns[i].columnName + " = " + valueOf(i);
+      assignments += (assignments.empty() ? "" : " , ") + StatementName(columns[i]) + " = " + valueOf(i);
     }
   }
   return "UPDATE " + qualifiedName + " AS q SET " + assignments + " " + from + " WHERE " + condition;

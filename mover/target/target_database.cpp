@@ -40,6 +40,13 @@ std::vector<bool> TargetDatabase::NominalSizes(DBConnection&, const DBStatement&
   return nominal;
 }
 
+std::vector<std::string> TargetDatabase::ResolvedColumnNames(DBConnection&, const ColumnSet& names,
+                                                             const ColumnSet&) const {
+  std::vector<std::string> resolved;
+  for (const ColumnDescriptor& column : names) resolved.push_back(column.columnName);
+  return resolved;
+}
+
 bool TargetDatabase::RefusedValues(const DiagnosticRecord& first) const {
   const std::string& state = first.sqlState;
   if (state.size() != 5) return false;

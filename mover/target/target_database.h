@@ -7,8 +7,10 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "framework/odbc/column_set.h"
 #include "mover/grouped/grouped_writers.h"
 #include "mover/table/table_keys.h"
 #include "framework/odbc/driver_settings.h"
@@ -79,6 +81,15 @@ class TargetDatabase {
   // default: the long types, whose described size is the largest any value
   // may have, never a declared length.
   virtual std::vector<bool> NominalSizes(DBConnection& connection, const DBStatement& named) const;
+
+  // 'names' (a work file's columns) as the product resolves a column name
+  // written in a statement among the columns of 'table': each the name of
+  // the column a statement naming it would reach (so that a work file meets
+  // the table its names created), else the name as it is. The default:
+  // each as it is, for a product that keeps a name whole or refuses it and
+  // folds only ASCII letters, as the match does.
+  virtual std::vector<std::string> ResolvedColumnNames(DBConnection& connection, const ColumnSet& names,
+                                                       const ColumnSet& table) const;
 
   // Judging a failed statement by its first diagnostic record. Refused: the
   // data source refused the values it was given (a constraint, a value out

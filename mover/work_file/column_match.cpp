@@ -13,16 +13,35 @@ const ColumnDescriptor* OverlongColumnName(const ColumnSet& columns) {
 }
 
 std::vector<int> MatchColumnsByName(const ColumnSet& workColumns, const ColumnSet& target) {
+  std::vector<std::string> names;
+  for (const ColumnDescriptor& column : workColumns) names.push_back(column.columnName);
+  return MatchColumnsByName(names, target);
+}
+
+std::vector<int> MatchColumnsByName(const std::vector<std::string>& workNames, const ColumnSet& target) {
   std::vector<int> match(target.size(), -1);
   for (std::size_t t = 0; t < target.size(); ++t) {
-    for (std::size_t w = 0; w < workColumns.size(); ++w) {
-      if (EqualsNoCase(target[t].columnName, workColumns[w].columnName)) {
+    for (std::size_t w = 0; w < workNames.size(); ++w) {
+      if (EqualsNoCase(target[t].columnName, workNames[w])) {
         match[t] = static_cast<int>(w);
         break;
       }
     }
   }
   return match;
+}
+
+std::string UnmatchedColumnNames(const ColumnSet& workColumns, const std::vector<int>& match) {
+  std::vector<bool> matched(workColumns.size(), false);
+  for (const int source : match) {
+    const std::size_t at = static_cast<std::size_t>(source);
+    if (source >= 0 && at < matched.size()) matched[at] = true;
+  }
+  std::string names;
+  for (std::size_t w = 0; w < workColumns.size(); ++w) {
+    if (!matched[w]) names += (names.empty() ? "\"" : ", \"") + workColumns[w].columnName + "\"";
+  }
+  return names;
 }
 
 bool NothingMatched(const std::vector<int>& match) {

@@ -92,6 +92,12 @@ const ColumnDescriptor* OverlongColumnName(const ColumnSet& columns);
 // For each column of 'target', the index of the first work-file column of
 // the same name (letter case ignored), or -1: computed once per file.
 std::vector<int> MatchColumnsByName(const ColumnSet& workColumns, const ColumnSet& target);
+// The same, with the work-file columns' names as given (the names as the
+// target's database resolves them, in the work file's order).
+std::vector<int> MatchColumnsByName(const std::vector<std::string>& workNames, const ColumnSet& target);
+// The names of the work-file columns that no target column found, whose
+// values are not loaded, each in double quotes: "a", "b"; empty: none.
+std::string UnmatchedColumnNames(const ColumnSet& workColumns, const std::vector<int>& match);
 // True when no target column found a work-file column.
 bool NothingMatched(const std::vector<int>& match);
 

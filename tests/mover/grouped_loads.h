@@ -102,7 +102,7 @@ class GroupedLoads {
     std::string list;
     if (db_.kind() != TestDatabase::kSqlite) return list;
     for (const Row& column : db_.Query("SELECT name FROM pragma_table_info('dst') ORDER BY cid")) {
-      list += (list.empty() ? "typeof(\"" : " , typeof(\"") + column[0].value_or("") + "\")";
+      list += (list.empty() ? "typeof(" : " , typeof(") + QuotedIdentifier(db_, column[0].value_or("")) + ")";
     }
     return list;
   }

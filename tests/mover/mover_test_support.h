@@ -40,6 +40,14 @@ inline std::vector<std::string> Join(std::vector<std::string> a, const std::vect
   return a;
 }
 
+// 'name' as a quoted identifier in the tests' own statements on the database.
+inline std::string QuotedIdentifier(const TestDatabase& db, const std::string& name) {
+  const char quote = db.kind() == TestDatabase::kMariaDb ? '`' : '"';
+  std::string quoted(1, quote);
+  for (const char c : name) quoted += c == quote ? std::string(2, c) : std::string(1, c);
+  return quoted + quote;
+}
+
 inline ProgramResult RunMover(const std::vector<std::string>& arguments) { return RunProgram("QEXU001", arguments); }
 
 // The output table "dst" of the tests of bad records and ranges, whose

@@ -4,6 +4,7 @@
 // PostgreSQL cuts identifiers at 63 bytes; longer names are tried on SQLite.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,51 @@ TEST_P(MoverColumnNames, NamesUpToTheirLimitTravelWholeAndApart) {
   }
   EXPECT_EQ(db().Query("SELECT * FROM dst"), db().Query("SELECT * FROM src"));
   EXPECT_NE(ReadFile(dir.File("t.dat")).find("~" + kShared + "other~0~12~10~0~1~"), std::string::npos);
+}
+
+// A work file's column meets the output table's as the database resolves
+// the name: PostgreSQL cuts it to 63 bytes on a character's boundary (a
+// 64-character name, 40 Cyrillic letters of 80 bytes), MariaDB keeps 64
+// characters and refuses a longer name, SQLite keeps every name. MariaDB
+// also folds the letters of every alphabet (ИМЯ is имя), the others only
+// ASCII ones. A work-file column that meets none is not loaded and is
+// named, once per load (QEXI0290, information): the load's result stays
+// as it was.
+TEST_P(MoverColumnNames, WorkFileNamesMeetTheTableAsTheDatabaseResolvesThemAndTheUnmatchedAreNamed) {
+  const std::string ascii = "c" + std::string(63, 'a');
+  std::string cyrillic;
+  for (int i = 0; i < 40; ++i) cyrillic += "я";
+  const std::string overlong = "d" + std::string(64, 'b');  // 65 characters
+  const bool folds = GetParam() == Kind::kMariaDb;
+  db().Execute({"CREATE TABLE dst (pk_id integer PRIMARY KEY, " + QuotedIdentifier(db(), ascii) + " varchar(10), " +
+                QuotedIdentifier(db(), cyrillic) + " varchar(10), " + QuotedIdentifier(db(), "ИМЯ") + " varchar(10))"});
+  if (GetParam() == Kind::kPostgres) {
+    // The server's own cut: whole characters within 63 bytes.
+    EXPECT_EQ(db().Query("SELECT octet_length(attname) FROM pg_catalog.pg_attribute WHERE attrelid = 'dst'::regclass "
+                         "AND attnum > 1 ORDER BY attnum"),
+              (Rows{{"63"}, {"62"}, {"6"}}));
+  }
+  TempDir dir;
+  const std::string work = dir.File("t.dat");
+  WriteFile(work, "6~pk_id~1~4~10~0~0~" + ascii + "~0~12~10~0~1~" + cyrillic + "~0~12~10~0~1~" + overlong +
+                      "~0~12~10~0~1~not_there~0~12~10~0~1~имя~0~12~10~0~1~\n6~1~0~x~0~я~0~o~0~n~0~и~0~\n"
+                      "6~2~0~y~0~~1~o~0~n~0~~1~\n");
+  for (const char* interval : {"", "100"}) {
+    db().Execute({"DELETE FROM dst"});
+    std::vector<std::string> arguments =
+        Join(TableArguments(db(), "Out", "dst"), {"WorkFileName=" + work, "DataMovementOption=Load"});
+    if (*interval != '\0') arguments.push_back(std::string("CommitInterval=") + interval);
+    const ProgramResult r = RunMover(arguments);
+    EXPECT_EQ(r.exitStatus, 0) << interval << r.err;
+    EXPECT_EQ(db().Query("SELECT * FROM dst ORDER BY pk_id"),
+              (Rows{{"1", "x", "я", folds ? Value("и") : Value()}, {"2", "y", Value(), Value()}}))
+        << interval;
+    const Numbers numbers = MessageNumbers(r.err);
+    EXPECT_EQ(std::count(numbers.begin(), numbers.end(), "QEXI0290"), 1) << interval << r.err;
+    const std::string unmatched = "\"" + overlong + "\", \"not_there\"" + (folds ? "" : ", \"имя\"");
+    EXPECT_NE(r.err.find("as follows:" + unmatched + " (" + QualifiedName(db(), "dst") + ")***"), std::string::npos)
+        << interval << r.err;
+  }
 }
 
 QEX_ON_EVERY_DATABASE(MoverColumnNames);

@@ -23,6 +23,31 @@ TEST(Dbms, PickedByTheProductNameTheDriverReports) {
   EXPECT_EQ(DbmsNamed("Oracle").ReconnectionString("DSN=x;"), "");
 }
 
+// Quoted only where the product would not read the bare name as itself:
+// not a regular identifier, a word it reserves, on PostgreSQL a capital
+// (folded to small letters) too. Unreserved keywords stay bare.
+TEST(Dbms, ColumnNamesNeedQuotesOnlyWhereTheProductSays) {
+  const struct {
+    const char* name;
+    bool sqlite, postgres, mariadb, plain;
+  } cases[] = {
+      {"pk_id", false, false, false, false},     {"name", false, false, false, false},
+      {"value", false, false, false, false},     {"Amount", false, true, false, false},
+      {"order", true, true, true, false},        {"ORDER", true, true, true, false},
+      {"user", false, true, false, false},       {"key", true, false, true, false},
+      {"time", false, true, false, false},       {"rows", true, false, true, false},
+      {"my col", true, true, true, true},        {"a\"b", true, true, true, true},
+      {"1st", true, true, true, true},           {"\u0438\u043c\u044f", true, true, true, true},
+      {"_x1", false, false, false, false},       {"", true, true, true, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SqliteDbms().NeedsQuotes(c.name), c.sqlite) << c.name;
+    EXPECT_EQ(PostgresDbms().NeedsQuotes(c.name), c.postgres) << c.name;
+    EXPECT_EQ(MariaDbDbms().NeedsQuotes(c.name), c.mariadb) << c.name;
+    EXPECT_EQ(PlainOdbcDbms().NeedsQuotes(c.name), c.plain) << c.name;
+  }
+}
+
 TEST(Dbms, MariaDbConnectionsCountFoundRows) {
   const Dbms& maria = MariaDbDbms();
   const struct {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/odbc/db_connection.h"
+#include "framework/odbc/db_statement.h"
 #include "mover/table/key_rules.h"
 #include "tests/mover/mover_test_support.h"
 
@@ -39,6 +41,32 @@ TEST(LoadStatements, ATableOfKeysOnlyLooksItsRowUp) {
   EXPECT_EQ(KeyLookupText("W.dbo.T", ColumnsNamed({"PK_A", "pk_b"})),
             "SELECT 1 FROM W.dbo.T WHERE PK_A = ?  AND pk_b = ? ");
 }
+
+// On each database through its driver: plain names are written as they
+// are, so the texts stay as specified; a name the database reads only
+// quoted is quoted with the driver's identifier quote, doubled inside.
+class LoadStatementsOnDatabases : public test::WarehouseTest {};
+
+TEST_P(LoadStatementsOnDatabases, PlainNamesStayAsTheyAreAndOthersAreQuoted) {
+  const bool maria = GetParam() == test::TestDatabase::kMariaDb;
+  db().Execute({"CREATE TABLE dst (pk_a integer, x_name varchar(10), amount integer, " +
+                test::QuotedIdentifier(db(), "order") + " integer, " + test::QuotedIdentifier(db(), "a\"b`c") +
+                " integer)"});
+  DBConnection connection;
+  ASSERT_TRUE(connection.Connect(db().connectionString()));
+  DBStatement insert(connection), update(connection);
+  for (DBStatement* statement : {&insert, &update}) statement->NameTable("", "", "dst", TableNaming::kTableAlone);
+  ASSERT_TRUE(PrepareInsert(insert));
+  ASSERT_TRUE(PrepareUpdate(update));
+  const std::string order = maria ? "`order`" : "\"order\"";
+  const std::string odd = maria ? "`a\"b``c`" : "\"a\"\"b`c\"";
+  EXPECT_EQ(insert.statementText,
+            "INSERT INTO dst (pk_a , x_name , amount , " + order + " , " + odd + " ) VALUES ( ? , ? , ? , ? , ? ) ");
+  EXPECT_EQ(update.statementText,
+            "UPDATE dst SET x_name = ?  , amount = ?  , " + order + " = ?  , " + odd + " = ?  WHERE pk_a = ? ");
+}
+
+QEX_ON_EVERY_DATABASE(LoadStatementsOnDatabases);
 
 }  // namespace
 }  // namespace qex

@@ -87,6 +87,11 @@ TEST_P(TableDefinitions, OnlyWhatTheProofCoversTakesAGroupedPath) {
       {"a view", {"CREATE TABLE par (pk_id integer PRIMARY KEY)", "CREATE VIEW dst AS SELECT pk_id FROM par"}, false,
        false},
   };
+  // The same over a key whose name holds both quote characters.
+  const std::string odd = test::QuotedIdentifier(db(), "pk_a`b\"c");
+  cases.push_back({"a check over a key with quotes in its name",
+                   {"CREATE TABLE dst (" + odd + " integer PRIMARY KEY CHECK (" + odd + " > 0), name varchar(30))"},
+                   true, false});
   // Partial and expression indexes and deferrable constraints, which MariaDB does not have.
   const std::vector<Case> elsewhere = {
       {"a partial unique index",
