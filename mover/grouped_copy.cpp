@@ -77,6 +77,7 @@ Mover::GroupedLoad::Outcome Mover::GroupedLoad::CopyGroup(const RecordGroup& gro
   }
   loaded = loaded && copy.Execute(counts.inserted, counts.updated);
   if (loaded) return kCommitted;
+  NoteConflict(copy.lastFailure());
   copy.Discard();
   counts = Counts();
   statements_.ClearRecordFailures();

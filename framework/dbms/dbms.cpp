@@ -3,6 +3,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include "framework/odbc/diagnostic_slots.h"
 #include "framework/text/compare_no_case.h"
 
 namespace qex {
@@ -27,6 +28,8 @@ short Dbms::Answer(short returnCode, short handleType, void* handle) const {
 }
 
 bool Dbms::FailedWithInfo(short, void*) const { return false; }
+
+bool Dbms::TransientConflict(const DiagnosticRecord& first) const { return first.sqlState == "40001"; }
 
 namespace {
 

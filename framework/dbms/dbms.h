@@ -11,6 +11,8 @@
 
 namespace qex {
 
+struct DiagnosticRecord;
+
 class Dbms {
  public:
   virtual ~Dbms() = default;
@@ -59,6 +61,13 @@ class Dbms {
   // all the same, judged by the handle's diagnostic records. The default:
   // never.
   virtual bool FailedWithInfo(short handleType, void* handle) const;
+
+  // Whether a failure, judged by its first diagnostic record, is a transient
+  // conflict with another session: a deadlock, a serialization failure, a
+  // lock wait time-out, a cluster's certification failure. The server has
+  // then rolled back the statement (or its transaction), which may pass
+  // when tried again. The default: SQLSTATE 40001.
+  virtual bool TransientConflict(const DiagnosticRecord& first) const;
 };
 
 // The implementation for a product name as SQLGetInfo(SQL_DBMS_NAME) gives it.

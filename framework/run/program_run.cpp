@@ -205,6 +205,9 @@ int ProgramRun::WriteAuditRow(const std::string& fieldName, long long totalRows)
     // after the driver's reason. The run's outcome does not change.
     Report(kConnectionDiagnostics, &auditRecord.diagnostics,
            {Message(msg::QEXS0203, auditRecord.totalRows + "; Field name: " + auditRecord.fieldName + "***")});
+  } else if (auditRecord.tries > 1) {
+    Report(kNoDiagnostics, nullptr,
+           {Message(msg::QEXI0311, std::to_string(auditRecord.tries) + " tries; " + auditRecord.fieldName + "***")});
   }
   status = written;
   return status;

@@ -9,6 +9,7 @@
 #include <cstddef>
 
 #include "framework/odbc/column_set.h"
+#include "framework/odbc/diagnostic_slots.h"
 
 namespace qex {
 
@@ -46,6 +47,8 @@ class StreamingWriter : public GroupedWriter {
   virtual bool upserts() const = 0;
   // Whether the session is still there for the next group.
   virtual bool usable() const = 0;
+  // The first diagnostic record of the session's last failure (empty where none).
+  virtual DiagnosticRecord lastFailure() const = 0;
 };
 
 }  // namespace qex

@@ -72,6 +72,10 @@ class CopyLoad : public StreamingWriter {
   bool Execute(std::size_t& inserted, std::size_t& updated) override;
   void Discard() override;
   bool usable() const override { return session_->open(); }
+  DiagnosticRecord lastFailure() const override {
+    const DiagnosticSlots& failure = session_->diagnostics();
+    return failure.records.empty() ? DiagnosticRecord{} : failure.records.front();
+  }
   bool upserts() const override { return !upsertText_.empty(); }
 
  private:
