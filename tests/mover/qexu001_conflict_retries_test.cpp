@@ -178,6 +178,47 @@ TEST(MoverConflictRetries, MariaDbDeadlockFailsWithoutRetriesAndIsRetriedWithThe
   EXPECT_EQ(group.table, kLoaded);
 }
 
+// The audit writer retries as the load does: the first audit row's insert
+// waits (its trigger updates a row the other session holds) and fails on
+// that session's commit. Without retries its count is reported instead
+// (QEXS0203); with them the row is written and the retry said (QEXI0311).
+TEST(MoverConflictRetries, PostgresAuditRowThatMeetsASerializationFailureIsWrittenAtALaterTry) {
+  QEX_REQUIRE_DATABASE(TestDatabase::kPostgres);
+  TestDatabase db(TestDatabase::kPostgres);
+  db.CreateLogTables();
+  db.Execute({"ALTER DATABASE \"" + db.catalog() + "\" SET default_transaction_isolation TO 'serializable'",
+              "CREATE TABLE lockbox (id integer PRIMARY KEY, n integer)", "INSERT INTO lockbox VALUES (1, 0)",
+              "CREATE FUNCTION audit_touches() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+              "UPDATE lockbox SET n = n + 1 WHERE id = 1; RETURN NEW; END $$",
+              "CREATE TRIGGER audit_touches BEFORE INSERT ON dw_audit_table FOR EACH ROW "
+              "EXECUTE FUNCTION audit_touches()"});
+  TempDir dir;
+  const std::string work = dir.File("dst.dat");
+  WriteFile(work, SixRecords());
+  const auto other = [&db] {
+    db.Execute({"DROP TABLE IF EXISTS dst", kCreateDst, "DELETE FROM dw_audit_table"});
+    return std::make_unique<OtherSession>(
+        db, std::vector<std::string>{"SET TRANSACTION ISOLATION LEVEL READ COMMITTED",
+                                     "UPDATE lockbox SET n = 100 WHERE id = 1"},
+        "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND wait_event_type = 'Lock'",
+        [](DBConnection& connection) { EXPECT_TRUE(connection.Commit()); });
+  };
+  const auto audited = [&db] { return db.Scalar("SELECT count(*) FROM dw_audit_table"); };
+
+  const LoadRun lost = LoadWithConflict(db, work, {"Audit=Yes", "Retries=0"}, other);
+  EXPECT_EQ(lost.result.exitStatus, 0) << lost.result.err;
+  EXPECT_EQ(Steps(lost.result), (Numbers{"QEXS0203", "QEXI0003"})) << lost.result.err;
+  EXPECT_NE(lost.result.err.find("SQLState=40001"), std::string::npos) << lost.result.err;
+  EXPECT_EQ(audited(), Value("3"));
+
+  const LoadRun retried = LoadWithConflict(db, work, {"Audit=Yes", "Retries=3"}, other);
+  EXPECT_EQ(retried.result.exitStatus, 0) << retried.result.err;
+  EXPECT_EQ(Steps(retried.result), (Numbers{"QEXI0311", "QEXI0003"})) << retried.result.err;
+  EXPECT_NE(retried.result.err.find("2 tries; Num Recs Read from WorkFile:"), std::string::npos) << retried.result.err;
+  EXPECT_EQ(audited(), Value("4"));
+  EXPECT_EQ(retried.table, kLoaded);
+}
+
 // A Retries that is not a whole number is refused before anything is
 // connected, as QueryTimeout is.
 TEST(MoverConflictRetries, RetriesThatIsNotAWholeNumberIsRefusedAtTheStart) {
