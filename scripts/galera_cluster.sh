@@ -38,10 +38,13 @@ as_owner() {
 # transfer), chosen once at the start and kept in DIR/nodeN/ports.
 node_ports() { read -r sql_port group_port ist_port sst_port <"$dir/node$1/ports"; }
 
+# Below the kernel's range of ports for outgoing connections, which may
+# hold a port that no server listens on.
 free_ports() {
-  local chosen=() p
+  local chosen=() p low
+  low=$(cut -f1 /proc/sys/net/ipv4/ip_local_port_range 2>/dev/null || echo 32768)
   while [ "${#chosen[@]}" -lt 4 ]; do
-    p=$((20000 + RANDOM % 30000))
+    p=$((10000 + RANDOM % (low - 10000)))
     port_is_free "$p" && [[ " ${chosen[*]} " != *" $p "* ]] && chosen+=("$p")
   done
   echo "${chosen[@]}"
@@ -137,9 +140,17 @@ SQL
       --extra-file="$dir/init.sql" >"$dir/install.log" 2>&1 ||
       { rm -f "$dir/init.sql"; cat "$dir/install.log" >&2; exit 1; }
     rm -f "$dir/init.sql"
-    start_node 1 new || { cat "$dir/node1/server.log" >&2; exit 1; }
-    for n in 2 3; do
-      start_node "$n" || { cat "$dir/node$n/server.log" >&2; exit 1; }
+    # A port taken between its probe and the bind: the node tries others.
+    for n in 1 2 3; do
+      new=""
+      [ "$n" -eq 1 ] && new=new
+      for try in 1 2 3; do
+        start_node "$n" $new && break
+        kill_node "$n" KILL
+        [ "$try" -eq 3 ] && { cat "$dir/node$n/server.log" >&2; exit 1; }
+        free_ports >"$dir/node$n/ports"
+        [ "$(id -u)" -eq 0 ] && chown mysql: "$dir/node$n/ports"
+      done
     done
     for n in 1 2 3; do
       node_ports "$n"

@@ -1,0 +1,142 @@
+// QEXU001 on a MariaDB Galera cluster: a grouped load through one node is
+// read back whole on another; two grouped upserts of the same keys at once
+// through two nodes, which meet each other's changes as conflicts, end with
+// Retries as serial loads would; a node killed in the middle of a load
+// leaves a restart point from which a rerun through another node is exact.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/mover/mover_test_support.h"
+#include "tests/support/galera_cluster.h"
+
+namespace qex::test {
+namespace {
+
+const std::string kCreateInnoDbDst = kCreateDst + " ENGINE=InnoDB";
+
+// Records of keys from 'first' to 'last' (down, where 'last' is the lower),
+// named by 'prefix' and the key.
+std::string Records(int first, int last, const std::string& prefix) {
+  std::string text = kDstHeader;
+  const int step = last >= first ? 1 : -1;
+  for (int k = first; k != last + step; k += step) {
+    const std::string key = std::to_string(k);
+    text += "3~" + key + "~0~" + prefix + key + "~0~" + std::to_string(k % 1000) + "~0~\n";
+  }
+  return text;
+}
+
+ProgramResult Load(const GaleraDatabase& db, int node, const std::string& work, const std::vector<std::string>& extra) {
+  std::vector<std::string> arguments = {"DBConnectionOutParameter=" + db.node(node), "OutTableName=dst",
+                                        "WorkFileName=" + work, "DataMovementOption=Load"};
+  for (const std::string& naming : db.NamingArguments("Out")) arguments.push_back(naming);
+  return RunMover(Join(arguments, extra));
+}
+
+// The table as one text per node, to compare the nodes with each other.
+std::string Checksum(const GaleraDatabase& db, int node) {
+  const Value sum = Scalar(db.node(node), "SELECT CONCAT(count(*), '/', sum(pk_id), '/', sum(amount), '/', "
+                                          "sum(crc32(name))) FROM dst");
+  return sum.value_or("NULL");
+}
+
+TEST(MoverGalera, AGroupedLoadThroughOneNodeIsReadBackWholeOnAnother) {
+  std::vector<std::string> nodes;
+  QEX_REQUIRE_GALERA(nodes);
+  GaleraDatabase db(nodes);
+  Execute(db.node(1), {kCreateInnoDbDst});
+  TempDir dir;
+  const std::string work = dir.File("dst.dat");
+  WriteFile(work, Records(1, 3000, "n"));
+  // InsertOnly groups go by LOAD DATA; InsertThenUpdate by upserts.
+  const ProgramResult inserted = Load(db, 1, work, {"CommitInterval=500"});
+  EXPECT_EQ(inserted.exitStatus, 0) << inserted.err;
+  WriteFile(work, Records(2001, 4000, "u"));
+  const ProgramResult upserted = Load(db, 2, work, {"CommitInterval=500", "InsertUpdateOption=InsertThenUpdate"});
+  EXPECT_EQ(upserted.exitStatus, 0) << upserted.err;
+  EXPECT_EQ(Scalar(db.node(3), "SELECT count(*) FROM dst"), Value("4000"));
+  EXPECT_EQ(Scalar(db.node(3), "SELECT count(*) FROM dst WHERE name = CONCAT(IF(pk_id > 2000, 'u', 'n'), pk_id)"),
+            Value("4000"));
+  EXPECT_EQ(Checksum(db, 3), Checksum(db, 1));
+}
+
+// Both work files hold the same keys in the same order, so that the two
+// loads' groups change the same rows at about the same time (their
+// conflicts, which come in some runs, are retried). However their
+// groups met, each key is inserted once and updated once over the two
+// loads, and holds the value of one of them, as after either serial order.
+TEST(MoverGalera, TwoOverlappingGroupedUpsertsThroughTwoNodesEndWithRetriesAsSerialLoads) {
+  std::vector<std::string> nodes;
+  QEX_REQUIRE_GALERA(nodes);
+  GaleraDatabase db(nodes);
+  Execute(db.node(1), {kCreateInnoDbDst});
+  TempDir dir;
+  const std::string a = dir.File("a.dat");
+  const std::string b = dir.File("b.dat");
+  WriteFile(a, Records(1, 30000, "a"));
+  WriteFile(b, Records(1, 30000, "b"));
+  const std::vector<std::string> extra = {"CommitInterval=1000", "InsertUpdateOption=InsertThenUpdate", "Retries=5",
+                                          "Audit=Yes"};
+  ProgramResult first;
+  ProgramResult second;
+  std::thread other([&] { second = Load(db, 2, b, extra); });
+  first = Load(db, 1, a, extra);
+  other.join();
+  EXPECT_EQ(first.exitStatus, 0) << first.err;
+  EXPECT_EQ(second.exitStatus, 0) << second.err;
+  EXPECT_EQ(Scalar(db.node(3), "SELECT count(*) FROM dst WHERE name IN (CONCAT('a', pk_id), CONCAT('b', pk_id))"),
+            Value("30000"));
+  const auto total = [&](const char* field) {
+    return Scalar(db.node(3), std::string("SELECT CAST(sum(total_rows) AS CHAR) FROM dw_audit_table WHERE field_name LIKE '") +
+                                  field + "%'");
+  };
+  EXPECT_EQ(total("Num Recs Read from WorkFile"), Value("60000"));
+  EXPECT_EQ(total("Num Recs Inserted"), Value("30000"));
+  EXPECT_EQ(total("Num Recs Updated"), Value("30000"));
+  EXPECT_EQ(Checksum(db, 2), Checksum(db, 3));
+}
+
+// The load through node 2 is cut off when the node is killed; its restart
+// message names the record to take it up from, and the rerun through node
+// 3 from there leaves every record's row once. The node, started again,
+// catches up.
+TEST(MoverGalera, ANodeKilledMidLoadLeavesARestartPointFromWhichARerunThroughAnotherNodeIsExact) {
+  PrivateGalera cluster;
+  if (cluster.nodes().empty()) {
+    if (std::getenv("QEX_REQUIRE_GALERA") != nullptr) FAIL() << cluster.failure();
+    GTEST_SKIP() << "no private Galera cluster: " << cluster.failure();
+  }
+  GaleraDatabase db(cluster.nodes());
+  Execute(db.node(1), {kCreateInnoDbDst});
+  TempDir dir;
+  const std::string work = dir.File("dst.dat");
+  WriteFile(work, Records(1, 200000, "n"));
+  const std::vector<std::string> extra = {"CommitInterval=200", "InsertUpdateOption=InsertThenUpdate"};
+  ProgramResult cut;
+  std::thread load([&] { cut = Load(db, 2, work, extra); });
+  // Killed once some groups are in.
+  for (int i = 0; i < 600 && Scalar(db.node(1), "SELECT count(*) FROM dst").value_or("0") == "0"; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(cluster.KillNode(2));
+  load.join();
+  EXPECT_EQ(cut.exitStatus, 1) << cut.err;
+  std::smatch from;
+  const std::string restart = RestartText(cut);
+  ASSERT_TRUE(std::regex_search(restart, from, std::regex("FirstRecord=([0-9]+)"))) << cut.err;
+  const long long next = std::stoll(from[1]);
+  EXPECT_GT(next, 1);
+  EXPECT_LT(next, 200000);
+  const ProgramResult rerun = Load(db, 3, work, Join(extra, {"FirstRecord=" + from[1].str()}));
+  EXPECT_EQ(rerun.exitStatus, 0) << rerun.err;
+  EXPECT_EQ(Scalar(db.node(1), "SELECT count(*) FROM dst WHERE name = CONCAT('n', pk_id)"), Value("200000"));
+  ASSERT_TRUE(cluster.RestartNode(2));
+  EXPECT_EQ(Checksum(db, 2), Checksum(db, 1));
+}
+
+}  // namespace
+}  // namespace qex::test
