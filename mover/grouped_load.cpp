@@ -314,7 +314,9 @@ Mover::GroupedLoad::Outcome Mover::GroupedLoad::LoadByUpsert(const RecordGroup& 
 // Opens the group's transaction; where that fails the group goes record by
 // record, each statement committed on its own.
 bool Mover::GroupedLoad::BeginGroup() {
-  mover_.target.ForgetLastFailure();  // what ends the group's transaction is judged (NoteConflict)
+  // What ends the group's transaction is judged (NoteConflict).
+  mover_.target.ForgetLastFailure();
+  conflicted_ = false;
   if (mover_.target.SetAutoCommit(false)) return true;
   mover_.target.SetAutoCommit(true);
   return false;

@@ -5,6 +5,8 @@
 // leaves a restart point from which a rerun through another node is exact.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <memory>
 #include <regex>
 #include <string>
 #include <thread>
@@ -44,13 +46,24 @@ std::string Checksum(const GaleraDatabase& db, int node) {
   return sum.value_or("NULL");
 }
 
-TEST(MoverGalera, AGroupedLoadThroughOneNodeIsReadBackWholeOnAnother) {
-  std::vector<std::string> nodes;
-  QEX_REQUIRE_GALERA(nodes);
-  GaleraDatabase db(nodes);
-  Execute(db.node(1), {kCreateInnoDbDst});
-  TempDir dir;
-  const std::string work = dir.File("dst.dat");
+// The output table on the shared cluster.
+class MoverGalera : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QEX_REQUIRE_GALERA(nodes_);
+    database_ = std::make_unique<GaleraDatabase>(nodes_);
+    Execute(database_->node(1), {kCreateInnoDbDst});
+  }
+  const GaleraDatabase& db() const { return *database_; }
+
+  std::vector<std::string> nodes_;
+  std::unique_ptr<GaleraDatabase> database_;
+  TempDir dir_;
+};
+
+TEST_F(MoverGalera, AGroupedLoadThroughOneNodeIsReadBackWholeOnAnother) {
+  const GaleraDatabase& db = this->db();
+  const std::string work = dir_.File("dst.dat");
   WriteFile(work, Records(1, 3000, "n"));
   // InsertOnly groups go by LOAD DATA; InsertThenUpdate by upserts.
   const ProgramResult inserted = Load(db, 1, work, {"CommitInterval=500"});
@@ -69,14 +82,10 @@ TEST(MoverGalera, AGroupedLoadThroughOneNodeIsReadBackWholeOnAnother) {
 // conflicts, which come in some runs, are retried). However their
 // groups met, each key is inserted once and updated once over the two
 // loads, and holds the value of one of them, as after either serial order.
-TEST(MoverGalera, TwoOverlappingGroupedUpsertsThroughTwoNodesEndWithRetriesAsSerialLoads) {
-  std::vector<std::string> nodes;
-  QEX_REQUIRE_GALERA(nodes);
-  GaleraDatabase db(nodes);
-  Execute(db.node(1), {kCreateInnoDbDst});
-  TempDir dir;
-  const std::string a = dir.File("a.dat");
-  const std::string b = dir.File("b.dat");
+TEST_F(MoverGalera, TwoOverlappingGroupedUpsertsThroughTwoNodesEndWithRetriesAsSerialLoads) {
+  const GaleraDatabase& db = this->db();
+  const std::string a = dir_.File("a.dat");
+  const std::string b = dir_.File("b.dat");
   WriteFile(a, Records(1, 30000, "a"));
   WriteFile(b, Records(1, 30000, "b"));
   const std::vector<std::string> extra = {"CommitInterval=1000", "InsertUpdateOption=InsertThenUpdate", "Retries=5",
@@ -104,7 +113,7 @@ TEST(MoverGalera, TwoOverlappingGroupedUpsertsThroughTwoNodesEndWithRetriesAsSer
 // message names the record to take it up from, and the rerun through node
 // 3 from there leaves every record's row once. The node, started again,
 // catches up.
-TEST(MoverGalera, ANodeKilledMidLoadLeavesARestartPointFromWhichARerunThroughAnotherNodeIsExact) {
+TEST(MoverGaleraNodeLost, ANodeKilledMidLoadLeavesARestartPointFromWhichARerunThroughAnotherNodeIsExact) {
   PrivateGalera cluster;
   if (cluster.nodes().empty()) {
     if (std::getenv("QEX_REQUIRE_GALERA") != nullptr) FAIL() << cluster.failure();

@@ -36,15 +36,11 @@ std::vector<std::string> SharedGaleraNodes(std::string& why) {
 }
 
 PrivateGalera::PrivateGalera() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/qex-galera.XXXXXX";
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  if (mkdtemp(buffer.data()) == nullptr) {
+  dir_ = NewServerDirectory("qex-galera");
+  if (dir_.empty()) {
     failure_ = "mkdtemp failed";
     return;
   }
-  dir_ = buffer.data();
   const ProgramResult result = RunProgram(kScript, {"start", dir_}, "", {}, 300);
   const std::vector<std::string> lines = result.OutLines();
   if (result.exitStatus != 0 || lines.size() != 3) {
