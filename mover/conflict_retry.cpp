@@ -32,7 +32,9 @@ bool Mover::LoadRecordRetried(RecordStatements& statements, const ColumnSet& rec
 
 void Mover::GroupedLoad::NoteConflict(const DiagnosticRecord& failure) {
   conflicted_ = mover_.target.dbms().TransientConflict(failure);
-  if (conflicted_) conflict_.records.assign(1, failure);
+  if (!conflicted_) return;
+  conflict_.records.assign(1, failure);
+  conflict_.lastReturnCode = -1;  // SQL_ERROR, as the failed call answered
 }
 
 Mover::GroupedLoad::Outcome Mover::GroupedLoad::TryGroup(const RecordGroup& group, bool setBased, bool& byRecords) {

@@ -5,13 +5,18 @@
 // leaves a restart point from which a rerun through another node is exact.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
+#include <fstream>
+#include <future>
 #include <memory>
 #include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "framework/odbc/db_connection.h"
 #include "tests/mover/mover_test_support.h"
 #include "tests/support/galera_cluster.h"
 
@@ -107,6 +112,56 @@ TEST_F(MoverGalera, TwoOverlappingGroupedUpsertsThroughTwoNodesEndWithRetriesAsS
   EXPECT_EQ(total("Num Recs Inserted"), Value("30000"));
   EXPECT_EQ(total("Num Recs Updated"), Value("30000"));
   EXPECT_EQ(Checksum(db, 2), Checksum(db, 3));
+}
+
+// A Galera conflict on a group, made certain: the work file is a pipe, so
+// that the load through node 1 holds its group's LOAD DATA open, rows
+// sent, while another session through node 2 commits a change of one of
+// those rows (inserted and deleted again: nothing of it stays). Applied on
+// node 1, that change aborts the group's transaction; with Retries the
+// group goes again whole, once, and the table ends as the work file says.
+TEST_F(MoverGalera, AGroupThatAReplicatedChangeAbortsIsTriedAgainWhole) {
+  const GaleraDatabase& db = this->db();
+  const std::string work = dir_.File("dst.fifo");
+  ASSERT_EQ(::mkfifo(work.c_str(), 0600), 0);
+  const std::string records = Records(1, 45000, "n");
+  // The header and records 1 to 35000: the load (reading the file in
+  // blocks of 64 KiB) takes the first group whole and enough of the second
+  // for the server to insert a part of it (it reads LOAD DATA's input in
+  // blocks too).
+  const std::size_t firstPart = records.find("\n3~35001~") + 1;
+  std::promise<void> rowsLocked;
+  std::thread writer([&] {
+    std::ofstream pipe(work, std::ios::binary);
+    pipe << records.substr(0, firstPart) << std::flush;
+    rowsLocked.get_future().wait();
+    pipe << records.substr(firstPart);
+  });
+  ProgramResult loaded;
+  std::thread load([&] { loaded = Load(db, 1, work, {"CommitInterval=20000", "Retries=3"}); });
+  // The second group's row 20001 is locked on node 1 once its LOAD DATA has sent it.
+  DBConnection probe;
+  ASSERT_TRUE(probe.Connect(db.node(1)));
+  bool locked = false;
+  for (int i = 0; i < 600 && !locked; ++i) {
+    locked = Scalar(db.node(1), "SELECT count(*) FROM dst").value_or("0") == "20000" &&
+             !probe.ExecuteDirect("SELECT pk_id FROM dst WHERE pk_id = 20001 FOR UPDATE NOWAIT");
+    if (!locked) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(locked);
+  DBConnection other;
+  ASSERT_TRUE(other.Connect(db.node(2)));
+  ASSERT_TRUE(other.SetAutoCommit(false));
+  EXPECT_TRUE(other.ExecuteDirect("INSERT INTO dst VALUES (20001, 'other', 0)"));
+  EXPECT_TRUE(other.ExecuteDirect("DELETE FROM dst WHERE pk_id = 20001"));
+  EXPECT_TRUE(other.Commit());
+  rowsLocked.set_value();
+  writer.join();
+  load.join();
+  EXPECT_EQ(loaded.exitStatus, 0) << loaded.err;
+  EXPECT_EQ(Steps(loaded), (Numbers{"QEXI0340", "QEXI0003"})) << loaded.err;
+  EXPECT_NE(loaded.err.find("records 20001 to 40000, retry 1 of 3"), std::string::npos) << loaded.err;
+  EXPECT_EQ(Scalar(db.node(3), "SELECT count(*) FROM dst WHERE name = CONCAT('n', pk_id)"), Value("45000"));
 }
 
 // The load through node 2 is cut off when the node is killed; its restart
