@@ -140,7 +140,8 @@ Mover::GroupedLoad::Outcome Mover::GroupedLoad::LoadSetBased(const RecordGroup& 
       copyFailures_ = 0;
       return outcome;
     }
-    const bool drop = !writers_.copy->usable() || (outcome == kRolledBack && !conflicted_ && ++copyFailures_ >= kUpsertFailuresAllowed);
+    const bool drop = !writers_.copy->usable() ||
+                      (outcome == kRolledBack && !conflicted_ && ++copyFailures_ >= kUpsertFailuresAllowed);
     if (drop) writers_.copy.reset();
     // A group that failed is replayed; one COPY did not carry, or that the
     // lost session could not, goes the ODBC ways.

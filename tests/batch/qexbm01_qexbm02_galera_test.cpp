@@ -23,10 +23,10 @@ class GaleraBatch : public ::testing::Test {
     Execute(db_->node(1), {"CREATE TABLE dw_batch_control (pk_batch_number integer NOT NULL PRIMARY KEY, "
                            "batch_date date NOT NULL, batch_complete_flag integer NOT NULL) ENGINE=InnoDB",
                            "INSERT INTO dw_batch_control VALUES (1, DATE '2003-05-10', 1)",
-                           // One open batch at most, across the nodes (the column is
-                           // invisible to the programs' statements).
-                           "ALTER TABLE dw_batch_control ADD COLUMN open_batch tinyint "
-                           "AS (IF(batch_complete_flag = 0, 1, NULL)) PERSISTENT INVISIBLE, ADD UNIQUE KEY one_open_batch (open_batch)"});
+                           // The unique index on open rows, as an installation makes it.
+                           "ALTER TABLE dw_batch_control ADD COLUMN open_batch integer "
+                           "AS (CASE WHEN batch_complete_flag = 0 THEN 0 END) VIRTUAL INVISIBLE, "
+                           "ADD UNIQUE INDEX one_open_batch (open_batch)"});
   }
   ProgramResult Run(const char* program, int node) const {
     std::vector<std::string> arguments = {"DBConnectionOutParameter=" + db_->node(node),

@@ -72,8 +72,8 @@ LoadRun LoadWithConflict(const TestDatabase& db, const std::string& work, const 
                      const std::function<std::unique_ptr<OtherSession>()>& other) {
   const std::unique_ptr<OtherSession> session = other();
   LoadRun run;
-  run.result = RunMover(Join(Join(TableArguments(db, "Out", "dst"), {"WorkFileName=" + work, "DataMovementOption=Load"}),
-                             arguments));
+  const std::vector<std::string> load = {"WorkFileName=" + work, "DataMovementOption=Load"};
+  run.result = RunMover(Join(Join(TableArguments(db, "Out", "dst"), load), arguments));
   session->Join();
   run.table = db.Query("SELECT pk_id, name FROM dst ORDER BY pk_id");
   return run;
@@ -121,8 +121,8 @@ TEST(MoverConflictRetries, PostgresSerializationFailureFailsWithoutRetriesAndIsR
   // The groups through COPY (its own session meets the conflict) and through ODBC.
   for (const char* path : {"COPY", "ODBC"}) {
     SCOPED_TRACE(path);
-    const LoadRun group =
-        LoadWithConflict(db, work, Join(policy, {"Retries=3", "CommitInterval=3", std::string("BulkPath=") + path}), other);
+    const std::vector<std::string> grouped = {"Retries=3", "CommitInterval=3", std::string("BulkPath=") + path};
+    const LoadRun group = LoadWithConflict(db, work, Join(policy, grouped), other);
     EXPECT_EQ(group.result.exitStatus, 0) << group.result.err;
     EXPECT_EQ(Steps(group.result), (Numbers{"QEXI0340", "QEXI0003"})) << group.result.err;
     EXPECT_NE(group.result.err.find("records 1 to 3, retry 1 of 3"), std::string::npos) << group.result.err;

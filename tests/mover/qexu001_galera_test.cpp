@@ -105,8 +105,8 @@ TEST_F(MoverGalera, TwoOverlappingGroupedUpsertsThroughTwoNodesEndWithRetriesAsS
   EXPECT_EQ(Scalar(db.node(3), "SELECT count(*) FROM dst WHERE name IN (CONCAT('a', pk_id), CONCAT('b', pk_id))"),
             Value("30000"));
   const auto total = [&](const char* field) {
-    return Scalar(db.node(3), std::string("SELECT CAST(sum(total_rows) AS CHAR) FROM dw_audit_table WHERE field_name LIKE '") +
-                                  field + "%'");
+    return Scalar(db.node(3), std::string("SELECT CAST(sum(total_rows) AS CHAR) FROM dw_audit_table ") +
+                                  "WHERE field_name LIKE '" + field + "%'");
   };
   EXPECT_EQ(total("Num Recs Read from WorkFile"), Value("60000"));
   EXPECT_EQ(total("Num Recs Inserted"), Value("30000"));

@@ -40,9 +40,9 @@ class MoverTriggerRefusal : public WarehouseTest {
     std::remove(rejects_.c_str());
   }
   ProgramResult Load(const std::vector<std::string>& extra) const {
-    return RunMover(Join(Join(TableArguments(db(), "Out", "dst"),
-                              {"WorkFileName=" + work_, "DataMovementOption=Load", "InsertUpdateOption=InsertThenUpdate"}),
-                         extra));
+    const std::vector<std::string> load = {"WorkFileName=" + work_, "DataMovementOption=Load",
+                                           "InsertUpdateOption=InsertThenUpdate"};
+    return RunMover(Join(Join(TableArguments(db(), "Out", "dst"), load), extra));
   }
   Rows Table() const { return db().Query("SELECT pk_id, name FROM dst ORDER BY pk_id"); }
 

@@ -20,7 +20,8 @@ TEST(GaleraConflict, TheLosingTransactionFailsWith1213AndIsATransientConflict) {
   std::vector<std::string> nodes;
   QEX_REQUIRE_GALERA(nodes);
   GaleraDatabase db(nodes);
-  Execute(db.node(1), {"CREATE TABLE t (id integer PRIMARY KEY, n integer) ENGINE=InnoDB", "INSERT INTO t VALUES (1, 0)"});
+  Execute(db.node(1),
+          {"CREATE TABLE t (id integer PRIMARY KEY, n integer) ENGINE=InnoDB", "INSERT INTO t VALUES (1, 0)"});
   DBConnection first;
   DBConnection second;
   ASSERT_TRUE(first.Connect(db.node(1)));
