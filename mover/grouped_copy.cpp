@@ -81,6 +81,7 @@ Mover::GroupedLoad::Outcome Mover::GroupedLoad::CopyGroup(const RecordGroup& gro
   // The rollback's outcome must not hide why the group failed.
   const DiagnosticSlots failure = copy.diagnostics();
   const bool commitFailed = copy.commitFailed();
+  NoteConflict(copy.lastFailure());
   copy.Discard();
   counts = Counts();
   statements_.ClearRecordFailures();

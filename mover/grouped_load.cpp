@@ -69,7 +69,6 @@ bool Mover::GroupedLoad::Prepare() {
 
 bool Mover::GroupedLoad::Run() {
   const RunParameters& p = mover_.run.parameters;
-  const InsertUpdatePolicy policy = statements_.policy;
   const std::size_t interval = static_cast<std::size_t>(p.ws_CommitInterval);
   // The copies between the insert's and the update's columns by name, as
   // their CopyValuesByName makes them, matched once for the whole load.
@@ -101,11 +100,10 @@ bool Mover::GroupedLoad::Run() {
     // group's transaction where that pays, else one statement per commit;
     // and multi-row statements wait for a group whose records were all
     // inserted or all updated.
-    Outcome outcome = setBased ? LoadSetBased(group) : kRolledBack;
-    EndCopyStream();
-    if (outcome == kRolledBack) {
-      const MoverCounters before = mover_.counters;
-      if (policy != kInsertOnly && recordsInTransaction_) outcome = LoadAtOnce(group, false);
+    const MoverCounters before = mover_.counters;
+    bool byRecords = false;
+    Outcome outcome = TryGroup(group, setBased, byRecords);
+    if (byRecords) {
       if (outcome == kFailed) return false;
       if (outcome == kRolledBack && !ReplayGroup(group)) return false;
       const auto changed = [&](std::int32_t after, std::int32_t start) {
@@ -143,7 +141,8 @@ Mover::GroupedLoad::Outcome Mover::GroupedLoad::LoadSetBased(const RecordGroup& 
       copyFailures_ = 0;
       return outcome;
     }
-    const bool drop = !writers_.copy->usable() || (outcome == kRolledBack && ++copyFailures_ >= kUpsertFailuresAllowed);
+    const bool drop = !writers_.copy->usable() ||
+                      (outcome == kRolledBack && !conflicted_ && ++copyFailures_ >= kUpsertFailuresAllowed);
     if (drop) writers_.copy.reset();
     // A group that failed is replayed; one COPY did not carry, or that the
     // lost session could not, goes the ODBC ways.
@@ -154,14 +153,15 @@ Mover::GroupedLoad::Outcome Mover::GroupedLoad::LoadSetBased(const RecordGroup& 
     // plain multi-row inserts, which succeed only where every record is new
     // (and so inserted as its own statements would insert it); where they
     // clash, the upsert follows.
+    // A try that met a conflict ends there: the group goes again as it went.
     if (upsertInsertsFirst_ && writers_.insert) {
       const Outcome outcome = LoadAtOnce(group, true);
-      if (outcome == kCommitted || outcome == kFailed) return outcome;
+      if (outcome == kCommitted || outcome == kFailed || conflicted_) return outcome;
       upsertInsertsFirst_ = false;
     }
     const Outcome outcome = LoadByUpsert(group);
-    if (outcome == kCommitted || outcome == kFailed) {
-      upsertFailures_ = 0;
+    if (outcome == kCommitted || outcome == kFailed || conflicted_) {
+      if (!conflicted_) upsertFailures_ = 0;
       return outcome;
     }
     if (outcome == kRolledBack && ++upsertFailures_ >= kUpsertFailuresAllowed) writers_.upsert.reset();
@@ -316,6 +316,9 @@ Mover::GroupedLoad::Outcome Mover::GroupedLoad::LoadByUpsert(const RecordGroup& 
 // Opens the group's transaction; where that fails the group goes record by
 // record, each statement committed on its own.
 bool Mover::GroupedLoad::BeginGroup() {
+  // What ends the group's transaction is judged (NoteConflict).
+  mover_.target.ForgetLastFailure();
+  conflicted_ = false;
   if (mover_.target.SetAutoCommit(false)) return true;
   mover_.target.SetAutoCommit(true);
   return false;
@@ -343,6 +346,7 @@ Mover::GroupedLoad::Outcome Mover::GroupedLoad::EndGroup(bool loaded, const Move
       loaded && JudgeRecordFailure(mover_.target.dbms(), kConnectionDiagnostics, &mover_.target.diagnostics, nullptr) ==
                     RecordFault::kLoadInDoubt;
   if (loaded) mover_.commitFailed_ = true;
+  NoteConflict(mover_.target.lastFailure());
   mover_.restart.groupLast = mover_.groupEnd_ - 1;
   mover_.counters = start;
   for (GroupedWriter* writer : {writers_.insert.get(), writers_.upsert.get(), writers_.update.get()}) {
@@ -411,7 +415,7 @@ bool Mover::GroupedLoad::ReplayGroup(const RecordGroup& group) {
     mover_.loadingRecord_ = group.first + static_cast<long long>(i);
     mover_.loadingLine_ = i < group.lines.size() ? &group.lines[i] : nullptr;
     mover_.replayLeft_ = group.size - i - 1;
-    if (!mover_.LoadRecord(statements_, group.records[i])) return false;
+    if (!mover_.LoadRecordRetried(statements_, group.records[i])) return false;
   }
   mover_.replaying_ = false;
   return true;

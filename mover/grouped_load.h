@@ -55,6 +55,13 @@ class Mover::GroupedLoad {
   Outcome EndGroup(bool loaded, const MoverCounters& start);
   bool LoadRecordInGroup(const ColumnSet& record);
   bool ReplayGroup(const RecordGroup& group);
+  // The group's ways as one try, tried again whole after a transient
+  // conflict up to Retries times; 'byRecords' whether its last try left the
+  // set-based ways for its records' own statements (conflict_retry.cpp).
+  Outcome TryGroup(const RecordGroup& group, bool setBased, bool& byRecords);
+  // Keeps whether the failure that ended a try of the group (its first
+  // diagnostic record) is a transient conflict.
+  void NoteConflict(const DiagnosticRecord& failure);
   // The database's own bulk load on a session of its own (grouped_copy.cpp).
   Outcome LoadByCopy(const RecordGroup& group);
   void StartCopyStream();
@@ -93,6 +100,10 @@ class Mover::GroupedLoad {
   std::vector<int> insertToUpdate_;  // the update's columns in the insert's
   std::vector<int> updateToInsert_;  // and the other way
   bool recordsAreInserts_ = false;   // RecordsAreInserts
+  // Whether the try of the group ended on a transient conflict (its last
+  // transaction, or its COPY), and that failure's diagnostics.
+  bool conflicted_ = false;
+  DiagnosticSlots conflict_;
 };
 
 }  // namespace qex

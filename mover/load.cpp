@@ -15,6 +15,7 @@
 #include "mover/grouped_load.h"
 #include "mover/record_statements.h"
 #include "mover/table/load_statements.h"
+#include "framework/run/conflict_retries.h"
 #include "framework/run/mask_connection_string.h"
 #include "mover/mover.h"
 #include "mover/record_fault.h"
@@ -61,6 +62,13 @@ bool Mover::RecordFailed(int diagnosticSource, const DiagnosticSlots* slots, con
       lines.push_back(Message(msg::QEXS0230, RefusedValueText(entry) + "***"));
     }
     break;
+  }
+  // Nothing of the record kept: the conflict is reported with its retry.
+  if (mayReject && recordRetriesLeft_ > 0 && IsTransientConflict(target, slots)) {
+    recordConflicted_ = true;
+    conflictSource_ = diagnosticSource;
+    conflict_ = *slots;
+    return false;
   }
   const RecordFault fault = JudgeRecordFailure(target.dbms(), diagnosticSource, slots, &statement);
   if (fault == RecordFault::kOwn && mayReject && rejects.isOpen()) {
@@ -306,7 +314,7 @@ bool Mover::LoadRecords(RecordStatements& statements) {
   while (!workFile.endOfFile) {
     loadingRecord_ = RecordNumber();
     loadingLine_ = &workFile.lineBuffer;
-    if (!LoadRecord(statements, workFile.columns)) return false;
+    if (!LoadRecordRetried(statements, workFile.columns)) return false;
     progress.Tick();
     if (!ReadRecord(workFile)) {
       FailWorkFileRead();

@@ -106,6 +106,8 @@ int Mover::Run(int argc, char** argv) {
   }
   const RunParameters& p = run.parameters;
   progress.Configure(p.ws_Progress == 1, p.ws_ProgressInterval);
+  // The audit rows on the warehouse meet its conflicts as the load does.
+  run.auditRecord.retries = p.ws_Retries;
 
   // Letter case counts: "not set" in small letters is a file name.
   if (p.WorkFileName == kNotSet) {

@@ -95,6 +95,10 @@ class Mover {
   // One record, from the work file or its group, each statement committed
   // on its own: loaded, or rejected.
   bool LoadRecord(RecordStatements& statements, const ColumnSet& record);
+  // The same, where a statement of the record that met a transient conflict
+  // (nothing of the record kept) has the record tried again, up to Retries
+  // times, each retry reported (conflict_retry.cpp).
+  bool LoadRecordRetried(RecordStatements& statements, const ColumnSet& record);
   bool LoadInsertFirst(RecordStatements& statements, const ColumnSet& record);
   bool LoadUpdateFirst(RecordStatements& statements, const ColumnSet& record);
   bool DeleteAndInsertAgain(RecordStatements& statements);
@@ -130,6 +134,10 @@ class Mover {
   bool commitFailed_ = false;                   // and whether a commit of it failed
   bool replaying_ = false;                      // a group goes again record by record,
   std::size_t replayLeft_ = 0;                  // with this many records after the current
+  int recordRetriesLeft_ = 0;                   // retries the record being loaded may take,
+  bool recordConflicted_ = false;               // whether its try ended on a conflict, unreported,
+  int conflictSource_ = kNoDiagnostics;         // and that conflict's diagnostics
+  DiagnosticSlots conflict_;
 };
 
 }  // namespace qex

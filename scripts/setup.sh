@@ -10,6 +10,7 @@ packages=(
   libsqliteodbc sqlite3 libsqlite3-dev
   postgresql postgresql-client odbc-postgresql libpq-dev
   mariadb-server mariadb-client odbc-mariadb libmariadb-dev
+  galera-4 rsync
   googletest libgtest-dev
   clang libclang-rt-14-dev
   time

@@ -3,6 +3,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include "framework/odbc/diagnostic_slots.h"
 #include "framework/text/compare_no_case.h"
 #include "framework/text/quoted_name.h"
 
@@ -32,6 +33,8 @@ bool Dbms::FailedWithInfo(short, void*) const { return false; }
 // Any product reads a regular identifier that its own list does not
 // reserve; what it reserves is not known here.
 bool Dbms::NeedsQuotes(std::string_view name) const { return !IsRegularIdentifier(name); }
+
+bool Dbms::TransientConflict(const DiagnosticRecord& first) const { return first.sqlState == "40001"; }
 
 namespace {
 

@@ -12,6 +12,8 @@
 
 namespace qex {
 
+struct DiagnosticRecord;
+
 class Dbms {
  public:
   virtual ~Dbms() = default;
@@ -66,6 +68,13 @@ class Dbms {
   // product reserves, or one it would fold to other letters. A plain name
   // is written as it is, so the statements of plain tables stay as ever.
   virtual bool NeedsQuotes(std::string_view name) const;
+
+  // Whether a failure, judged by its first diagnostic record, is a transient
+  // conflict with another session: a deadlock, a serialization failure, a
+  // lock wait time-out, a cluster's certification failure. The server has
+  // then rolled back the statement (or its transaction), which may pass
+  // when tried again. The default: SQLSTATE 40001.
+  virtual bool TransientConflict(const DiagnosticRecord& first) const;
 };
 
 // The implementation for a product name as SQLGetInfo(SQL_DBMS_NAME) gives it.

@@ -24,6 +24,9 @@
 //    so reports a refused row as inserted. A diagnostic record of class 01
 //    that carries a server error number is a failure; the driver's own
 //    notes (01004, 01S02, ...) carry none.
+//  - Transient conflicts: 1213 (a deadlock; on a Galera cluster also a
+//    transaction that lost its certification, or that a replicated one
+//    aborted) and 1205 (a lock wait time-out, SQLSTATE HY000).
 #include <odbcinst.h>
 #include <sql.h>
 #include <sqlext.h>
@@ -141,6 +144,10 @@ class MariaDb final : public Dbms {
       if (record.nativeError != 0 && record.sqlState.rfind("01", 0) == 0) return true;
     }
     return false;
+  }
+
+  bool TransientConflict(const DiagnosticRecord& first) const override {
+    return first.nativeError == 1213 || first.nativeError == 1205 || Dbms::TransientConflict(first);
   }
 };
 

@@ -1,9 +1,11 @@
 // PostgreSQL through psqlODBC: its SQL_GD_BLOCK claim holds (a value of any
-// row of a block is read whole after SQLSetPos).
+// row of a block is read whole after SQLSetPos). Transient conflicts: a
+// serialization failure (40001), a deadlock (40P01), a lock time-out (55P03).
 #include <sql.h>
 #include <sqlext.h>
 
 #include "framework/dbms/dbms.h"
+#include "framework/odbc/diagnostic_slots.h"
 
 #include <iterator>
 
@@ -52,6 +54,10 @@ class Postgres final : public Dbms {
   }
   void RestoreFetchBlock(void* connectionHandle, long rows) const override {
     SQLSetConnectAttr(connectionHandle, kFetchRows, reinterpret_cast<SQLPOINTER>(static_cast<SQLLEN>(rows)), 0);
+  }
+
+  bool TransientConflict(const DiagnosticRecord& first) const override {
+    return first.sqlState == "40P01" || first.sqlState == "55P03" || Dbms::TransientConflict(first);
   }
 
   // An unquoted name is folded to small letters: one with a capital is

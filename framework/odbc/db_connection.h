@@ -54,6 +54,11 @@ class DBConnection {
   // Records the diagnostics of a failed call, with the watchdog's account
   // first when it ended the call.
   void RecordFailure(DiagnosticSlots& slots, short handleType, void* handle) const;
+  // The first diagnostic record of the latest failure that RecordFailure
+  // recorded on the connection or any of its statements (empty once
+  // forgotten): what ended a run of statements, whichever failed.
+  const DiagnosticRecord& lastFailure() const { return lastFailure_; }
+  void ForgetLastFailure() { lastFailure_ = DiagnosticRecord{}; }
   // The driver's file name as the driver reports it (empty when it does
   // not): for choices that depend on how a driver behaves.
   std::string DriverName() const;
@@ -100,6 +105,7 @@ class DBConnection {
   std::string identifierQuote_;  // empty: the driver has none
   std::string completed_;
   std::unique_ptr<CallWatchdog> watchdog_;
+  mutable DiagnosticRecord lastFailure_;  // kept by RecordFailure, which the statements call
 };
 
 }  // namespace qex

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "framework/odbc/db_connection.h"
+#include "framework/run/conflict_retries.h"
 #include "framework/text/leading_text.h"
 #include "framework/text/text_widths.h"
 
@@ -32,6 +33,7 @@ bool IsDecimalNumber(const std::string& text, std::size_t width) {
 int WriteAudit(AuditRecord& record) {
   record.result = 0;
   record.connected = false;
+  record.tries = 0;
   ClearDiagnostics(record.diagnostics);
   if (!IsDecimalNumber(record.totalRows, kAuditTotalWidth) ||
       !IsDecimalNumber(record.integerTotal, kAuditTotalWidth) ||
@@ -46,7 +48,13 @@ int WriteAudit(AuditRecord& record) {
                                " (program_name, field_name, total_rows, integer_total, dollar_total) VALUES (?, ?, " +
                                record.totalRows + ", " + record.integerTotal + ", " + record.dollarTotal + ")";
     const std::string fieldName(LeadingText(record.fieldName, kAuditFieldNameWidth));
-    record.result = connection.ExecuteDirect(insert, {record.programName, fieldName}) ? 1 : 0;
+    ConflictRetries retries(record.retries);
+    for (;;) {
+      ++record.tries;
+      record.result = connection.ExecuteDirect(insert, {record.programName, fieldName}) ? 1 : 0;
+      if (record.result == 1 || !IsTransientConflict(connection, &connection.diagnostics) || !retries.Another()) break;
+      retries.Pause();
+    }
   }
   if (record.result == 0) record.diagnostics = connection.diagnostics;
   connection.Disconnect();

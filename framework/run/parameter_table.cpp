@@ -214,6 +214,15 @@ const ParameterDef kParameters[] = {
         .Code("ws_ProgressInterval", &P::ws_ProgressInterval)
         .Seconds(msg::QEXS0204, &P::progressIntervalRefused)
         .def,
+    // Read as the whole seconds are: digits only, up to the same bound.
+    Param("Retries", kQexu001, kShortOptionWidth, &P::Retries,
+          "times a group (or a record, without CommitInterval) and an audit row that met a deadlock, "
+          "serialization failure, lock wait time-out or cluster conflict are rolled back and tried again, "
+          "after pauses from 0.1 s doubling to 3.2 s, a whole number; 0: none",
+          "0")
+        .Code("ws_Retries", &P::ws_Retries)
+        .Seconds(msg::QEXS0310, &P::retriesRefused)
+        .def,
 };
 
 }  // namespace

@@ -221,6 +221,9 @@ int ProgramRun::WriteAuditRow(const std::string& fieldName, long long totalRows)
       auditHint_.reset();
     }
     Report(kConnectionDiagnostics, &auditRecord.diagnostics, lines);
+  } else if (auditRecord.tries > 1) {
+    Report(kNoDiagnostics, nullptr,
+           {Message(msg::QEXI0311, std::to_string(auditRecord.tries) + " tries; " + auditRecord.fieldName + "***")});
   }
   status = written;
   return status;

@@ -63,6 +63,9 @@ struct RunParameters {
   // The way to bulk data on PostgreSQL: ODBC forces the ODBC path; otherwise
   // COPY through libpq wherever its result is that of the ODBC path.
   std::string BulkPath = kNotSet;
+  // How often a group or record (and an audit row) that met a transient
+  // conflict is tried again before its failure stands.
+  std::string Retries = kNotSet;
 
   int ws_InsertUpdateOption = 1;
   int ws_DataMovementOption = 1;
@@ -77,14 +80,16 @@ struct RunParameters {
   int ws_Progress = 1;
   int ws_ProgressInterval = 0;  // 0 also while ProgressInterval is not a valid value
   int ws_BulkPathOdbc = 0;  // 1: BulkPath=ODBC
+  int ws_Retries = 0;  // 0 also while Retries is not a valid value
 
   // Set when the text of a whole-number parameter is none of its form (its
   // code then keeps its default). The parser decides it once; the programs
-  // that read the parameter refuse it: QueryTimeout and ProgressInterval at
-  // their start, CommitInterval in QEXU001 before any work.
+  // that read the parameter refuse it: QueryTimeout, ProgressInterval and
+  // Retries at their start, CommitInterval in QEXU001 before any work.
   bool commitIntervalRefused = false;
   bool queryTimeoutRefused = false;
   bool progressIntervalRefused = false;
+  bool retriesRefused = false;
 
   // The arguments as typed, masked, each followed by "::", after a leading "::".
   std::string SubmittedParameters = "::";

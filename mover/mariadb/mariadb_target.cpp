@@ -16,6 +16,9 @@
 //  - A lost connection may come as HY000 with the client's error 2006
 //    (server gone away), 2013 (lost during the query) or 2055, or as the
 //    server's 1053 (shutdown in progress) or 1927 (connection killed).
+//  - A trigger of the table that refuses a row signals it: SQLSTATE 45000
+//    (or the state it names) with the server's error 1644, the record's own
+//    fault, as a constraint's.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -65,7 +68,8 @@ class MariaDb final : public TargetDatabase {
   // The server's 1265 (SQLSTATE 01000, "Data truncated for column") refuses
   // a value that its column's type cannot take, as 22007 or 22003 do.
   bool RefusedValues(const DiagnosticRecord& first) const override {
-    return first.nativeError == 1265 || TargetDatabase::RefusedValues(first);
+    return first.nativeError == 1265 || first.nativeError == 1644 || first.sqlState == "45000" ||
+           TargetDatabase::RefusedValues(first);
   }
 
   // The server folds the letters of every alphabet in a column name, the

@@ -3,7 +3,9 @@
 // been committed is lost with them). The driver describes a type without a
 // length by a default that looks like a declared one (8190 for text, 255
 // for varchar, a long type for a varchar(300)): the catalog tells them
-// apart. An unload may read its table through COPY (copy_unload.h).
+// apart. An unload may read its table through COPY (copy_unload.h). A
+// trigger of the table that refuses a row raises an exception, P0001 unless
+// it names another state: the record's own fault, as a constraint's.
 #include "framework/odbc/catalog_query.h"
 #include "framework/odbc/db_connection.h"
 #include "framework/odbc/db_statement.h"
@@ -67,6 +69,10 @@ class Postgres final : public TargetDatabase {
       }
     }
     return resolved;
+  }
+
+  bool RefusedValues(const DiagnosticRecord& first) const override {
+    return first.sqlState == "P0001" || TargetDatabase::RefusedValues(first);
   }
 
   bool LostConnection(const DiagnosticRecord& first) const override {

@@ -424,18 +424,22 @@ void CreateLogTables(const std::string& connectionString, const std::string& sch
 
 void TestDatabase::CreateLogTables(const std::string& schema) const { test::CreateLogTables(connection_, schema); }
 
+std::string NewServerDirectory(const std::string& prefix) {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/" + prefix + ".XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  return mkdtemp(buffer.data()) == nullptr ? std::string() : std::string(buffer.data());
+}
+
 PrivateServer::PrivateServer(TestDatabase::Kind kind)
     : kind_(kind),
       script_(std::string(QEX_SCRIPTS_DIR) + (kind == TestDatabase::kMariaDb ? "/mariadb_cluster.sh" : "/pg_cluster.sh")) {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/qex-private.XXXXXX";
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  if (mkdtemp(buffer.data()) == nullptr) {
+  dir_ = NewServerDirectory("qex-private");
+  if (dir_.empty()) {
     failure_ = "mkdtemp failed";
     return;
   }
-  dir_ = buffer.data();
   const ProgramResult result = RunProgram(script_, {"start", dir_});
   const std::vector<std::string> lines = result.OutLines();
   if (result.exitStatus != 0 || lines.empty()) {

@@ -124,6 +124,10 @@ std::string BytesLiteral(TestDatabase::Kind kind, const std::string& hex);
 // Creates dw_message_table and dw_audit_table (in the schema given, or the default).
 void CreateLogTables(const std::string& connectionString, const std::string& schema = "");
 
+// A new directory "<TMPDIR or /tmp>/<prefix>.XXXXXX" for a private server's
+// files, which its script removes; empty where none could be made.
+std::string NewServerDirectory(const std::string& prefix);
+
 // A PostgreSQL cluster or MariaDB server of the test's own
 // (scripts/pg_cluster.sh, scripts/mariadb_cluster.sh), for the faults that
 // take a server down: the shared test servers must never stop.
