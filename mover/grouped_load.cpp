@@ -84,6 +84,11 @@ bool Mover::GroupedLoad::Run() {
     bool readFailed = false;
     if (setBased && writers_.copy) StartCopyStream();
     while (!mover_.workFile.endOfFile && group.size < interval) {
+      // Nothing of the group was sent for good: it is given up.
+      if (mover_.run.StopPending()) {
+        EndCopyStream();
+        return mover_.StopLoad(group.first);
+      }
       group.Add(mover_.workFile.columns);
       if (copyStream_.running) StreamRecord(group);
       mover_.progress.Tick();
@@ -103,6 +108,7 @@ bool Mover::GroupedLoad::Run() {
     // inserted or all updated.
     Outcome outcome = setBased ? LoadSetBased(group) : kRolledBack;
     EndCopyStream();
+    if (outcome == kRolledBack && mover_.run.StopPending()) return mover_.StopLoad(group.first);
     if (outcome == kRolledBack) {
       const MoverCounters before = mover_.counters;
       if (policy != kInsertOnly && recordsInTransaction_) outcome = LoadAtOnce(group, false);

@@ -12,6 +12,7 @@ struct RestartPoint {
     kNothingLoaded,   // before the first record to load (setup, skipped records)
     kRecordFailed,    // record 'next' failed; nothing of it was committed
     kStoppedBefore,   // the load stopped before record 'next' (a transaction not committed...)
+    kSignalled,       // a stop signal stopped it before record 'next'; nothing of it was committed
     kRecordInDoubt,   // the connection went during record 'next': it may have been committed
     kGroupInDoubt,    // ... during the commit of records 'next' to 'groupLast'
     kTooManyRejects,  // record 'next' - 1 was the reject over MaxErrors

@@ -2,12 +2,21 @@
 
 #include <sql.h>
 
+#include <algorithm>
 #include <string>
 
 #include "framework/odbc/toolkit_diagnostics.h"
+#include "framework/text/stop_signals.h"
 #include "framework/text/text_widths.h"
 
 namespace qex {
+namespace {
+
+// How often a watchdog looks for a stop signal while a call runs: a
+// handler may not wake it.
+constexpr std::chrono::milliseconds kStopPollInterval{100};
+
+}  // namespace
 
 CallWatchdog::CallWatchdog(int limitSeconds, std::vector<OpenSocket> sockets)
     : limitSeconds_(limitSeconds), sockets_(std::move(sockets)) {}
@@ -26,7 +35,10 @@ void CallWatchdog::Begin(void* statementHandle) {
   statement_ = statementHandle;
   armed_ = true;
   endedLastCall_ = false;
-  deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds_ + kQueryTimeoutGraceSeconds);
+  cancelledForStop_ = false;
+  deadline_ = limitSeconds_ > 0 ? std::chrono::steady_clock::now() +
+                                      std::chrono::seconds(limitSeconds_ + kQueryTimeoutGraceSeconds)
+                                : std::chrono::steady_clock::time_point::max();
   // A watchdog waiting for an earlier deadline wakes then and waits on for
   // this later one: only an idle one needs waking.
   if (!thread_.joinable()) {
@@ -49,8 +61,9 @@ void CallWatchdog::Watch() {
       idle_ = true;
       wake_.wait(lock);
       idle_ = false;
-    } else if (std::chrono::steady_clock::now() < deadline_) {
-      wake_.wait_until(lock, deadline_);
+    } else if (const auto now = std::chrono::steady_clock::now(); now < deadline_) {
+      CancelForStop(now);
+      wake_.wait_until(lock, std::min(deadline_, now + kStopPollInterval));
     } else {
       // Under the lock: the call cannot return past End, so its handle
       // stays valid while it is cancelled.
@@ -59,6 +72,14 @@ void CallWatchdog::Watch() {
       EndCall();
     }
   }
+}
+
+void CallWatchdog::CancelForStop(std::chrono::steady_clock::time_point now) {
+  if (!StopRequested() || cancelledForStop_ || statement_ == nullptr) return;
+  if (stopSeen_ == std::chrono::steady_clock::time_point()) stopSeen_ = now;
+  if (now - stopSeen_ < std::chrono::seconds(kStopGraceSeconds)) return;
+  cancelledForStop_ = true;
+  SQLCancel(statement_);
 }
 
 void CallWatchdog::EndCall() {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/text/leading_text.h"
+#include "framework/text/stop_signals.h"
 #include "framework/run/mask_connection_string.h"
 #include "framework/run/parameter_table.h"
 #include "framework/run/status_line.h"
@@ -38,6 +39,7 @@ ProgramRun::ProgramRun(const ProgramInfo& program)
   // A file-size limit (ulimit -f) must fail the write that crosses it with
   // EFBIG, which every writer reports, not end the process mid-line.
   std::signal(SIGXFSZ, SIG_IGN);
+  CatchStopSignals();
 }
 
 bool ProgramRun::AnswersInfoRequest(int argc, char** argv, std::string_view note) {
@@ -120,6 +122,8 @@ bool ProgramRun::Start(std::initializer_list<const char*> echo) {
 }
 
 void ProgramRun::EndProgram() {
+  // Its work was done: only the exit status and this report tell of it.
+  StopsHere(msg::QEXS0305, "; it came after the run's last step");
   if (tracing()) Trace("End " + ProgramName);
   std::fflush(stdout);
 }
@@ -187,6 +191,20 @@ int ProgramRun::FailFunction(int diagnosticSource, const DiagnosticSlots* slots,
   }
   status = 0;
   return 0;
+}
+
+bool ProgramRun::StopPending() const { return StopRequested() && !stopReported_; }
+
+int ProgramRun::FailForStop(const MessageDef& message, const std::string& detail) {
+  stopReported_ = true;
+  ExitStatus = 1;
+  return FailFunction(kNoDiagnostics, nullptr, Message(message, StopSignalName(StopSignal()) + detail + "***"));
+}
+
+bool ProgramRun::StopsHere(const MessageDef& message, const std::string& detail) {
+  if (!StopPending()) return false;
+  FailForStop(message, detail);
+  return true;
 }
 
 void ProgramRun::ReportStepFailure(const MessageDef& stepMessage) {
