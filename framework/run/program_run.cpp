@@ -122,8 +122,14 @@ bool ProgramRun::Start(std::initializer_list<const char*> echo) {
 }
 
 void ProgramRun::EndProgram() {
-  // Its work was done: only the exit status and this report tell of it.
-  StopsHere(msg::QEXS0305, "; it came after the run's last step");
+  // A signal after the last safe point stopped nothing: the run's work is
+  // as its messages and its exit status tell.
+  if (StopPending()) {
+    stopReported_ = true;
+    Report(kNoDiagnostics, nullptr,
+           {Message(msg::QEXS0305, std::string(StopSignalName(StopSignal())) +
+                                       "; it came after the run's last step and stopped nothing***")});
+  }
   if (tracing()) Trace("End " + ProgramName);
   std::fflush(stdout);
 }

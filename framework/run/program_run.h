@@ -40,7 +40,7 @@ class ProgramRun {
   // status 1 at once.
   bool Start(std::initializer_list<const char*> echo);
   // The program's "End" trace. A stop signal that came after the last safe
-  // point is reported here, and the run ends with exit status 1.
+  // point is reported here; it changes no exit status.
   void EndProgram();
 
   bool tracing() const { return parameters.ws_DebugLevel > 0; }
