@@ -121,6 +121,22 @@ TEST_P(ScriptStopSignal, ASecondSignalEndsItAtOnce) {
   EXPECT_LT(run.elapsed.count(), 1500);
 }
 
+// Started with SIGHUP ignored (nohup), the run stays deaf to it.
+TEST_P(ScriptStopSignal, ASignalIgnoredAtTheStartStaysIgnored) {
+  const std::string file = dir_.File("slow.sql");
+  WriteFile(file, "INSERT INTO t VALUES (1);\n" + SlowStatement(GetParam()) + ";\nINSERT INTO t VALUES (2);\n");
+  std::vector<std::string> arguments = {"-c", "trap '' HUP; exec \"$0\" \"$@\"", ProgramPath("QEXU002")};
+  for (const std::string& argument : Arguments(file)) arguments.push_back(argument);
+  Signalling signalling;
+  signalling.signal = SIGHUP;
+  signalling.delay = std::chrono::milliseconds(300);
+  const ProgramResult r = RunAndSignal("/bin/sh", arguments, signalling).result;
+  EXPECT_EQ(r.exitStatus, 0) << r.err;
+  EXPECT_EQ(Reported(r), 3) << r.err;
+  EXPECT_EQ(MessageText(r, "QEXS0307"), "");
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM t"), 2);
+}
+
 QEX_ON_EVERY_DATABASE(ScriptStopSignal);
 
 }  // namespace
