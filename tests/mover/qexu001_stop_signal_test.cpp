@@ -10,6 +10,7 @@
 #include <chrono>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/odbc/db_connection.h"
@@ -139,32 +140,42 @@ TEST_P(MoverStopSignal, StopsAtASafePointAndItsRestartLoadsTheRest) {
   EXPECT_GT(stopped, 0) << "no signal came while the run was loading";
 }
 
-// A record that waits for a lock another session holds does not hold the
-// stop back: its statement is cancelled, nothing of it is committed. (The
-// SQLite driver's wait for a lock is no statement a cancel ends: it lasts
-// to the driver's busy time-out, which QueryTimeout shortens.)
+// A record or group that waits for a lock another session holds does not
+// hold the stop back: its statement (or COPY) is cancelled, nothing of it
+// is committed. (The SQLite driver's wait for a lock is no statement a
+// cancel ends: it lasts to the driver's busy time-out, which QueryTimeout
+// shortens; MariaDB's LOAD DATA waits for the server's lock wait timeout.)
 class MoverStopInLockWait : public MoverStopSignal {};
 
 TEST_P(MoverStopInLockWait, ALockWaitDoesNotHoldTheStopBack) {
-  FreshOutputTable();
-  DBConnection holder;
-  ASSERT_TRUE(holder.Connect(db().connectionString()));
-  ASSERT_TRUE(holder.SetAutoCommit(false));
-  ASSERT_TRUE(holder.ExecuteDirect("INSERT INTO dst VALUES (1, 'held')"));
-  TempDir dir;
-  const std::string work = dir.File("w.dat");
-  WriteFile(work, Records(20));
-  Signalling signalling;
-  signalling.signal = SIGTERM;
-  signalling.delay = std::chrono::milliseconds(700);
-  const SignalledResult run = RunAndSignal("QEXU001", Arguments("Load", work, "1"), signalling);
-  holder.Rollback();
-  ExpectStopReported(run.result, SIGTERM, "QEXS0305");
-  EXPECT_NE(MessageText(run.result, "QEXI0235").find("rerun with FirstRecord=1*"), std::string::npos) << run.result.err;
-  // The cancel follows the signal after a second's grace.
-  EXPECT_LT(run.elapsed.count(), 5000);
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM dst"), 0);
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM dw_audit_table WHERE field_name LIKE 'Num Recs Inserted to OutTable%'"), 1);
+  // One record at a time, groups through ODBC, groups through COPY.
+  const bool loadData = GetParam() == TestDatabase::kMariaDb;
+  for (const auto& [interval, path] : std::vector<std::pair<std::string, std::string>>{
+           {"1", ""}, {"40", "BulkPath=ODBC"}, {"40", loadData ? "BulkPath=ODBC" : ""}}) {
+    SCOPED_TRACE("CommitInterval=" + interval + " " + path);
+    FreshOutputTable();
+    DBConnection holder;
+    ASSERT_TRUE(holder.Connect(db().connectionString()));
+    ASSERT_TRUE(holder.SetAutoCommit(false));
+    ASSERT_TRUE(holder.ExecuteDirect("INSERT INTO dst VALUES (1, 'held')"));
+    TempDir dir;
+    const std::string work = dir.File("w.dat");
+    WriteFile(work, Records(20));
+    Signalling signalling;
+    signalling.signal = SIGTERM;
+    signalling.delay = std::chrono::milliseconds(700);
+    std::vector<std::string> arguments = Arguments("Load", work, interval);
+    if (!path.empty()) arguments.push_back(path);
+    const SignalledResult run = RunAndSignal("QEXU001", arguments, signalling);
+    holder.Rollback();
+    ExpectStopReported(run.result, SIGTERM, "QEXS0305");
+    EXPECT_NE(MessageText(run.result, "QEXI0235").find("rerun with FirstRecord=1*"), std::string::npos) << run.result.err;
+    // The cancel follows the signal after a second's grace.
+    EXPECT_LT(run.elapsed.count(), 5000);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM dst"), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM dw_audit_table WHERE field_name LIKE 'Num Recs Inserted to OutTable%'"),
+              1);
+  }
 }
 
 QEX_ON_EVERY_DATABASE(MoverStopSignal);
