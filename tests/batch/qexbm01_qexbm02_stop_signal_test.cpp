@@ -27,11 +27,8 @@ TEST_P(BatchStopSignal, StopsBeforeItsChangeOrAfterItsCommit) {
     const std::vector<std::string> earlier = Batches();
     const bool open = earlier.back().back() == '1';  // the last batch is complete: open the next
     const std::string program = open ? "QEXBM01" : "QEXBM02";
-    Signalling signalling;
-    signalling.signal = draw.Pick<int>({SIGTERM, SIGINT, SIGHUP});
-    signalling.delay = std::chrono::milliseconds(draw.Number(0, span));
-    SCOPED_TRACE("seed " + std::to_string(seed) + ", " + program + ", " + SignalName(signalling.signal) + " after " +
-                 std::to_string(signalling.delay.count()) + " ms");
+    const Signalling signalling = DrawSignalling(draw, span);
+    SCOPED_TRACE("seed " + std::to_string(seed) + ", " + program + ", " + Describe(signalling));
     db().Execute({"DELETE FROM dw_audit_table"});
     const ProgramResult r = RunAndSignal(program, Arguments(), signalling).result;
     const std::vector<std::string> now = Batches();
@@ -60,7 +57,7 @@ TEST_P(BatchStopSignal, StopsBeforeItsChangeOrAfterItsCommit) {
       ExpectStopReported(r, signalling.signal, "QEXS0309");
     } else {
       EXPECT_EQ(r.exitStatus, 0) << r.err;  // the signal came after its last step
-      span = std::max(20, static_cast<int>(signalling.delay.count()) * 3 / 4);
+      span = SoonerSpan(signalling, 20);
     }
   });
   EXPECT_TRUE(before) << "no signal came before the change";

@@ -55,11 +55,8 @@ TEST_P(GeneratorStopSignal, StopsBetweenTablesWithEveryScriptWhole) {
   int stopped = 0;
   RunRandomScenarios([&](std::uint64_t seed) {
     RandomDraws draw(seed);
-    Signalling signalling;
-    signalling.signal = draw.Pick<int>({SIGTERM, SIGINT, SIGHUP});
-    signalling.delay = std::chrono::milliseconds(draw.Number(0, span * 3 / 4));
-    SCOPED_TRACE("seed " + std::to_string(seed) + ", " + SignalName(signalling.signal) + " after " +
-                 std::to_string(signalling.delay.count()) + " ms");
+    const Signalling signalling = DrawSignalling(draw, span * 3 / 4);
+    SCOPED_TRACE("seed " + std::to_string(seed) + ", " + Describe(signalling));
     warehouse.db.Execute({"DELETE FROM " + warehouse.Prefix() + "dw_audit_table"});
     const ProgramResult r = RunAndSignal("QEXU003", arguments, signalling).result;
     const std::map<std::string, std::string> written = TakeScripts(out);
@@ -74,7 +71,7 @@ TEST_P(GeneratorStopSignal, StopsBetweenTablesWithEveryScriptWhole) {
     if (!std::regex_search(stop, tables, std::regex("after (\\d+) of the selected tables"))) {
       EXPECT_EQ(r.exitStatus, 0) << r.err;  // it ended before the signal stopped anything
       EXPECT_EQ(written.size(), all.size());
-      span = std::max(50, static_cast<int>(signalling.delay.count()) * 3 / 4);
+      span = SoonerSpan(signalling);
       return;
     }
     ++stopped;

@@ -81,13 +81,10 @@ TEST_P(MoverStopSignal, StopsAtASafePointAndItsRestartLoadsTheRest) {
     RandomDraws draw(seed);
     const bool transfer = draw.Chance(40);
     const std::string interval = draw.Pick<std::string>({"1", "7", "40"});
-    Signalling signalling;
-    signalling.signal = draw.Pick<int>({SIGTERM, SIGINT, SIGHUP});
     // The end of a run (its disconnects, its exit) takes a share of the span.
-    signalling.delay = std::chrono::milliseconds(draw.Number(0, span * (transfer ? 6 : 3) / 4));
+    const Signalling signalling = DrawSignalling(draw, span * (transfer ? 6 : 3) / 4);
     SCOPED_TRACE("seed " + std::to_string(seed) + (transfer ? ", Transfer" : ", Load") + ", CommitInterval=" +
-                 interval + ", " + SignalName(signalling.signal) + " after " +
-                 std::to_string(signalling.delay.count()) + " ms");
+                 interval + ", " + Describe(signalling));
     FreshOutputTable();
     TempDir dir;
     const std::string work = dir.File("w.dat");
@@ -112,7 +109,7 @@ TEST_P(MoverStopSignal, StopsAtASafePointAndItsRestartLoadsTheRest) {
     const std::string restart = MessageText(r, "QEXI0235");
     if (restart.empty()) {  // the signal came after the load's last record, or the run's end
       // A disk or a server faster now than at the first run: later moments come sooner.
-      if (r.exitStatus == 0) span = std::max(50, static_cast<int>(signalling.delay.count()) * 3 / 4);
+      if (r.exitStatus == 0) span = SoonerSpan(signalling);
       EXPECT_EQ(r.exitStatus, 0) << r.err;
       EXPECT_EQ(rows, kRecords) << r.err;
       EXPECT_EQ(audited, rows);

@@ -68,11 +68,8 @@ TEST_P(ScriptStopSignal, EveryStatementRunIsReported) {
   int stopped = 0;
   RunRandomScenarios([&](std::uint64_t seed) {
     RandomDraws draw(seed);
-    Signalling signalling;
-    signalling.signal = draw.Pick<int>({SIGTERM, SIGINT, SIGHUP});
-    signalling.delay = std::chrono::milliseconds(draw.Number(0, span * 3 / 4));
-    SCOPED_TRACE("seed " + std::to_string(seed) + ", " + SignalName(signalling.signal) + " after " +
-                 std::to_string(signalling.delay.count()) + " ms");
+    const Signalling signalling = DrawSignalling(draw, span * 3 / 4);
+    SCOPED_TRACE("seed " + std::to_string(seed) + ", " + Describe(signalling));
     db().Execute({"DELETE FROM t", "DELETE FROM dw_audit_table"});
     const ProgramResult r = RunAndSignal("QEXU002", Arguments(file), signalling).result;
     const long long rows = Count("SELECT COUNT(*) FROM t");
@@ -83,7 +80,7 @@ TEST_P(ScriptStopSignal, EveryStatementRunIsReported) {
     if (MessageText(r, "QEXS0307").empty()) {  // it ended before the signal stopped anything
       EXPECT_EQ(r.exitStatus, 0) << r.err;
       EXPECT_EQ(rows, kStatements);
-      span = std::max(50, static_cast<int>(signalling.delay.count()) * 3 / 4);
+      span = SoonerSpan(signalling);
       return;
     }
     ++stopped;

@@ -4,7 +4,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <thread>
+
+#include "framework/text/stop_signals.h"
 
 namespace qex::test {
 namespace {
@@ -51,17 +54,21 @@ SignalledResult RunAndSignal(const std::string& program, const std::vector<std::
   return outcome;
 }
 
-std::string SignalName(int signal) {
-  switch (signal) {
-    case SIGTERM:
-      return "SIGTERM";
-    case SIGINT:
-      return "SIGINT";
-    case SIGHUP:
-      return "SIGHUP";
-    default:
-      return "signal " + std::to_string(signal);
-  }
+std::string SignalName(int signal) { return StopSignalName(signal); }
+
+Signalling DrawSignalling(RandomDraws& draw, int withinMs) {
+  Signalling signalling;
+  signalling.signal = draw.Pick<int>({SIGTERM, SIGINT, SIGHUP});
+  signalling.delay = std::chrono::milliseconds(draw.Number(0, withinMs));
+  return signalling;
+}
+
+std::string Describe(const Signalling& signalling) {
+  return SignalName(signalling.signal) + " after " + std::to_string(signalling.delay.count()) + " ms";
+}
+
+int SoonerSpan(const Signalling& signalling, int shortestMs) {
+  return std::max(shortestMs, static_cast<int>(signalling.delay.count()) * 3 / 4);
 }
 
 std::string MessageText(const ProgramResult& result, const std::string& number) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/random_scenarios.h"
 #include "tests/support/test_support.h"
 
 namespace qex::test {
@@ -31,6 +32,16 @@ SignalledResult RunAndSignal(const std::string& program, const std::vector<std::
 
 // "SIGTERM", "SIGINT", "SIGHUP".
 std::string SignalName(int signal);
+
+// One of the three signals at a moment within 'withinMs' of the start
+// messages, as a scenario draws them.
+Signalling DrawSignalling(RandomDraws& draw, int withinMs);
+// "SIGTERM after 120 ms", for a scenario's trace.
+std::string Describe(const Signalling& signalling);
+// The span to draw the next moments within, after a run that ended before
+// its signal at 'signalling': a disk or a server faster now than at the
+// first run makes them come sooner.
+int SoonerSpan(const Signalling& signalling, int shortestMs = 50);
 
 // The checks every stopped run passes: exit status 1; the stop message
 // 'stopNumber' names the signal, QEXS0001 follows it, and QEXI0003 "Program
