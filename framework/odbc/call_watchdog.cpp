@@ -40,10 +40,11 @@ void CallWatchdog::Begin(void* statementHandle) {
                                       std::chrono::seconds(limitSeconds_ + kQueryTimeoutGraceSeconds)
                                 : std::chrono::steady_clock::time_point::max();
   // A watchdog waiting for an earlier deadline wakes then and waits on for
-  // this later one: only an idle one needs waking.
+  // this later one: only an idle one needs waking (one without a time
+  // limit looks in by itself).
   if (!thread_.joinable()) {
     thread_ = std::thread(&CallWatchdog::Watch, this);
-  } else if (idle_) {
+  } else if (idle_ && limitSeconds_ > 0) {
     wake_.notify_one();
   }
 }
@@ -58,8 +59,14 @@ void CallWatchdog::Watch() {
   std::unique_lock<std::mutex> lock(mutex_);
   while (!stopping_) {
     if (!armed_) {
+      // Without a time limit the watchdog looks in now and then rather
+      // than being woken at every call: the calls then cost it nothing.
       idle_ = true;
-      wake_.wait(lock);
+      if (limitSeconds_ > 0) {
+        wake_.wait(lock);
+      } else {
+        wake_.wait_for(lock, kStopPollInterval);
+      }
       idle_ = false;
     } else if (const auto now = std::chrono::steady_clock::now(); now < deadline_) {
       CancelForStop(now);

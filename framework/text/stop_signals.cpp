@@ -4,11 +4,13 @@
 
 #include <atomic>
 #include <cstddef>
+#include <iterator>
 
 namespace qex {
 namespace {
 
 constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
+constexpr std::size_t kStopSignalCount = std::size(kStopSignals);
 
 // Read by the watchdog's thread too: an atomic that never takes a lock is
 // as safe in a handler as a sig_atomic_t.
@@ -16,7 +18,7 @@ std::atomic<int> stopSignal{0};
 static_assert(std::atomic<int>::is_always_lock_free, "the handler may only touch a lock-free flag");
 
 // Which of them the handler took over; written before it is installed.
-bool caught[sizeof kStopSignals / sizeof kStopSignals[0]] = {};
+bool caught[kStopSignalCount] = {};
 
 void Install(void (*handler)(int)) {
   struct sigaction action{};
@@ -26,7 +28,7 @@ void Install(void (*handler)(int)) {
   // A driver's read or write goes on after the handler; its waits in
   // poll() see EINTR and wait again.
   action.sa_flags = SA_RESTART;
-  for (std::size_t i = 0; i < sizeof kStopSignals / sizeof kStopSignals[0]; ++i) {
+  for (std::size_t i = 0; i < kStopSignalCount; ++i) {
     if (caught[i]) sigaction(kStopSignals[i], &action, nullptr);
   }
 }
@@ -39,7 +41,7 @@ void OnStopSignal(int signal) {
 }
 
 void CatchNotIgnored() {
-  for (std::size_t i = 0; i < sizeof kStopSignals / sizeof kStopSignals[0]; ++i) {
+  for (std::size_t i = 0; i < kStopSignalCount; ++i) {
     struct sigaction current{};
     caught[i] = sigaction(kStopSignals[i], nullptr, &current) == 0 && current.sa_handler != SIG_IGN;
   }
