@@ -4,7 +4,8 @@ namespace qex {
 
 int BatchClose::Run(int argc, char** argv) {
   return control_.RunProgram(
-      argc, argv, [this](DBStatement&) { return f2000_close_batch_record() != 0; }, [this] { f4000_eoj(); });
+      argc, argv, [this](DBStatement&) { return f2000_close_batch_record() != 0 && !control_.StoppedAfterChange(); },
+      [this] { f4000_eoj(); });
 }
 
 int BatchClose::f2000_close_batch_record() {

@@ -22,7 +22,7 @@ int BatchControl::RunProgram(int argc, char** argv, const std::function<bool(DBS
       EndAfterFailedValidation(statement);
       return 1;
     }
-    if (!steps(statement)) run.ExitStatus = 1;
+    if (StoppedBeforeChange() || !steps(statement)) run.ExitStatus = 1;
     statement.Release();
   }
   endOfJob();
@@ -56,6 +56,10 @@ int BatchControl::f1000_initialise_part2(DBStatement& statement) {
   }
   return run.EndFunction();
 }
+
+bool BatchControl::StoppedBeforeChange() { return run.StopsHere(msg::QEXS0308); }
+
+bool BatchControl::StoppedAfterChange() { return run.StopsHere(msg::QEXS0309); }
 
 void BatchControl::EndAfterFailedValidation(DBStatement& statement) {
   run.ReportStepFailure(msg::QEXS0117);

@@ -24,6 +24,10 @@ struct BatchControl {
   int f1000_initialise_part1();
   // Qualifies the batch control table and proves that it can be read.
   int f1000_initialise_part2(DBStatement& statement);
+  // The safe points of a stop signal, either side of the program's one
+  // change of the table: true after the stop's report.
+  bool StoppedBeforeChange();
+  bool StoppedAfterChange();
   // The entry point's report of a failed f1000_initialise_part2.
   void EndAfterFailedValidation(DBStatement& statement);
 

@@ -13,7 +13,8 @@ int BatchOpen::Run(int argc, char** argv) {
     for (const ColumnDescriptor& column : statement.columns) {
       if (EqualsNoCase(column.columnName, "batch_date")) batchDateType_ = column.sqlType;
     }
-    return f2000_check_batch_finished(statement) != 0 && f3000_insert_new_batch_record() != 0;
+    return f2000_check_batch_finished(statement) != 0 && !control_.StoppedBeforeChange() &&
+           f3000_insert_new_batch_record() != 0 && !control_.StoppedAfterChange();
   };
   return control_.RunProgram(argc, argv, steps, [this] { f4000_eoj(); });
 }

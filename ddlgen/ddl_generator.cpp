@@ -48,7 +48,8 @@ int DdlGenerator::Run(int argc, char** argv) {
     ReleaseStatements();
     return 1;
   }
-  for (bool onRow = true; onRow;) {
+  // A stop signal ends the run between tables: every script written is whole.
+  for (bool onRow = true; onRow && !run_.StopsHere(msg::QEXS0305, StopPlace());) {
     ++tablesRead_;
     if (f3000_process_table_record() == 0) run_.ExitStatus = 1;
     onRow = selection.FetchNext();
@@ -221,6 +222,10 @@ int DdlGenerator::WriteScripts() {
   run_.Report(kNoDiagnostics, nullptr, {failures[0], failures[1], Message(msg::QEXS0001)});
   run_.status = 0;
   return 0;
+}
+
+std::string DdlGenerator::StopPlace() const {
+  return "; it stopped between tables, after " + std::to_string(tablesRead_) + " of the selected tables";
 }
 
 void DdlGenerator::ReleaseStatements() {

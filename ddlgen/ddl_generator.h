@@ -42,6 +42,8 @@ class DdlGenerator {
   int ReadColumnRows();
   int WriteScripts();
   void ReleaseStatements();
+  // Where a stop signal ended the run, for its report.
+  std::string StopPlace() const;
 
   DdlVariant variant_;
   DdlDialect dialect_;

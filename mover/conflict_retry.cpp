@@ -44,7 +44,10 @@ Mover::GroupedLoad::Outcome Mover::GroupedLoad::TryGroup(const RecordGroup& grou
     Outcome outcome = setBased ? LoadSetBased(group) : kRolledBack;
     EndCopyStream();
     byRecords = outcome == kRolledBack;
+    // A stop asked for meanwhile ends the load here: the group is rolled back.
+    if (byRecords && mover_.run.StopPending()) return kStopped;
     if (byRecords && statements_.policy != kInsertOnly && recordsInTransaction_) outcome = LoadAtOnce(group, false);
+    if (outcome == kRolledBack && mover_.run.StopPending()) return kStopped;
     if (outcome != kRolledBack || !conflicted_ || !retries.Another()) return outcome;
     const std::string records = std::to_string(group.first) + " to " + std::to_string(mover_.groupEnd_ - 1);
     mover_.run.Report(kConnectionDiagnostics, &conflict_,

@@ -83,6 +83,11 @@ bool Mover::GroupedLoad::Run() {
     bool readFailed = false;
     if (setBased && writers_.copy) StartCopyStream();
     while (!mover_.workFile.endOfFile && group.size < interval) {
+      // Nothing of the group was sent for good: it is given up.
+      if (mover_.run.StopPending()) {
+        EndCopyStream();
+        return mover_.StopLoad(group.first);
+      }
       group.Add(mover_.workFile.columns);
       if (copyStream_.running) StreamRecord(group);
       mover_.progress.Tick();
@@ -103,6 +108,7 @@ bool Mover::GroupedLoad::Run() {
     const MoverCounters before = mover_.counters;
     bool byRecords = false;
     Outcome outcome = TryGroup(group, setBased, byRecords);
+    if (outcome == kStopped) return mover_.StopLoad(group.first);
     if (byRecords) {
       if (outcome == kFailed) return false;
       if (outcome == kRolledBack && !ReplayGroup(group)) return false;

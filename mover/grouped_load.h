@@ -38,7 +38,8 @@ class Mover::GroupedLoad {
     std::size_t inserted = 0;
     std::size_t updated = 0;
   };
-  enum Outcome { kFailed, kRolledBack, kCommitted, kNotCarried };
+  // kStopped: rolled back, and a stop signal is pending.
+  enum Outcome { kFailed, kRolledBack, kCommitted, kNotCarried, kStopped };
 
   // The group's ways (grouped_load.cpp).
   Outcome LoadSetBased(const RecordGroup& group);

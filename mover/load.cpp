@@ -71,6 +71,8 @@ bool Mover::RecordFailed(int diagnosticSource, const DiagnosticSlots* slots, con
     return false;
   }
   const RecordFault fault = JudgeRecordFailure(target.dbms(), diagnosticSource, slots, &statement);
+  // A statement cancelled at a stop signal is no fault of the record's.
+  if (fault != RecordFault::kLoadInDoubt && run.StopPending()) return StopLoad(loadingRecord_);
   if (fault == RecordFault::kOwn && mayReject && rejects.isOpen()) {
     return RejectRecord(diagnosticSource, slots, std::move(lines));
   }
@@ -208,6 +210,7 @@ int Mover::f2000_load_table() {
   target.queryTimeout = p.ws_QueryTimeout;
   // The output table's checks and the load's reads of it: of any size too.
   target.streaming = StepStreaming();
+  target.cancelsOnStop = true;
   if (!target.Connect(p.DBConnectionOutParameter)) {
     return FailStep(kConnectionDiagnostics, &target.diagnostics, msg::QEXS0010,
                     MaskConnectionString(p.DBConnectionOutParameter));
@@ -332,6 +335,7 @@ bool Mover::LoadRecords(RecordStatements& statements) {
 
 // A record (number loadingRecord_) from the work file or its group.
 bool Mover::LoadRecord(RecordStatements& statements, const ColumnSet& record) {
+  if (run.StopPending()) return StopLoad(loadingRecord_);
   ++counters.readFromWorkFile;
   restart.next = loadingRecord_;
   restart.stop = RestartPoint::kRecordFailed;

@@ -116,6 +116,11 @@ class Mover {
   // The record into the reject file, reported after the failure's lines;
   // false when the load must stop (the file cannot take it, MaxErrors passed).
   bool RejectRecord(int diagnosticSource, const DiagnosticSlots* slots, std::vector<MessageLine> lines);
+  // A stop signal came (signal_stop.cpp): the unload abandons its new work
+  // file (0); the load stops before record 'next', of which nothing was
+  // committed (false).
+  int StopUnload();
+  bool StopLoad(long long next);
   // After the record being loaded: whether the work file holds more.
   bool RecordsAfterCurrent();
   // The work-file number of the record that the last read delivered.

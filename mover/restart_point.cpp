@@ -47,6 +47,8 @@ std::string LoadText(const RestartPoint& point) {
         return text + "the load stopped after the last record of the range, and no record of it is left to load";
       }
       return text + "the load stopped before record " + k + "; after mending the failure, " + fromK;
+    case RestartPoint::kSignalled:
+      return text + "a signal stopped the load before record " + k + ", which is not loaded: " + fromK;
     case RestartPoint::kRecordInDoubt:
       text += "the connection was lost while record " + k + " was loaded, and the database may have committed it";
       if (!point.insertOnly) return text + " (loading it again gives the same row): " + fromK;

@@ -13,6 +13,7 @@ struct RestartPoint {
     kRecordAtFault,   // record 'next' failed by its own fault; nothing of it was committed
     kRecordFailed,    // the same, but the record has nothing to mend (a lock, a right, the connection)
     kStoppedBefore,   // the load stopped before record 'next' (a transaction not committed...)
+    kSignalled,       // a stop signal stopped it before record 'next'; nothing of it was committed
     kRecordInDoubt,   // the connection went during record 'next': it may have been committed
     kGroupInDoubt,    // ... during the commit of records 'next' to 'groupLast'
     kTooManyRejects,  // record 'next' - 1 was the reject over MaxErrors

@@ -38,6 +38,7 @@ int Mover::f1000_unload_table() {
   source.queryTimeout = p.ws_QueryTimeout;
   // A table of any size: the driver streams its rows unless told otherwise.
   source.streaming = StepStreaming();
+  source.cancelsOnStop = true;
   if (!source.Connect(p.DBConnectionInParameter)) {
     return FailStep(kConnectionDiagnostics, &source.diagnostics, msg::QEXS0002,
                     MaskConnectionString(p.DBConnectionInParameter));
@@ -63,6 +64,7 @@ int Mover::f1000_unload_table() {
     run.Trace(std::string("Unload_Path=ODBC") + (p.ws_BulkPathOdbc ? " (BulkPath=ODBC)" : ""));
   }
   if (!statement.OpenQuery(selectText)) {
+    if (statement.lastReturnCode() != 100 && run.StopPending()) return StopUnload();
     if (statement.lastReturnCode() == 100) {
       return FailStep(kStatementDiagnostics, &statement.diagnostics, msg::QEXS0004, selectText);
     }
@@ -76,6 +78,7 @@ int Mover::f1000_unload_table() {
 
   if (!StartWorkFile(statement.columns)) return 0;
   while (!statement.endOfData && statement.succeeded) {
+    if (run.StopPending()) return StopUnload();
     ++counters.readFromInTable;
     RowRefusal refusal;
     if (!WriteRecord(workFile, statement.CurrentValues(), refusal)) return RefuseRow(refusal, statement.columns);
@@ -83,7 +86,9 @@ int Mover::f1000_unload_table() {
     progress.Tick();
     statement.FetchNext();
   }
-  // The loop also ends when a fetch fails: that is no end of the rows.
+  // The loop also ends when a fetch fails: that is no end of the rows
+  // (or a fetch cancelled at a stop signal).
+  if (!statement.endOfData && run.StopPending()) return StopUnload();
   if (!statement.endOfData) {
     workFile.Abandon();
     return FailStep(kStatementDiagnostics, &statement.diagnostics, msg::QEXS0222, selectText);
@@ -168,6 +173,7 @@ int Mover::UnloadByBulkPath(BulkUnload& bulk, DBStatement& statement, const std:
   if (!StartWorkFile(statement.columns)) return 0;
   const MoverCounters start = counters;
   for (; row == BulkUnload::Row::kRow; row = bulk.Next(values, column)) {
+    if (run.StopPending()) return StopUnload();
     ++counters.readFromInTable;
     RowRefusal refusal;
     if (!WriteRecord(workFile, values, refusal)) return RefuseRow(refusal, statement.columns);
@@ -185,6 +191,7 @@ int Mover::UnloadByBulkPath(BulkUnload& bulk, DBStatement& statement, const std:
                      " holds a value in a form " + bulk.name() + " is not proven to give alike");
   }
   if (row == BulkUnload::Row::kFailed) {
+    if (run.StopPending()) return StopUnload();
     workFile.Abandon();
     if (bulk.odbcReadsResultsWhole()) {
       // The driver reads every row at the select: the select failed.

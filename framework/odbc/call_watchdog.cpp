@@ -2,12 +2,21 @@
 
 #include <sql.h>
 
+#include <algorithm>
 #include <string>
 
 #include "framework/odbc/toolkit_diagnostics.h"
+#include "framework/text/stop_signals.h"
 #include "framework/text/text_widths.h"
 
 namespace qex {
+namespace {
+
+// How often a watchdog looks for a stop signal while a call runs: a
+// handler may not wake it.
+constexpr std::chrono::milliseconds kStopPollInterval{100};
+
+}  // namespace
 
 CallWatchdog::CallWatchdog(int limitSeconds, std::vector<OpenSocket> sockets)
     : limitSeconds_(limitSeconds), sockets_(std::move(sockets)) {}
@@ -26,12 +35,16 @@ void CallWatchdog::Begin(void* statementHandle) {
   statement_ = statementHandle;
   armed_ = true;
   endedLastCall_ = false;
-  deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds_ + kQueryTimeoutGraceSeconds);
+  cancelledForStop_ = false;
+  deadline_ = limitSeconds_ > 0 ? std::chrono::steady_clock::now() +
+                                      std::chrono::seconds(limitSeconds_ + kQueryTimeoutGraceSeconds)
+                                : std::chrono::steady_clock::time_point::max();
   // A watchdog waiting for an earlier deadline wakes then and waits on for
-  // this later one: only an idle one needs waking.
+  // this later one: only an idle one needs waking (one without a time
+  // limit looks in by itself).
   if (!thread_.joinable()) {
     thread_ = std::thread(&CallWatchdog::Watch, this);
-  } else if (idle_) {
+  } else if (idle_ && limitSeconds_ > 0) {
     wake_.notify_one();
   }
 }
@@ -46,11 +59,18 @@ void CallWatchdog::Watch() {
   std::unique_lock<std::mutex> lock(mutex_);
   while (!stopping_) {
     if (!armed_) {
+      // Without a time limit the watchdog looks in now and then rather
+      // than being woken at every call: the calls then cost it nothing.
       idle_ = true;
-      wake_.wait(lock);
+      if (limitSeconds_ > 0) {
+        wake_.wait(lock);
+      } else {
+        wake_.wait_for(lock, kStopPollInterval);
+      }
       idle_ = false;
-    } else if (std::chrono::steady_clock::now() < deadline_) {
-      wake_.wait_until(lock, deadline_);
+    } else if (const auto now = std::chrono::steady_clock::now(); now < deadline_) {
+      CancelForStop(now);
+      wake_.wait_until(lock, std::min(deadline_, now + kStopPollInterval));
     } else {
       // Under the lock: the call cannot return past End, so its handle
       // stays valid while it is cancelled.
@@ -59,6 +79,14 @@ void CallWatchdog::Watch() {
       EndCall();
     }
   }
+}
+
+void CallWatchdog::CancelForStop(std::chrono::steady_clock::time_point now) {
+  if (!StopRequested() || cancelledForStop_ || statement_ == nullptr) return;
+  if (stopSeen_ == std::chrono::steady_clock::time_point()) stopSeen_ = now;
+  if (now - stopSeen_ < std::chrono::seconds(kStopGraceSeconds)) return;
+  cancelledForStop_ = true;
+  SQLCancel(statement_);
 }
 
 void CallWatchdog::EndCall() {

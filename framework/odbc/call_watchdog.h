@@ -22,10 +22,12 @@
 namespace qex {
 
 inline constexpr int kQueryTimeoutGraceSeconds = 2;
+inline constexpr int kStopGraceSeconds = 1;
 
 class CallWatchdog {
  public:
   // 'sockets': the connection's own; none for a local database.
+  // 'limitSeconds' 0: no time limit, only the cancel after a stop signal.
   CallWatchdog(int limitSeconds, std::vector<OpenSocket> sockets);
   ~CallWatchdog();
   CallWatchdog(const CallWatchdog&) = delete;
@@ -42,6 +44,9 @@ class CallWatchdog {
  private:
   void Watch();
   void EndCall();
+  // Under the lock, while a call runs: cancels it once its grace after a
+  // stop signal is over.
+  void CancelForStop(std::chrono::steady_clock::time_point now);
 
   const int limitSeconds_;
   const std::vector<OpenSocket> sockets_;
@@ -53,6 +58,8 @@ class CallWatchdog {
   bool idle_ = false;           // waiting for a call, not for a deadline
   bool endedLastCall_ = false;
   bool closedConnection_ = false;
+  bool cancelledForStop_ = false;                   // the running call's cancel was sent
+  std::chrono::steady_clock::time_point stopSeen_;  // when the watchdog saw the stop signal
   void* statement_ = nullptr;
   std::chrono::steady_clock::time_point deadline_;
 };

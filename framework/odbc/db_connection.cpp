@@ -112,7 +112,11 @@ bool DBConnection::DriverConnect(const std::string& connectionString) {
   const bool whole = completedLength >= 0 && static_cast<std::size_t>(completedLength) < completed.size();
   completed_.assign(whole ? completed.data() : "");
   std::fill(completed.begin(), completed.end(), '\0');
-  if (queryTimeout > 0) watchdog_ = std::make_unique<CallWatchdog>(queryTimeout, NewSockets(before, OpenSockets()));
+  if (queryTimeout > 0) {
+    watchdog_ = std::make_unique<CallWatchdog>(queryTimeout, NewSockets(before, OpenSockets()));
+  } else if (cancelsOnStop) {
+    watchdog_ = std::make_unique<CallWatchdog>(0, std::vector<OpenSocket>());
+  }
   return true;
 }
 

@@ -49,7 +49,8 @@ class DBConnection {
   void* connectionHandle() const { return connection_.get(); }
   // A statement handle on the connection, with its query time-out.
   short AllocateStatement(OdbcHandle& statement);
-  // The watchdog of the calls under a query time-out (null without one).
+  // The watchdog of the calls under a query time-out or cancelled on a
+  // stop (null without either).
   CallWatchdog* watchdog() const { return watchdog_.get(); }
   // Records the diagnostics of a failed call, with the watchdog's account
   // first when it ended the call.
@@ -86,6 +87,10 @@ class DBConnection {
   // driver is asked to stream results where the string does not say
   // otherwise (driver_settings.h).
   Streaming streaming = Streaming::kAsConfigured;
+  // Set before Connect by a program whose statements may be cancelled when
+  // a stop signal came (call_watchdog.h): they get a watchdog without a
+  // time limit too.
+  bool cancelsOnStop = false;
   bool connected = false;
   long long rowCount = 0;
   bool callSucceeded = false;

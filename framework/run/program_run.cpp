@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/text/leading_text.h"
+#include "framework/text/stop_signals.h"
 #include "framework/run/mask_connection_string.h"
 #include "framework/run/parameter_table.h"
 #include "framework/run/status_line.h"
@@ -38,6 +39,7 @@ ProgramRun::ProgramRun(const ProgramInfo& program)
   // A file-size limit (ulimit -f) must fail the write that crosses it with
   // EFBIG, which every writer reports, not end the process mid-line.
   std::signal(SIGXFSZ, SIG_IGN);
+  CatchStopSignals();
 }
 
 bool ProgramRun::AnswersInfoRequest(int argc, char** argv, std::string_view note) {
@@ -124,6 +126,14 @@ bool ProgramRun::Start(std::initializer_list<const char*> echo) {
 }
 
 void ProgramRun::EndProgram() {
+  // A signal after the last safe point stopped nothing: the run's work is
+  // as its messages and its exit status tell.
+  if (StopPending()) {
+    stopReported_ = true;
+    Report(kNoDiagnostics, nullptr,
+           {Message(msg::QEXS0305, std::string(StopSignalName(StopSignal())) +
+                                       "; it came after the run's last step and stopped nothing***")});
+  }
   if (tracing()) Trace("End " + ProgramName);
   std::fflush(stdout);
 }
@@ -197,6 +207,20 @@ int ProgramRun::FailOnTable(int diagnosticSource, const DiagnosticSlots* slots, 
                             const TableName& name, TableSide side) {
   const std::optional<MessageLine> hint = NotSetHint(name, side);
   return hint ? FailFunction(diagnosticSource, slots, line, *hint) : FailFunction(diagnosticSource, slots, line);
+}
+
+bool ProgramRun::StopPending() const { return StopRequested() && !stopReported_; }
+
+int ProgramRun::FailForStop(const MessageDef& message, const std::string& detail) {
+  stopReported_ = true;
+  ExitStatus = 1;
+  return FailFunction(kNoDiagnostics, nullptr, Message(message, StopSignalName(StopSignal()) + detail + "***"));
+}
+
+bool ProgramRun::StopsHere(const MessageDef& message, const std::string& detail) {
+  if (!StopPending()) return false;
+  FailForStop(message, detail);
+  return true;
 }
 
 void ProgramRun::ReportStepFailure(const MessageDef& stepMessage) {

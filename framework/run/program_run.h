@@ -41,7 +41,8 @@ class ProgramRun {
   // refused (QueryTimeout, ProgressInterval): the caller then ends with exit
   // status 1 at once.
   bool Start(std::initializer_list<const char*> echo);
-  // The program's "End" trace.
+  // The program's "End" trace. A stop signal that came after the last safe
+  // point is reported here; it changes no exit status.
   void EndProgram();
 
   bool tracing() const { return parameters.ws_DebugLevel > 0; }
@@ -70,6 +71,15 @@ class ProgramRun {
   // The entry point's own report of a step it cannot continue without.
   void ReportStepFailure(const MessageDef& stepMessage);
 
+  // A stop signal (stop_signals.h) that came and is not reported yet.
+  bool StopPending() const;
+  // Reports the stop at a safe point: 'message' with the signal's name and
+  // 'detail' after it, QEXS0001 and the line of afterTermination while it
+  // is set. ExitStatus 1; returns 0, as a step's failure.
+  int FailForStop(const MessageDef& message, const std::string& detail = {});
+  // At a safe point between steps: true after reporting a pending stop.
+  bool StopsHere(const MessageDef& message, const std::string& detail = {});
+
   // End of job: one audit row (the field name cut to its width, between
   // characters). A row that cannot be written is reported in the message
   // log with its field name and count; 0 then, and ExitStatus unchanged.
@@ -95,6 +105,7 @@ class ProgramRun {
   ProgramInfo program_;  // what its --help tells
   // Said once, after the first audit row that could not be written.
   std::optional<MessageLine> auditHint_;
+  bool stopReported_ = false;
 };
 
 }  // namespace qex

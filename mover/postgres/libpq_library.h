@@ -20,7 +20,7 @@ namespace qex {
   X(PQresultErrorField) X(PQresultErrorMessage) X(PQntuples) X(PQnfields) X(PQgetvalue) X(PQftype)             \
   X(PQcmdTuples) X(PQtransactionStatus) X(PQsendQuery) X(PQsendQueryParams) X(PQsendPrepare)                   \
   X(PQsendDescribePrepared) X(PQputCopyData) X(PQputCopyEnd) X(PQgetCopyData) X(PQfreemem) X(PQconninfoParse) \
-  X(PQconninfoFree)
+  X(PQconninfoFree) X(PQgetCancel) X(PQcancel) X(PQfreeCancel)
 
 struct LibpqFunctions {
 #define QEX_LIBPQ_POINTER(name) decltype(&::name) name = nullptr;

@@ -2,13 +2,16 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <optional>
 #include <cstring>
 
 #include "framework/odbc/call_watchdog.h"
 #include "framework/odbc/catalog_query.h"
 #include "framework/text/compare_no_case.h"
+#include "framework/text/stop_signals.h"
 #include "framework/odbc/connection_attributes.h"
 #include "framework/odbc/driver_settings.h"
 #include "framework/text/whole_number.h"
@@ -16,6 +19,9 @@
 
 namespace qex {
 namespace {
+
+// How often a wait for the server looks for a stop signal.
+constexpr int kStopPollMilliseconds = 100;
 
 // The ODBC session's settings that shape how values are read and written
 // as text, how names are resolved and what a statement may do: the libpq
@@ -189,12 +195,32 @@ bool LibpqSession::TakeSettings(DBConnection& odbc, int queryTimeoutSeconds, std
 }
 
 bool LibpqSession::Wait(bool write) {
+  using Clock = std::chrono::steady_clock;
   pollfd descriptor{Libpq().PQsocket(connection_), static_cast<short>(POLLIN | (write ? POLLOUT : 0)), 0};
-  int ready;
-  do {
-    ready = poll(&descriptor, 1, waitMilliseconds_);
-  } while (ready < 0 && errno == EINTR);
-  if (ready > 0) return true;
+  // In slices: a stop signal cannot wake the wait.
+  const Clock::time_point start = Clock::now();
+  Clock::time_point stopSeen;
+  bool cancelled = false;
+  int ready = 0;
+  for (;;) {
+    int slice = kStopPollMilliseconds;
+    const Clock::time_point now = Clock::now();
+    if (waitMilliseconds_ >= 0) {
+      const auto left = waitMilliseconds_ - std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count();
+      if (left <= 0) break;
+      slice = static_cast<int>(std::min<long long>(slice, left));
+    }
+    if (!cancelled && StopRequested()) {
+      if (stopSeen == Clock::time_point()) stopSeen = now;
+      if (now - stopSeen >= std::chrono::seconds(kStopGraceSeconds)) {
+        CancelCommand();
+        cancelled = true;
+      }
+    }
+    ready = poll(&descriptor, 1, slice);
+    if (ready > 0) return true;
+    if (ready < 0 && errno != EINTR) break;
+  }
   // A server silent for longer than any call may take: the connection is
   // given up, as the watchdog gives up an ODBC connection.
   Close();
@@ -202,6 +228,14 @@ bool LibpqSession::Wait(bool write) {
   diagnostics_.lastReturnCode = -1;
   failed_ = true;
   return false;
+}
+
+void LibpqSession::CancelCommand() {
+  PGcancel* cancel = Libpq().PQgetCancel(connection_);
+  if (cancel == nullptr) return;
+  char reason[256];
+  Libpq().PQcancel(cancel, reason, static_cast<int>(sizeof reason));
+  Libpq().PQfreeCancel(cancel);
 }
 
 bool LibpqSession::Flush() {

@@ -6,7 +6,9 @@
 // resolution of names, and is proven to be the same server, database and
 // user before anything runs on it. Every wait for the server is bounded by
 // the run's QueryTimeout (and its grace), as the watchdog bounds an ODBC
-// call: past it the connection is closed and the call fails.
+// call: past it the connection is closed and the call fails. A wait still
+// going on kStopGraceSeconds after a stop signal has its command cancelled,
+// as the watchdog cancels an ODBC call.
 #pragma once
 
 #include <string>
@@ -87,6 +89,8 @@ class LibpqSession {
   // failure, which failed_ then tells).
   pg_result* NextResult();
   bool DrainResults();
+  // Asks the server to cancel the running command (a stop signal came).
+  void CancelCommand();
   void RecordConnectionFailure(const std::string& sqlState);
   void RecordResultFailure(const pg_result* result);
 

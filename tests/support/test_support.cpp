@@ -92,15 +92,15 @@ ProgramResult CollectOutput(pid_t pid, int outFd, int errFd, const std::string& 
   return result;
 }
 
-ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
-                         const std::string& workDir, const std::vector<std::string>& extraEnvironment,
-                         int timeoutSeconds) {
-  ProgramResult result;
+StartedProgram StartProgram(const std::string& program, const std::vector<std::string>& arguments,
+                            const std::string& workDir, const std::vector<std::string>& extraEnvironment) {
+  StartedProgram started;
+  started.program = program;
   int outPipe[2], errPipe[2];
   // Close-on-exec: a server the program starts must not hold the pipes open.
   if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) {
     ADD_FAILURE() << "pipe failed";
-    return result;
+    return started;
   }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -108,6 +108,15 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
   posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
   posix_spawn_file_actions_addclose(&actions, outPipe[0]);
   posix_spawn_file_actions_addclose(&actions, errPipe[0]);
+  // A test run in the background of a shell has SIGINT ignored; the
+  // program must meet the signals as a scheduler leaves them.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&defaults, signal);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
 
   // The working directory is changed through a shell-free wrapper: env -C.
   std::vector<std::string> command;
@@ -121,18 +130,32 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
   argv.push_back(nullptr);
 
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  const int spawned = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
   close(outPipe[1]);
   close(errPipe[1]);
   if (spawned != 0) {
     ADD_FAILURE() << "could not start " << program;
     close(outPipe[0]);
     close(errPipe[0]);
-    return result;
+    return started;
   }
+  started.pid = pid;
+  started.outFd = outPipe[0];
+  started.errFd = errPipe[0];
+  return started;
+}
 
-  return CollectOutput(pid, outPipe[0], errPipe[0], program, timeoutSeconds);
+ProgramResult FinishProgram(const StartedProgram& started, int timeoutSeconds) {
+  if (started.pid < 0) return ProgramResult();
+  return CollectOutput(started.pid, started.outFd, started.errFd, started.program, timeoutSeconds);
+}
+
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::string& workDir, const std::vector<std::string>& extraEnvironment,
+                         int timeoutSeconds) {
+  return FinishProgram(StartProgram(program, arguments, workDir, extraEnvironment), timeoutSeconds);
 }
 
 ProgramResult RunProgramAfter(const std::string& setup, const std::string& program,

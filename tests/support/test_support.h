@@ -43,6 +43,19 @@ struct ProgramResult {
 ProgramResult CollectOutput(pid_t pid, int outFd, int errFd, const std::string& program, int timeoutSeconds);
 // Path of a built program (QEXU001, QEXBM01, ...).
 std::string ProgramPath(const std::string& program);
+// A program started and left running, its standard output and standard
+// error on pipes; SIGTERM, SIGINT and SIGHUP at their default action, as
+// a scheduler starts it.
+struct StartedProgram {
+  pid_t pid = -1;
+  int outFd = -1;
+  int errFd = -1;
+  std::string program;
+};
+StartedProgram StartProgram(const std::string& program, const std::vector<std::string>& arguments,
+                            const std::string& workDir = "", const std::vector<std::string>& extraEnvironment = {});
+// Its output until it ends (CollectOutput).
+ProgramResult FinishProgram(const StartedProgram& started, int timeoutSeconds = 120);
 // Runs a program with the arguments, in workDir when given, with extra
 // environment entries "NAME=value"; waits at most timeoutSeconds.
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
