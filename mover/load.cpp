@@ -63,7 +63,9 @@ bool Mover::RecordFailed(int diagnosticSource, const DiagnosticSlots* slots, con
     break;
   }
   const RecordFault fault = JudgeRecordFailure(target.dbms(), diagnosticSource, slots, &statement);
-  if (fault == RecordFault::kOwn && mayReject && rejects.isOpen()) {
+  // Nothing of the record stays, and no lock is held while the messages are written.
+  const bool undone = EndRecordTransaction();
+  if (fault == RecordFault::kOwn && mayReject && undone && rejects.isOpen()) {
     return RejectRecord(diagnosticSource, slots, std::move(lines));
   }
   restart.next = loadingRecord_;
@@ -84,7 +86,10 @@ bool Mover::RecordFailed(int diagnosticSource, const DiagnosticSlots* slots, con
 
 MessageLine Mover::RestartMessage() {
   restart.rejectFile = rejects.isOpen() && rejects.holdsRecords() ? rejects.name() : std::string();
-  return Message(msg::QEXI0235, RestartText(restart) + "***");
+  const std::string resume = checkpoint_.on() ? "; or rerun with FirstRecord=Resume, which goes on exactly after the "
+                                                "last record the checkpoint holds as committed"
+                                              : "";
+  return Message(msg::QEXI0235, RestartText(restart) + resume + "***");
 }
 
 bool Mover::RejectRecord(int diagnosticSource, const DiagnosticSlots* slots, std::vector<MessageLine> lines) {
@@ -259,6 +264,7 @@ int Mover::f2000_load_table() {
   if (!workFile.endOfFile && NothingMatched(statements.match)) {
     return FailStep(kNoDiagnostics, nullptr, msg::QEXS0226, p.WorkFileName);
   }
+  if (!StartCheckpoint(headerLine)) return 0;
   // A continued reject file holds this work file's records, under its header.
   if (rejects.isOpen() && rejects.HoldsOtherHeader(headerLine)) {
     rejects.Forget();
@@ -278,6 +284,7 @@ int Mover::f2000_load_table() {
   restart.stop = RestartPoint::kRecordFailed;
   restart.next = firstRecord_;
   if (!LoadRecords(statements)) return 0;
+  FinishCheckpoint();
 
   statements.insert.Release();
   statements.update.Release();
@@ -317,9 +324,10 @@ bool Mover::LoadRecord(RecordStatements& statements, const ColumnSet& record) {
   ++counters.readFromWorkFile;
   restart.next = loadingRecord_;
   restart.stop = RestartPoint::kRecordFailed;
+  if (!BeginRecordTransaction()) return false;
   const bool loaded =
       statements.policy == kUpdateThenInsert ? LoadUpdateFirst(statements, record) : LoadInsertFirst(statements, record);
-  if (!loaded) return false;
+  if (!loaded || !CommitRecord()) return false;
   restart.next = loadingRecord_ + 1;
   // A clash that was resolved, or a record rejected, must not linger in
   // the next record's course or report.
@@ -385,6 +393,12 @@ bool Mover::DeleteAndInsertAgain(RecordStatements& statements) {
   if (!remove.ExecutePrepared()) return undo(kStatementDiagnostics, &remove.diagnostics, msg::QEXS0023, remove);
   insert.ClearDiagnostics();
   if (!insert.ExecutePrepared()) return undo(kStatementDiagnostics, &insert.diagnostics, msg::QEXS0024, insert);
+  // Within the record's own transaction the pair is committed with its checkpoint.
+  if (recordTransaction_) {
+    ++counters.deletedFromOutTable;
+    ++counters.insertedToOutTable;
+    return true;
+  }
   if (!target.Commit()) return undo(kConnectionDiagnostics, &target.diagnostics, msg::QEXS0224, insert);
   if (!target.SetAutoCommit(true)) {
     // The pair is committed: the load stops after this record.
