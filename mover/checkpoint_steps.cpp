@@ -38,16 +38,22 @@ bool Mover::StartCheckpoint(const std::string& headerLine) {
   const RunParameters& p = run.parameters;
   if (NotGiven(p.CheckpointTable)) return true;
   const std::string names = p.CheckpointTable + ", " + p.WorkFileName + ", " + outTableName;
+  // Nothing is loaded yet: only a transfer's refusal ends with a restart
+  // message (to load its work file).
+  const auto refuse = [&](int diagnosticSource, const DiagnosticSlots* slots, const MessageDef& message, const std::string& value) {
+    if (p.ws_DataMovementOption != kTransfer) run.afterTermination = nullptr;
+    FailStep(diagnosticSource, slots, message, value);
+    return false;
+  };
   WorkFileIdentity identity;
   if (!IdentifyWorkFile(p.WorkFileName, headerLine, identity)) {
-    return FailStep(kNoDiagnostics, nullptr, msg::QEXS0016, p.WorkFileName) != 0;
+    return refuse(kNoDiagnostics, nullptr, msg::QEXS0016, p.WorkFileName);
   }
   checkpoint_.Configure(p.CheckpointTable, identity, outTableName);
   if (!resume_) {
     // Nothing is loaded before the checkpoint says where the load begins.
     if (!checkpoint_.Begin(CheckpointNow(firstRecord_ - 1))) {
-      FailStep(kConnectionDiagnostics, &checkpoint_.diagnostics(), msg::QEXS0349, p.CheckpointTable);
-      return false;
+      return refuse(kConnectionDiagnostics, &checkpoint_.diagnostics(), msg::QEXS0349, p.CheckpointTable);
     }
     return true;
   }
@@ -55,16 +61,19 @@ bool Mover::StartCheckpoint(const std::string& headerLine) {
   std::string differs;
   switch (checkpoint_.Read(state, differs)) {
     case Checkpoint::kUnreadable:
-      FailStep(kConnectionDiagnostics, &checkpoint_.diagnostics(), msg::QEXS0349, p.CheckpointTable);
-      return false;
+      return refuse(kConnectionDiagnostics, &checkpoint_.diagnostics(), msg::QEXS0349, p.CheckpointTable);
     case Checkpoint::kNone:
-      FailStep(kNoDiagnostics, nullptr, msg::QEXS0347, names);
-      return false;
+      return refuse(kNoDiagnostics, nullptr, msg::QEXS0347, names);
     case Checkpoint::kOtherFile:
-      FailStep(kNoDiagnostics, nullptr, msg::QEXS0348, names + ": " + differs);
-      return false;
+      return refuse(kNoDiagnostics, nullptr, msg::QEXS0348, names + ": " + differs);
     case Checkpoint::kFound:
       break;
+  }
+  // The reject file as it stood at that commit: the rejects of a
+  // transaction that was never committed are cut off, to be met again.
+  if (p.RejectFileName != kNotSet && !rejects.Continue(p.RejectFileName, state.rejectBytes)) {
+    return refuse(kNoDiagnostics, nullptr, msg::QEXS0235,
+                  p.RejectFileName + " (" + std::strerror(rejects.errorNumber()) + ")");
   }
   // The counts go on from the checkpoint's, so that the end of job reports
   // those of one uninterrupted load.
@@ -76,13 +85,6 @@ bool Mover::StartCheckpoint(const std::string& headerLine) {
   firstRecord_ = state.lastRecord + 1;
   restart.firstRecord = firstRecord_;
   checkpointDone_ = state.done;
-  // The reject file as it stood at that commit: the rejects of a
-  // transaction that was never committed are cut off, to be met again.
-  if (!NotGiven(p.RejectFileName) && !rejects.Continue(p.RejectFileName, state.rejectBytes)) {
-    FailStep(kNoDiagnostics, nullptr, msg::QEXS0235,
-             p.RejectFileName + " (" + std::strerror(rejects.errorNumber()) + ")");
-    return false;
-  }
   run.Report(kNoDiagnostics, nullptr,
              {Message(state.done ? msg::QEXI0352 : msg::QEXI0351, (state.done ? names : CountsText(state)) + "***")});
   return true;

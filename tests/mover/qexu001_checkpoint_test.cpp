@@ -219,6 +219,76 @@ TEST_P(MoverCheckpoint, LoadKilledAtRandomMomentsAndResumedEndsAsOneUninterrupte
   EXPECT_GE(midLoad, 10);
 }
 
+// A resume goes on only from the checkpoint of this very work file and
+// table: without CheckpointTable, in a transfer, without a checkpoint, or
+// after the work file changed, it is refused before anything is loaded.
+// After a load that ended well it loads nothing, says so and reports the
+// load's counts; after a load that stopped (a clash under InsertOnly), it
+// takes it up at the failed record once that is mended.
+TEST_P(MoverCheckpoint, ResumeGoesOnOnlyFromTheCheckpointOfThisWorkFileAndTable) {
+  WriteFile(work_, WorkFile(false));
+  Reset(true);
+  const auto resume = [&](const std::vector<std::string>& extra) {
+    db().Execute({"DELETE FROM dw_audit_table"});
+    return RunMover(Arguments("InsertOnly", false, false, Join({"Audit=Yes", "FirstRecord=Resume"}, extra)));
+  };
+  const auto table = [&] { return db().Query("SELECT pk_id, name FROM dst ORDER BY pk_id"); };
+
+  // Record 3 clashes: the load stops after records 1 and 2.
+  ProgramResult r = RunMover(Arguments("InsertOnly", false, false, {"Audit=Yes"}));
+  ASSERT_EQ(r.exitStatus, 1) << r.err;
+  EXPECT_NE(RestartText(r).find("or rerun with FirstRecord=Resume"), std::string::npos) << r.err;
+  EXPECT_EQ(db().Query("SELECT last_record, records_read, records_inserted, load_done FROM qex_checkpoint"),
+            (Rows{{"2", "2", "2", "0"}}));
+  const Rows stopped = table();
+  std::string other = kCreateDst;
+  other.replace(other.find(" dst "), 5, " dst_other ");
+  db().Execute({"DROP TABLE IF EXISTS dst_other", other});
+
+  struct Refusal {
+    std::vector<std::string> arguments;  // beside FirstRecord=Resume
+    Numbers steps;
+  };
+  const std::vector<Refusal> refusals = {
+      {{"CheckpointTable=Not Set"}, {"QEXS0345", "QEXS0001"}},
+      {{"DataMovementOption=Transfer", "InTableName=dst"}, {"QEXS0346", "QEXS0001"}},
+      {{"OutTableName=dst_other"}, {"QEXS0347", "QEXS0001", "QEXI0003"}},
+  };
+  for (const Refusal& refusal : refusals) {
+    SCOPED_TRACE(refusal.arguments[0]);
+    r = resume(refusal.arguments);
+    EXPECT_EQ(r.exitStatus, 1) << r.err;
+    EXPECT_EQ(Steps(r), refusal.steps) << r.err;
+    EXPECT_EQ(table(), stopped);
+  }
+
+  // Mended (the clashing rows gone), the load goes on at record 3.
+  db().Execute({"DELETE FROM dst WHERE name = 'old'"});
+  r = resume({});
+  EXPECT_EQ(r.exitStatus, 0) << r.err;
+  EXPECT_EQ(Steps(r), (Numbers{"QEXI0351", "QEXI0003"})) << r.err;
+  EXPECT_NE(r.err.find("follows:2 (2, 2, 0, 0, 0)***"), std::string::npos) << r.err;
+  const Rows loaded = table();
+  EXPECT_EQ(loaded.size(), static_cast<std::size_t>(kRecords));
+  const Rows counts = db().Query("SELECT total_rows FROM dw_audit_table ORDER BY field_name");
+  EXPECT_EQ(counts, (Rows{{"0"}, {std::to_string(kRecords)}, {std::to_string(kRecords)}, {"0"}}));
+
+  // Ended well: nothing left, the load's counts again.
+  r = resume({});
+  EXPECT_EQ(r.exitStatus, 0) << r.err;
+  EXPECT_EQ(Steps(r), (Numbers{"QEXI0352", "QEXI0003"})) << r.err;
+  EXPECT_EQ(table(), loaded);
+  EXPECT_EQ(db().Query("SELECT total_rows FROM dw_audit_table ORDER BY field_name"), counts);
+
+  // The work file written again under its name is another file.
+  WriteFile(work_, WorkFile(false) + "3~999~0~n999~0~1~0~\n");
+  r = resume({});
+  EXPECT_EQ(r.exitStatus, 1) << r.err;
+  EXPECT_EQ(Steps(r), (Numbers{"QEXS0348", "QEXS0001", "QEXI0003"})) << r.err;
+  EXPECT_NE(r.err.find("size"), std::string::npos) << r.err;
+  EXPECT_EQ(table(), loaded);
+}
+
 QEX_ON_EVERY_DATABASE(MoverCheckpoint);
 
 }  // namespace
