@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <memory>
 #include <optional>
 
 #include "framework/odbc/db_statement.h"
@@ -20,14 +21,10 @@ std::vector<long long> CountsOf(const CheckpointState& state) {
           state.deleted,    state.rejected, state.rejectBytes};
 }
 
-// "last_record = 12, records_read = 12, ...": the numbers are the load's
-// own, written into the text; only the names are bound.
-std::string CountAssignments(const CheckpointState& state) {
-  const std::vector<long long> counts = CountsOf(state);
+// "last_record = ?, records_read = ?, ...", in the order of CountsOf.
+std::string CountAssignments() {
   std::string text;
-  for (std::size_t i = 0; i < counts.size(); ++i) {
-    text += std::string(i == 0 ? "" : ", ") + kCountColumns[i] + " = " + std::to_string(counts[i]);
-  }
+  for (const char* column : kCountColumns) text += std::string(text.empty() ? "" : ", ") + column + " = ?";
   return text;
 }
 
@@ -62,7 +59,7 @@ Checkpoint::Found Checkpoint::Read(CheckpointState& state, std::string& differs)
   DBStatement query(target_);
   if (!query.OpenQuery(text + " FROM " + table_ + Where(), Keys())) {
     if (query.lastReturnCode() == 100) return kNone;
-    target_.diagnostics = query.diagnostics;
+    Failed(query.diagnostics);
     return kUnreadable;
   }
   const ColumnSet& row = query.columns;
@@ -90,7 +87,7 @@ Checkpoint::Found Checkpoint::Read(CheckpointState& state, std::string& differs)
 }
 
 bool Checkpoint::Begin(const CheckpointState& state) {
-  if (!target_.SetAutoCommit(false)) return false;
+  if (!target_.SetAutoCommit(false)) return Failed(target_.diagnostics);
   // The earlier row, if any; a delete of no row answers as a failure.
   target_.ExecuteDirect("DELETE FROM " + table_ + Where(), Keys());
   std::string columns = "work_file_name, out_table_name, work_file_size, work_file_modified, work_file_header, "
@@ -103,21 +100,34 @@ bool Checkpoint::Begin(const CheckpointState& state) {
                             {workFile_.name, outTable_, workFile_.header}) &&
       target_.Commit();
   if (!written) {
-    const DiagnosticSlots failure = target_.diagnostics;
+    Failed(target_.diagnostics);
     target_.Rollback();
     target_.SetAutoCommit(true);
-    target_.diagnostics = failure;
     return false;
   }
-  return target_.SetAutoCommit(true);
+  return target_.SetAutoCommit(true) || Failed(target_.diagnostics);
 }
 
 bool Checkpoint::Write(const CheckpointState& state) {
-  return target_.ExecuteDirect("UPDATE " + table_ + " SET " + CountAssignments(state) + Where(), Keys());
+  if (!update_) {
+    update_ = std::make_unique<DBStatement>(target_);
+    update_->statementText = "UPDATE " + table_ + " SET " + CountAssignments() + Where();
+    if (!update_->Prepare()) {
+      Failed(update_->diagnostics);
+      update_.reset();
+      return false;
+    }
+  }
+  std::vector<std::string> texts;
+  for (const long long count : CountsOf(state)) texts.push_back(std::to_string(count));
+  for (std::string& key : Keys()) texts.push_back(std::move(key));
+  return update_->ExecuteWithTexts(texts) || Failed(update_->diagnostics);
 }
 
 bool Checkpoint::MarkDone() {
-  return target_.ExecuteDirect("UPDATE " + table_ + " SET load_done = 1" + Where(), Keys());
+  update_.reset();
+  return target_.ExecuteDirect("UPDATE " + table_ + " SET load_done = 1" + Where(), Keys()) ||
+         Failed(target_.diagnostics);
 }
 
 }  // namespace qex

@@ -9,10 +9,12 @@
 // share/sql/<database>/checkpoint_table.sql.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "framework/odbc/db_connection.h"
+#include "framework/odbc/db_statement.h"
 #include "framework/odbc/diagnostic_slots.h"
 
 namespace qex {
@@ -59,21 +61,27 @@ class Checkpoint {
   // work file and table, committed on its own (auto-commit on before and after).
   bool Begin(const CheckpointState& state);
   // Rewrites the checkpoint in the connection's current transaction: it is
-  // committed with the records, or with them rolled back.
+  // committed with the records, or with them rolled back. Prepared once.
   bool Write(const CheckpointState& state);
-  // The load ended well (auto-commit).
+  // The load ended well (auto-commit); the prepared statement is released.
   bool MarkDone();
-  // The connection's diagnostics of the last failed statement.
-  const DiagnosticSlots& diagnostics() const { return target_.diagnostics; }
+  // The diagnostics of the last failure.
+  const DiagnosticSlots& diagnostics() const { return diagnostics_; }
 
  private:
   std::string Where() const;
   std::vector<std::string> Keys() const { return {workFile_.name, outTable_}; }
+  bool Failed(const DiagnosticSlots& slots) {
+    diagnostics_ = slots;
+    return false;
+  }
 
   DBConnection& target_;
   std::string table_;
   WorkFileIdentity workFile_;
   std::string outTable_;
+  std::unique_ptr<DBStatement> update_;  // Write's statement, once prepared
+  DiagnosticSlots diagnostics_;
 };
 
 }  // namespace qex

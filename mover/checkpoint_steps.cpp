@@ -90,8 +90,10 @@ bool Mover::StartCheckpoint(const std::string& headerLine) {
   return true;
 }
 
+// The connection stays out of auto-commit from one record to the next, so
+// that a record costs its statements, its checkpoint and one commit.
 bool Mover::BeginRecordTransaction() {
-  if (!checkpoint_.on()) return true;
+  if (!checkpoint_.on() || recordTransaction_) return true;
   recordTransaction_ = target.SetAutoCommit(false);
   if (recordTransaction_) return true;
   restart.next = loadingRecord_;
@@ -111,19 +113,24 @@ bool Mover::EndRecordTransaction() {
 bool Mover::CommitRecord() {
   if (!checkpoint_.on()) return true;
   const bool written = checkpoint_.Write(CheckpointNow(loadingRecord_));
-  const bool committed = written && (!recordTransaction_ || target.Commit());
-  if (committed && (!recordTransaction_ || target.SetAutoCommit(true))) {
-    recordTransaction_ = false;
-    return true;
-  }
-  const DiagnosticSlots failure = target.diagnostics;
-  restart.next = committed ? loadingRecord_ + 1 : loadingRecord_;
+  if (written && (!recordTransaction_ || target.Commit())) return true;
+  const DiagnosticSlots failure = written ? target.diagnostics : checkpoint_.diagnostics();
+  restart.next = loadingRecord_;
   // A commit whose answer was lost may have been done: the checkpoint says.
-  restart.stop = committed ? RestartPoint::kStoppedBefore
-                           : written ? RestartPoint::kRecordInDoubt : RestartPoint::kRecordFailed;
-  if (!committed) EndRecordTransaction();
-  recordTransaction_ = false;
+  restart.stop = written ? RestartPoint::kRecordInDoubt : RestartPoint::kRecordFailed;
+  EndRecordTransaction();
   FailStep(kConnectionDiagnostics, &failure, msg::QEXS0350, run.parameters.CheckpointTable);
+  return false;
+}
+
+bool Mover::LeaveRecordTransactions() {
+  if (!recordTransaction_) return true;
+  recordTransaction_ = false;
+  if (target.SetAutoCommit(true)) return true;
+  // Every record before is committed with its checkpoint.
+  restart.next = loadingRecord_ + 1;
+  restart.stop = RestartPoint::kStoppedBefore;
+  FailStep(kConnectionDiagnostics, &target.diagnostics, msg::QEXS0350, run.parameters.CheckpointTable);
   return false;
 }
 

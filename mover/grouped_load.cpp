@@ -418,7 +418,7 @@ bool Mover::GroupedLoad::ReplayGroup(const RecordGroup& group) {
     if (!mover_.LoadRecord(statements_, group.records[i])) return false;
   }
   mover_.replaying_ = false;
-  return true;
+  return mover_.LeaveRecordTransactions();
 }
 
 }  // namespace qex

@@ -311,6 +311,7 @@ bool Mover::LoadRecords(RecordStatements& statements) {
       return false;
     }
   }
+  if (!LeaveRecordTransactions()) return false;
   // The line a cut file ends in is not loaded: that must not pass unseen.
   if (EndedWithinLine(workFile)) {
     FailStep(kNoDiagnostics, nullptr, msg::QEXS0225, p.WorkFileName);
@@ -377,7 +378,7 @@ bool Mover::DeleteAndInsertAgain(RecordStatements& statements) {
   if (remove.CopyValuesByName(insert.columns) == 0) {
     return RecordFailed(kNoDiagnostics, nullptr, msg::QEXS0023, remove);
   }
-  if (!target.SetAutoCommit(false)) {
+  if (!recordTransaction_ && !target.SetAutoCommit(false)) {
     FailStep(kConnectionDiagnostics, &target.diagnostics, msg::QEXS0224, outTableName);
     return false;
   }

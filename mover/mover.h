@@ -127,10 +127,12 @@ class Mover {
   CheckpointState CheckpointNow(long long lastRecord) const;
   // A record's statements and its checkpoint as one transaction: begun,
   // rolled back (false when that failed), and the checkpoint written and
-  // committed once the record is loaded or rejected.
+  // committed once the record is loaded or rejected; after the last record
+  // of a run of them, auto-commit again.
   bool BeginRecordTransaction();
   bool EndRecordTransaction();
   bool CommitRecord();
+  bool LeaveRecordTransactions();
   // The load ended well: its checkpoint says so.
   void FinishCheckpoint();
 
@@ -147,7 +149,7 @@ class Mover {
   Checkpoint checkpoint_{target};               // CheckpointTable, once the load configured it
   bool resume_ = false;                         // FirstRecord=Resume
   bool checkpointDone_ = false;                 // the checkpoint resumed marks the load done
-  bool recordTransaction_ = false;              // a record's transaction is open
+  bool recordTransaction_ = false;              // records' transactions: auto-commit is off
 };
 
 }  // namespace qex
