@@ -8,6 +8,8 @@
 #include <string>
 
 #include "mover/mover.h"
+#include "mover/table/table_definition.h"
+#include "mover/target/target_database.h"
 
 namespace qex {
 namespace {
@@ -34,7 +36,7 @@ CheckpointState Mover::CheckpointNow(long long lastRecord) const {
   return state;
 }
 
-bool Mover::StartCheckpoint(const std::string& headerLine) {
+bool Mover::StartCheckpoint(const std::string& headerLine, const DBStatement& insert) {
   const RunParameters& p = run.parameters;
   if (NotGiven(p.CheckpointTable)) return true;
   const std::string names = p.CheckpointTable + ", " + p.WorkFileName + ", " + outTableName;
@@ -48,6 +50,14 @@ bool Mover::StartCheckpoint(const std::string& headerLine) {
   WorkFileIdentity identity;
   if (!IdentifyWorkFile(p.WorkFileName, headerLine, identity)) {
     return refuse(kNoDiagnostics, nullptr, msg::QEXS0016, p.WorkFileName);
+  }
+  // The checkpoint holds only where a rollback undoes the records' changes
+  // as it undoes the checkpoint's: a table whose engine keeps them (MariaDB's
+  // MyISAM), a driver that ignores transactions, would keep records that
+  // the checkpoint does not count.
+  const TableDefinition table = TargetDatabaseOf(target).ReadDefinition(target, insert);
+  if (!table.known || !table.journalled || !ChangesRollBack(target)) {
+    return refuse(kNoDiagnostics, nullptr, msg::QEXS0354, p.CheckpointTable + ", " + outTableName);
   }
   checkpoint_.Configure(p.CheckpointTable, identity, outTableName);
   if (!resume_) {

@@ -264,7 +264,7 @@ int Mover::f2000_load_table() {
   if (!workFile.endOfFile && NothingMatched(statements.match)) {
     return FailStep(kNoDiagnostics, nullptr, msg::QEXS0226, p.WorkFileName);
   }
-  if (!StartCheckpoint(headerLine)) return 0;
+  if (!StartCheckpoint(headerLine, insert)) return 0;
   // A continued reject file holds this work file's records, under its header.
   if (rejects.isOpen() && rejects.HoldsOtherHeader(headerLine)) {
     rejects.Forget();

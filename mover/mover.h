@@ -123,7 +123,7 @@ class Mover {
   // CheckpointTable (checkpoint_steps.cpp); each is false once the load
   // stops, after the failure's report. The checkpoint begun, or read by a
   // Resume (which sets where the load goes on, its counts and reject file).
-  bool StartCheckpoint(const std::string& headerLine);
+  bool StartCheckpoint(const std::string& headerLine, const DBStatement& insert);
   CheckpointState CheckpointNow(long long lastRecord) const;
   // A record's statements and its checkpoint as one transaction: begun,
   // rolled back (false when that failed), and the checkpoint written and

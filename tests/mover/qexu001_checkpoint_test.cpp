@@ -280,6 +280,16 @@ TEST_P(MoverCheckpoint, ResumeGoesOnOnlyFromTheCheckpointOfThisWorkFileAndTable)
   EXPECT_EQ(table(), loaded);
   EXPECT_EQ(db().Query("SELECT total_rows FROM dw_audit_table ORDER BY field_name"), counts);
 
+  // A table whose changes no rollback undoes cannot share the checkpoint's
+  // transaction: such a load is refused before its first record.
+  if (GetParam() == TestDatabase::kMariaDb) {
+    db().Execute({"DROP TABLE dst_other", other + " ENGINE=MyISAM"});
+    r = RunMover(Arguments("InsertOnly", false, false, {"OutTableName=dst_other"}));
+    EXPECT_EQ(r.exitStatus, 1) << r.err;
+    EXPECT_EQ(Steps(r), (Numbers{"QEXS0354", "QEXS0001", "QEXI0003"})) << r.err;
+    EXPECT_EQ(db().Scalar("SELECT COUNT(*) FROM dst_other"), "0");
+  }
+
   // The work file written again under its name is another file.
   WriteFile(work_, WorkFile(false) + "3~999~0~n999~0~1~0~\n");
   r = resume({});
