@@ -47,7 +47,7 @@ std::string WorkFile(bool bad) {
 
 // Runs the program, its output going nowhere; with a 'kill', kills it
 // (SIGKILL) that many microseconds after its start. Gives the microseconds
-// it ran.
+// it ran (the 1 ms polls of its end included).
 long RunKilledAfter(const std::vector<std::string>& arguments, long kill = -1) {
   std::vector<std::string> command = {ProgramPath("QEXU001")};
   command.insert(command.end(), arguments.begin(), arguments.end());
@@ -70,8 +70,15 @@ long RunKilledAfter(const std::vector<std::string>& arguments, long kill = -1) {
     std::this_thread::sleep_for(std::chrono::microseconds(kill));
     ::kill(pid, SIGKILL);
   }
+  // A run that does not end is killed too, and fails the test.
   int status = 0;
-  ::waitpid(pid, &status, 0);
+  for (int waited = 0; ::waitpid(pid, &status, WNOHANG) == 0; ++waited) {
+    if (waited == 120000) {
+      ADD_FAILURE() << "QEXU001 ran for more than two minutes";
+      ::kill(pid, SIGKILL);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   return static_cast<long>(
       std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count());
 }
@@ -81,19 +88,20 @@ class MoverCheckpoint : public WarehouseTest {
   void SetUp() override {
     WarehouseTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    db().Execute({CheckpointTableSql(GetParam())});
+    db().Execute({CheckpointTableSql(GetParam()), kCreateDst});
   }
   // The output table as a load finds it: with 'existing', every third key
-  // is there already; no checkpoint, no reject file, no audit rows.
+  // is there already; no checkpoint, no reject file, no audit rows. Rows
+  // are deleted, not the table dropped: a server's DDL is slow under load.
   void Reset(bool existing) const {
-    db().Execute({"DROP TABLE IF EXISTS dst", kCreateDst, "DELETE FROM qex_checkpoint", "DELETE FROM dw_audit_table"});
+    std::vector<std::string> statements = {"DELETE FROM dst", "DELETE FROM qex_checkpoint",
+                                           "DELETE FROM dw_audit_table"};
     if (existing) {
-      std::vector<std::string> inserts;
-      for (int i = 3; i <= kRecords; i += 3) {
-        inserts.push_back("INSERT INTO dst VALUES (" + std::to_string(i) + ", 'old', 0)");
-      }
-      db().Execute(inserts);
+      std::string insert = "INSERT INTO dst VALUES ";
+      for (int i = 3; i <= kRecords; i += 3) insert += (i == 3 ? "(" : ", (") + std::to_string(i) + ", 'old', 0)";
+      statements.push_back(insert);
     }
+    db().Execute(statements);
     std::remove(rejects_.c_str());
   }
   std::vector<std::string> Arguments(const std::string& policy, bool grouped, bool withRejects,
