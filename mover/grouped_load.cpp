@@ -57,9 +57,12 @@ bool Mover::GroupedLoad::Prepare() {
   // statements are cheaper one per commit: only multi-row statements gain.
   recordsInTransaction_ = !database.savepointPerStatement();
   if (paths.multiRow) {
-    const WriterRequest request{mover_.target, statements_.insert,     statements_.update,
-                                policy,        p.ws_BulkPathOdbc != 0, p.ws_QueryTimeout};
+    // A checkpoint goes in the ODBC transaction: no group on a session beside it.
+    const bool odbcOnly = p.ws_BulkPathOdbc != 0 || mover_.checkpoint_.on();
+    const WriterRequest request{mover_.target, statements_.insert, statements_.update,
+                                policy,        odbcOnly,           p.ws_QueryTimeout};
     writers_ = database.GroupedWritersFor(request);
+    if (mover_.checkpoint_.on()) writers_.path = "ODBC (CheckpointTable)";
   }
   // InsertOnly stops at a record's first failure: its records in the
   // group's transaction gain nothing over their replay.
@@ -336,6 +339,8 @@ bool Mover::GroupedLoad::BeginGroup() {
 Mover::GroupedLoad::Outcome Mover::GroupedLoad::EndGroup(bool loaded, const MoverCounters& start) {
   // Where the load stops in here, the records before the group are loaded
   // (or rejected), and the group's are committed or not as said.
+  // The checkpoint is committed with the group, or rolled back with it.
+  if (loaded && mover_.checkpoint_.on()) loaded = mover_.checkpoint_.Write(mover_.CheckpointNow(mover_.groupEnd_ - 1));
   const bool committed = loaded && mover_.target.Commit();
   if (committed) {
     if (mover_.target.SetAutoCommit(true)) return kCommitted;
@@ -424,7 +429,7 @@ bool Mover::GroupedLoad::ReplayGroup(const RecordGroup& group) {
     if (!mover_.LoadRecordRetried(statements_, group.records[i])) return false;
   }
   mover_.replaying_ = false;
-  return true;
+  return mover_.LeaveRecordTransactions();
 }
 
 }  // namespace qex

@@ -63,8 +63,11 @@ bool Mover::RecordFailed(int diagnosticSource, const DiagnosticSlots* slots, con
     }
     break;
   }
+  const bool conflict = mayReject && recordRetriesLeft_ > 0 && IsTransientConflict(target, slots);
+  // Nothing of the record stays, and no lock is held while the messages are written.
+  const bool undone = EndRecordTransaction();
   // Nothing of the record kept: the conflict is reported with its retry.
-  if (mayReject && recordRetriesLeft_ > 0 && IsTransientConflict(target, slots)) {
+  if (conflict && undone) {
     recordConflicted_ = true;
     conflictSource_ = diagnosticSource;
     conflict_ = *slots;
@@ -73,7 +76,7 @@ bool Mover::RecordFailed(int diagnosticSource, const DiagnosticSlots* slots, con
   const RecordFault fault = JudgeRecordFailure(target.dbms(), diagnosticSource, slots, &statement);
   // A statement cancelled at a stop signal is no fault of the record's.
   if (fault != RecordFault::kLoadInDoubt && run.StopPending()) return StopLoad(loadingRecord_);
-  if (fault == RecordFault::kOwn && mayReject && rejects.isOpen()) {
+  if (fault == RecordFault::kOwn && mayReject && undone && rejects.isOpen()) {
     return RejectRecord(diagnosticSource, slots, std::move(lines));
   }
   restart.next = loadingRecord_;
@@ -96,7 +99,10 @@ bool Mover::RecordFailed(int diagnosticSource, const DiagnosticSlots* slots, con
 
 MessageLine Mover::RestartMessage() {
   restart.rejectFile = rejects.isOpen() && rejects.holdsRecords() ? rejects.name() : std::string();
-  return Message(msg::QEXI0235, RestartText(restart) + "***");
+  const std::string resume = checkpoint_.on() ? "; or rerun with FirstRecord=Resume, which goes on exactly after the "
+                                                "last record the checkpoint holds as committed"
+                                              : "";
+  return Message(msg::QEXI0235, RestartText(restart) + resume + "***");
 }
 
 bool Mover::RejectRecord(int diagnosticSource, const DiagnosticSlots* slots, std::vector<MessageLine> lines) {
@@ -279,6 +285,7 @@ int Mover::f2000_load_table() {
   if (!unmatched.empty()) {
     run.Report(kNoDiagnostics, nullptr, {Message(msg::QEXI0290, unmatched + " (" + outTableName + ")***")});
   }
+  if (!StartCheckpoint(headerLine, insert)) return 0;
   // A continued reject file holds this work file's records, under its header.
   if (rejects.isOpen() && rejects.HoldsOtherHeader(headerLine)) {
     rejects.Forget();
@@ -298,6 +305,7 @@ int Mover::f2000_load_table() {
   restart.stop = RestartPoint::kRecordFailed;
   restart.next = firstRecord_;
   if (!LoadRecords(statements)) return 0;
+  FinishCheckpoint();
 
   statements.insert.Release();
   statements.update.Release();
@@ -324,6 +332,7 @@ bool Mover::LoadRecords(RecordStatements& statements) {
       return false;
     }
   }
+  if (!LeaveRecordTransactions()) return false;
   // The line a cut file ends in is not loaded: that must not pass unseen.
   if (EndedWithinLine(workFile)) {
     restart.BlameRecord();
@@ -339,9 +348,10 @@ bool Mover::LoadRecord(RecordStatements& statements, const ColumnSet& record) {
   ++counters.readFromWorkFile;
   restart.next = loadingRecord_;
   restart.stop = RestartPoint::kRecordFailed;
+  if (!BeginRecordTransaction()) return false;
   const bool loaded =
       statements.policy == kUpdateThenInsert ? LoadUpdateFirst(statements, record) : LoadInsertFirst(statements, record);
-  if (!loaded) return false;
+  if (!loaded || !CommitRecord()) return false;
   restart.next = loadingRecord_ + 1;
   // A clash that was resolved, or a record rejected, must not linger in
   // the next record's course or report.
@@ -391,7 +401,7 @@ bool Mover::DeleteAndInsertAgain(RecordStatements& statements) {
   if (remove.CopyValuesByName(insert.columns) == 0) {
     return RecordFailed(kNoDiagnostics, nullptr, msg::QEXS0023, remove);
   }
-  if (!target.SetAutoCommit(false)) {
+  if (!recordTransaction_ && !target.SetAutoCommit(false)) {
     FailStep(kConnectionDiagnostics, &target.diagnostics, msg::QEXS0224, outTableName);
     return false;
   }
@@ -407,6 +417,12 @@ bool Mover::DeleteAndInsertAgain(RecordStatements& statements) {
   if (!remove.ExecutePrepared()) return undo(kStatementDiagnostics, &remove.diagnostics, msg::QEXS0023, remove);
   insert.ClearDiagnostics();
   if (!insert.ExecutePrepared()) return undo(kStatementDiagnostics, &insert.diagnostics, msg::QEXS0024, insert);
+  // Within the record's own transaction the pair is committed with its checkpoint.
+  if (recordTransaction_) {
+    ++counters.deletedFromOutTable;
+    ++counters.insertedToOutTable;
+    return true;
+  }
   if (!target.Commit()) return undo(kConnectionDiagnostics, &target.diagnostics, msg::QEXS0224, insert);
   if (!target.SetAutoCommit(true)) {
     // The pair is committed: the load stops after this record.

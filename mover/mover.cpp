@@ -18,6 +18,9 @@ constexpr WholeNumberForm kRecordCount{false, false, false, 1LL << 50};
 
 bool Given(const std::string& value) { return !EqualsNoCase(value, kNotSet); }
 
+// The word of FirstRecord that goes on from CheckpointTable.
+constexpr const char* kResume = "Resume";
+
 }  // namespace
 
 Streaming Mover::StepStreaming() const {
@@ -40,7 +43,11 @@ bool Mover::CheckLoadOptions() {
     maxErrors_ = *number;
   }
   firstRecord_ = 1;
-  if (Given(p.FirstRecord)) {
+  // Resume: where the checkpoint says, once the load has read it.
+  resume_ = EqualsNoCase(p.FirstRecord, kResume);
+  if (resume_ && NotGiven(p.CheckpointTable)) return refuse(msg::QEXS0345, p.FirstRecord);
+  if (resume_ && p.ws_DataMovementOption != kLoad) return refuse(msg::QEXS0346, p.DataMovementOption);
+  if (Given(p.FirstRecord) && !resume_) {
     const std::optional<long long> number = ReadWholeNumber(p.FirstRecord, kRecordCount);
     if (!number || *number < 1) return refuse(msg::QEXS0239, p.FirstRecord);
     firstRecord_ = *number;
@@ -67,6 +74,8 @@ bool Mover::CheckLoadOptions() {
   if (p.RejectFileName == p.WorkFileName || NamesSameFile(p.RejectFileName, p.WorkFileName)) {
     return refuse(msg::QEXS0234, p.RejectFileName);
   }
+  // A resume continues the file as far as its checkpoint counted it.
+  if (resume_) return true;
   // No rejected record is ever discarded: a run from record 1 does not
   // empty a file that holds records; a rerun from a later one continues it.
   if (firstRecord_ <= 1) {

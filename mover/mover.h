@@ -11,6 +11,7 @@
 #include "framework/odbc/db_statement.h"
 #include "framework/run/program_run.h"
 #include "framework/run/progress_meter.h"
+#include "mover/checkpoint.h"
 #include "mover/mover_program.h"
 #include "mover/reject_file.h"
 #include "mover/restart_point.h"
@@ -128,6 +129,21 @@ class Mover {
   // A work-file line that could not be read as a record: what is wrong with
   // it (when the reader could tell), then QEXS0018 and QEXS0001.
   int FailWorkFileRead();
+  // CheckpointTable (checkpoint_steps.cpp); each is false once the load
+  // stops, after the failure's report. The checkpoint begun, or read by a
+  // Resume (which sets where the load goes on, its counts and reject file).
+  bool StartCheckpoint(const std::string& headerLine, const DBStatement& insert);
+  CheckpointState CheckpointNow(long long lastRecord) const;
+  // A record's statements and its checkpoint as one transaction: begun,
+  // rolled back (false when that failed), and the checkpoint written and
+  // committed once the record is loaded or rejected; after the last record
+  // of a run of them, auto-commit again.
+  bool BeginRecordTransaction();
+  bool EndRecordTransaction();
+  bool CommitRecord();
+  bool LeaveRecordTransactions();
+  // The load ended well: its checkpoint says so.
+  void FinishCheckpoint();
 
   long long maxErrors_ = 10;
   long long firstRecord_ = 1;
@@ -143,6 +159,10 @@ class Mover {
   bool recordConflicted_ = false;               // whether its try ended on a conflict, unreported,
   int conflictSource_ = kNoDiagnostics;         // and that conflict's diagnostics
   DiagnosticSlots conflict_;
+  Checkpoint checkpoint_{target};               // CheckpointTable, once the load configured it
+  bool resume_ = false;                         // FirstRecord=Resume
+  bool checkpointDone_ = false;                 // the checkpoint resumed marks the load done
+  bool recordTransaction_ = false;              // records' transactions: auto-commit is off
 };
 
 }  // namespace qex

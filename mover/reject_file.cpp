@@ -20,13 +20,14 @@ bool NamesSameFile(const std::string& a, const std::string& b) {
   return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && SameFile(first, second);
 }
 
-RejectFile::Earlier RejectFile::Inspect(const std::string& name) {
+RejectFile::Earlier RejectFile::Inspect(const std::string& name, long long limit) {
   Earlier earlier;
   struct stat info{};
   if (::stat(name.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return earlier;
   std::ifstream in(name, std::ios::binary);
   std::string line;
   for (long long at = 0; std::getline(in, line) && !in.eof(); ++at) {
+    if (limit >= 0 && earlier.wholeBytes + static_cast<long long>(line.size()) + 1 > limit) break;
     if (at == 0) earlier.header = line;
     else ++earlier.records;
     earlier.wholeBytes += static_cast<long long>(line.size()) + 1;
@@ -48,10 +49,10 @@ bool RejectFile::OpenWritingAfter(const std::string& name, const Earlier& earlie
 
 bool RejectFile::Open(const std::string& name) { return OpenWritingAfter(name, Earlier{}); }
 
-bool RejectFile::Continue(const std::string& name) {
+bool RejectFile::Continue(const std::string& name, long long length) {
   // A file without a whole line is emptied (or created); a line cut short
   // after the last whole one is cut off.
-  if (!OpenWritingAfter(name, Inspect(name))) return false;
+  if (!OpenWritingAfter(name, Inspect(name, length))) return false;
   struct stat open{};
   if (::fstat(file_.descriptor(), &open) == 0 && S_ISREG(open.st_mode) && open.st_size > wholeBytes_ &&
       (::ftruncate(file_.descriptor(), static_cast<off_t>(wholeBytes_)) != 0 ||

@@ -28,14 +28,17 @@ class RejectFile {
     long long records = 0;   // whole lines after the header
     long long wholeBytes = 0;
   };
-  static Earlier Inspect(const std::string& name);
+  // Up to 'limit' bytes (-1: the whole file).
+  static Earlier Inspect(const std::string& name, long long limit = -1);
 
   // Creates the file or empties it. False with errorNumber() set.
   bool Open(const std::string& name);
   // Continues the file: a line cut short at its end (a killed run) is cut
   // off, and the records go after its last whole line; created when not
-  // there. False with errorNumber() set.
-  bool Continue(const std::string& name);
+  // there. False with errorNumber() set. With a 'length', the file is cut
+  // back to its whole lines within that many bytes: those a checkpoint
+  // counted, the rejects of a transaction never committed cut off.
+  bool Continue(const std::string& name, long long length = -1);
   // Whether the continued file holds the header of another work file.
   bool HoldsOtherHeader(const std::string& line) const;
   // Whether the file holds records: this run's or those it continues.
@@ -54,6 +57,8 @@ class RejectFile {
   bool WriteRecord(const std::string& line);
   // The records written.
   int records() const { return records_; }
+  // The file's length after its last whole line, header included.
+  long long length() const { return wholeBytes_; }
 
   // Closes the file; without records it is removed (a link or a special
   // file, such as /dev/null, is left as it is).

@@ -182,8 +182,14 @@ const ParameterDef kParameters[] = {
         .def,
     Param("FirstRecord", kQexu001, kShortOptionWidth, &P::FirstRecord,
           "the record of the work file the load starts with (1 is the first line after the header), "
-          "a whole number; the records before it are read, not loaded",
+          "a whole number; the records before it are read, not loaded; Resume: the record after the last "
+          "one CheckpointTable holds as committed",
           "1")
+        .def,
+    Param("CheckpointTable", kQexu001, kNameWidth, &P::CheckpointTable,
+          "a table of the target (share/sql/<database>/checkpoint_table.sql) into which every commit of the "
+          "load writes how far it got, in the same transaction; FirstRecord=Resume goes on from there",
+          "none: no checkpoint")
         .def,
     Param("LastRecord", kQexu001, kShortOptionWidth, &P::LastRecord,
           "the last record of the work file the load loads, a whole number from FirstRecord to the work file's "

@@ -58,6 +58,9 @@ struct RunParameters {
   std::string MaxErrors = kNotSet;
   std::string FirstRecord = kNotSet;
   std::string LastRecord = kNotSet;
+  // The target's table that each commit of a load writes its progress into,
+  // from which FirstRecord=Resume takes a killed load up again.
+  std::string CheckpointTable = kNotSet;
   // The load's key columns in place of the PK_ ones: names, or PrimaryKey.
   std::string KeyColumns = kNotSet;
   // The way to bulk data on PostgreSQL: ODBC forces the ODBC path; otherwise

@@ -17,7 +17,7 @@ std::set<std::string> ExpectedFiles(const std::string& prefix, const std::string
       files.insert(doc + "/docs/" + entry.path().filename().string());
   }
   for (const char* database : {"sqlite", "postgresql", "mariadb"}) {
-    for (const char* script : {"log_tables.sql", "batch_tables.sql", "ddlgen_tables.sql"})
+    for (const char* script : {"log_tables.sql", "batch_tables.sql", "ddlgen_tables.sql", "checkpoint_table.sql"})
       files.insert(prefix + "/share/qex-warehouse-toolkit/sql/" + database + "/" + script);
   }
   return files;

@@ -183,7 +183,7 @@ std::string Setting(const std::string& connectionString, const std::string& name
 // The database's own client takes the scripts too, each of them twice.
 TEST_P(ShippedTables, TheDatabasesOwnClientRunsEachScriptTwice) {
   const std::string& c = db_->connectionString();
-  for (const char* script : {"log_tables.sql", "batch_tables.sql", "ddlgen_tables.sql"}) {
+  for (const char* script : {"log_tables.sql", "batch_tables.sql", "ddlgen_tables.sql", "checkpoint_table.sql"}) {
     for (int pass = 0; pass < 2; ++pass) {
       ProgramResult result;
       switch (GetParam()) {
