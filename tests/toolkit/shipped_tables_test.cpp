@@ -218,7 +218,7 @@ TEST_P(ShippedTables, TheDatabasesOwnClientRunsEachScriptTwice) {
                           "WHERE k.table_schema = t.table_schema AND k.table_name = t.table_name AND "
                           "k.constraint_type = 'PRIMARY KEY'))"),
               "0");
-    EXPECT_EQ(db_->Scalar("SELECT count(*) FROM information_schema.tables WHERE table_schema = DATABASE()"), "5");
+    EXPECT_EQ(db_->Scalar("SELECT count(*) FROM information_schema.tables WHERE table_schema = DATABASE()"), "6");
   }
 }
 
