@@ -31,8 +31,10 @@ TEST(SharedLibrary, AMissingLibraryOrFunctionIsReportedByName) {
   EXPECT_FALSE(missing.Open("libqex-no-such-library.so.1", 0, why));
   EXPECT_NE(why.find("libqex-no-such-library.so.1"), std::string::npos) << why;
 
+  // Kept mapped, as the toolkit keeps a client library: unmapping one whose
+  // thread-local storage the leak checker walks at exit crashes the checker.
   SharedLibrary libpq;
-  ASSERT_TRUE(libpq.Open("libpq.so.5", 0, why)) << why;
+  ASSERT_TRUE(libpq.Open("libpq.so.5", KeepMappedFlag(), why)) << why;
   decltype(&PQstatus) status = nullptr;
   EXPECT_TRUE(libpq.Bind(status, "PQstatus", why)) << why;
   EXPECT_NE(status, nullptr);
