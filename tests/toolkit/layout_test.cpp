@@ -39,9 +39,8 @@ const std::map<std::string, std::set<std::string>>& MayInclude() {
       {"sqlrun", framework},
       {"ddlgen", framework},
       {"batch", framework},
-      {"docgen", framework},
       // The manual pages' generator reads what each program says of itself.
-      {"manual", {"framework", "mover", "sqlrun", "ddlgen", "batch"}},
+      {"docgen", {"framework", "mover", "sqlrun", "ddlgen", "batch"}},
   };
   return rules;
 }
@@ -79,7 +78,7 @@ bool Allowed(const std::string& folder, const std::string& target) {
 std::vector<std::string> SourceFiles() {
   std::vector<std::string> files;
   const fs::path root(QEX_SOURCE_DIR);
-  for (const char* top : {"framework", "mover", "sqlrun", "ddlgen", "batch", "docgen", "manual"}) {
+  for (const char* top : {"framework", "mover", "sqlrun", "ddlgen", "batch", "docgen"}) {
     for (const auto& entry : fs::recursive_directory_iterator(root / top)) {
       const std::string ext = entry.path().extension().string();
       if (entry.is_regular_file() && (ext == ".h" || ext == ".cpp")) {
