@@ -140,7 +140,7 @@ short DBConnection::AllocateStatement(OdbcHandle& statement) {
 void DBConnection::RecordFailure(DiagnosticSlots& slots, short handleType, void* handle) const {
   RecordDiagnostics(slots, handleType, handle);
   if (watchdog_) watchdog_->Explain(slots);
-  lastFailure_ = slots.records.empty() ? DiagnosticRecord{} : slots.records.front();
+  lastFailure_ = slots.first();
 }
 
 bool DBConnection::ExecuteDirect(const std::string& statementText, const std::vector<std::string>& textParameters) {

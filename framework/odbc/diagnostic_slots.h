@@ -19,6 +19,8 @@ struct DiagnosticSlots {
   std::vector<DiagnosticRecord> records;  // at most 10
 
   std::size_t count() const { return records.size(); }
+  // The first record, which names the failure; an empty one where none is held.
+  DiagnosticRecord first() const { return records.empty() ? DiagnosticRecord{} : records.front(); }
 };
 
 // Reads the diagnostic records of an ODBC handle into the slots (at most ten);

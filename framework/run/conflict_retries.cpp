@@ -32,7 +32,8 @@ std::string ConflictRetries::Text() const {
 }
 
 bool IsTransientConflict(const DBConnection& connection, const DiagnosticSlots* slots) {
-  return slots != nullptr && !slots->records.empty() && connection.dbms().TransientConflict(slots->records.front());
+  // An empty record (no diagnostics) is no product's conflict.
+  return slots != nullptr && connection.dbms().TransientConflict(slots->first());
 }
 
 }  // namespace qex

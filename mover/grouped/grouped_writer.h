@@ -53,10 +53,7 @@ class StreamingWriter : public GroupedWriter {
   // The session's account of its last failure.
   virtual const DiagnosticSlots& diagnostics() const = 0;
   // The first diagnostic record of the session's last failure (empty where none).
-  DiagnosticRecord lastFailure() const {
-    const DiagnosticSlots& failure = diagnostics();
-    return failure.records.empty() ? DiagnosticRecord{} : failure.records.front();
-  }
+  DiagnosticRecord lastFailure() const { return diagnostics().first(); }
 };
 
 }  // namespace qex
