@@ -85,8 +85,7 @@ Mover::GroupedLoad::Outcome Mover::GroupedLoad::CopyGroup(const RecordGroup& gro
   copy.Discard();
   counts = Counts();
   statements_.ClearRecordFailures();
-  if (commitFailed && JudgeRecordFailure(mover_.target.dbms(), kConnectionDiagnostics, &failure, nullptr) ==
-                          RecordFault::kLoadInDoubt) {
+  if (commitFailed && AnswerLost(mover_.target.dbms(), failure)) {
     return StopAtLostSession(RestartPoint::kGroupInDoubt, msg::QEXS0281, failure);
   }
   if (!carried) return kNotCarried;
@@ -95,9 +94,7 @@ Mover::GroupedLoad::Outcome Mover::GroupedLoad::CopyGroup(const RecordGroup& gro
   // group is committed. Where the load's own connection went too (the
   // server is gone), the load stops here, certain of where to go on; else
   // the group goes the ODBC ways.
-  if (!mover_.target.ExecuteDirect("SELECT 1") &&
-      JudgeRecordFailure(mover_.target.dbms(), kConnectionDiagnostics, &mover_.target.diagnostics, nullptr) ==
-          RecordFault::kLoadInDoubt) {
+  if (!mover_.target.ExecuteDirect("SELECT 1") && AnswerLost(mover_.target.dbms(), mover_.target.diagnostics)) {
     return StopAtLostSession(RestartPoint::kStoppedBefore, msg::QEXS0282, failure);
   }
   return kNotCarried;

@@ -353,9 +353,7 @@ Mover::GroupedLoad::Outcome Mover::GroupedLoad::EndGroup(bool loaded, const Move
   // loaded again, and the restart message says so. So it does wherever the
   // connection fails after a failed commit of the group (the rollback here,
   // a statement of the group's next try).
-  const bool commitLost =
-      loaded && JudgeRecordFailure(mover_.target.dbms(), kConnectionDiagnostics, &mover_.target.diagnostics, nullptr) ==
-                    RecordFault::kLoadInDoubt;
+  const bool commitLost = loaded && AnswerLost(mover_.target.dbms(), mover_.target.diagnostics);
   if (loaded) mover_.commitFailed_ = true;
   NoteConflict(mover_.target.lastFailure());
   mover_.restart.groupLast = mover_.groupEnd_ - 1;

@@ -33,4 +33,8 @@ RecordFault JudgeRecordFailure(const Dbms& dbms, int diagnosticSource, const Dia
   return RecordFault::kLoad;
 }
 
+bool AnswerLost(const Dbms& dbms, const DiagnosticSlots& connectionDiagnostics) {
+  return JudgeRecordFailure(dbms, kConnectionDiagnostics, &connectionDiagnostics, nullptr) == RecordFault::kLoadInDoubt;
+}
+
 }  // namespace qex

@@ -25,4 +25,9 @@ enum class RecordFault {
 RecordFault JudgeRecordFailure(const Dbms& dbms, int diagnosticSource, const DiagnosticSlots* slots,
                                const DBStatement* statement);
 
+// Whether a failure of the connection itself (a commit, a rollback, a
+// session's call) lost the database's answer, as JudgeRecordFailure judges
+// the connection's diagnostics: what was sent may have been done.
+bool AnswerLost(const Dbms& dbms, const DiagnosticSlots& connectionDiagnostics);
+
 }  // namespace qex
