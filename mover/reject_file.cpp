@@ -53,10 +53,8 @@ bool RejectFile::Continue(const std::string& name, long long length) {
   // A file without a whole line is emptied (or created); a line cut short
   // after the last whole one is cut off.
   if (!OpenWritingAfter(name, Inspect(name, length))) return false;
-  struct stat open{};
-  if (::fstat(file_.descriptor(), &open) == 0 && S_ISREG(open.st_mode) && open.st_size > wholeBytes_ &&
-      (::ftruncate(file_.descriptor(), static_cast<off_t>(wholeBytes_)) != 0 ||
-       ::lseek(file_.descriptor(), static_cast<off_t>(wholeBytes_), SEEK_SET) < 0)) {
+  if (HoldsMoreThanWholeLines() && (::ftruncate(file_.descriptor(), static_cast<off_t>(wholeBytes_)) != 0 ||
+                                    ::lseek(file_.descriptor(), static_cast<off_t>(wholeBytes_), SEEK_SET) < 0)) {
     error_ = errno;
     file_.Close();
     return false;
@@ -82,12 +80,15 @@ bool RejectFile::WriteLine(const std::string& line) {
     wholeBytes_ += static_cast<long long>(text.size());
     return true;
   }
+  // The record is cut off again; the write failed whether or not the cut did.
+  if (HoldsMoreThanWholeLines() && ::ftruncate(file_.descriptor(), static_cast<off_t>(wholeBytes_)) != 0) return false;
+  return false;
+}
+
+bool RejectFile::HoldsMoreThanWholeLines() const {
   // Only a plain file is cut: a device or pipe keeps what it was given.
   struct stat open{};
-  if (::fstat(file_.descriptor(), &open) == 0 && S_ISREG(open.st_mode) && open.st_size > wholeBytes_) {
-    if (::ftruncate(file_.descriptor(), static_cast<off_t>(wholeBytes_)) != 0) return false;
-  }
-  return false;
+  return ::fstat(file_.descriptor(), &open) == 0 && S_ISREG(open.st_mode) && open.st_size > wholeBytes_;
 }
 
 bool RejectFile::WriteHeader(const std::string& line) {

@@ -70,6 +70,8 @@ class RejectFile {
   bool WriteLine(const std::string& line);
   // Opens the file to write after the whole lines 'earlier' found (none: emptied).
   bool OpenWritingAfter(const std::string& name, const Earlier& earlier);
+  // Whether the file is a plain one longer than its whole lines: a line cut short follows them.
+  bool HoldsMoreThanWholeLines() const;
   LineFile file_;
   int records_ = 0;
   Earlier earlier_;  // what a continued file held
