@@ -99,10 +99,8 @@ bool Mover::RecordFailed(int diagnosticSource, const DiagnosticSlots* slots, con
 
 MessageLine Mover::RestartMessage() {
   restart.rejectFile = rejects.isOpen() && rejects.holdsRecords() ? rejects.name() : std::string();
-  const std::string resume = checkpoint_.on() ? "; or rerun with FirstRecord=Resume, which goes on exactly after the "
-                                                "last record the checkpoint holds as committed"
-                                              : "";
-  return Message(msg::QEXI0235, RestartText(restart) + resume + "***");
+  restart.checkpointed = checkpoint_.on();
+  return Message(msg::QEXI0235, RestartText(restart) + "***");
 }
 
 bool Mover::RejectRecord(int diagnosticSource, const DiagnosticSlots* slots, std::vector<MessageLine> lines) {

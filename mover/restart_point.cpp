@@ -75,10 +75,16 @@ std::string LoadText(const RestartPoint& point) {
 }  // namespace
 
 std::string RestartText(const RestartPoint& point) {
-  const std::string text = LoadText(point);
+  std::string text = LoadText(point);
   // Only a rerun continues the file; after the last record none is needed.
-  if (point.rejectFile.empty() || text.find("rerun with") == std::string::npos) return text;
-  return text + "; the rerun continues the reject file " + point.rejectFile + ", which holds the records rejected so far";
+  if (!point.rejectFile.empty() && text.find("rerun with") != std::string::npos) {
+    text += "; the rerun continues the reject file " + point.rejectFile + ", which holds the records rejected so far";
+  }
+  if (point.checkpointed) {
+    text += "; or rerun with FirstRecord=Resume, which goes on exactly after the last record the checkpoint holds as "
+            "committed";
+  }
+  return text;
 }
 
 }  // namespace qex

@@ -27,6 +27,7 @@ struct RestartPoint {
   bool insertOnly = false;    // a record loaded twice clashes (else: gives the same row)
   bool transfer = false;      // a rerun must load this work file, not unload again
   std::string rejectFile;     // the reject file, where it holds records the rerun continues
+  bool checkpointed = false;  // the load writes a checkpoint, which FirstRecord=Resume reads
 
   // A failure of record 'next' that is the record's own (a damaged or cut
   // line): it is the one to mend.
@@ -44,7 +45,9 @@ struct RestartPoint {
 // exactly the rest of the range.
 // Where the reject file holds records, the text ends with
 // "; the rerun continues the reject file r.rej, which holds the records
-// rejected so far".
+// rejected so far"; where the load writes a checkpoint, with "; or rerun
+// with FirstRecord=Resume, which goes on exactly after the last record the
+// checkpoint holds as committed".
 std::string RestartText(const RestartPoint& point);
 
 }  // namespace qex
